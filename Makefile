@@ -1,0 +1,23 @@
+# Thin commands over the CMake presets.
+PRESETS ?= linux64 linux64-debug linux64-tsan
+JOBS ?= $(shell nproc)
+
+.PHONY: test packages format format-check $(addprefix test-,$(PRESETS))
+
+test: packages $(addprefix test-,$(PRESETS))
+
+test-%:
+	cmake --preset $* >/dev/null
+	cmake --build --preset $* -j $(JOBS)
+	ctest --preset $*
+
+packages:
+	@tools/install-packages
+
+FORMATTED = $(shell git ls-files '*.cpp' '*.h' '*.c' '*.hpp')
+
+format:
+	clang-format -i $(FORMATTED)
+
+format-check:
+	clang-format --dry-run -Werror $(FORMATTED)
