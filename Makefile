@@ -1,5 +1,5 @@
 # Thin commands over the CMake presets.
-PRESETS ?= linux64 linux64-debug linux64-tsan
+PRESETS ?= linux64 linux64-debug linux64-tsan linux32 linux32-debug windows64
 JOBS ?= $(shell nproc)
 
 .PHONY: test packages format format-check $(addprefix test-,$(PRESETS))
