@@ -1,0 +1,202 @@
+#include "ShaderDebuggerLog.h"
+
+#include "ShaderDebuggerHost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+// The log context: the call site of the last log statement on this thread. Sessions are made and deleted
+// on several threads, so each thread names its own host.
+struct LogContext
+{
+    std::string strModule;
+    bool bConsole = false;
+    std::string strFile = "Unknown";
+    std::string strFunction = "Unknown";
+    std::int32_t nLine = 0;
+    CShaderDebuggerHost* pHost = nullptr;
+};
+
+thread_local LogContext t_Context;
+
+constexpr std::size_t kLogBufferSize = 0x14000;
+constexpr char kTruncationEnding[] = " ... \n"; // with its terminating zero: the buffer's last seven bytes
+
+const char* LevelPrefix(LogType type)
+{
+    switch (type)
+    {
+    case logRAW:
+        return "";
+    case logASSERT:
+        return "Assert:   ";
+    case logERROR:
+        return "Error:   ";
+    case logWARNING:
+        return "Warning:   ";
+    case logMESSAGE:
+        return "Message:   ";
+    case logTRACE:
+        return "Trace:   ";
+    default:
+        return "Unknown:   ";
+    }
+}
+
+// A fixed-size line buffer that stops appending at the first piece that does not fit.
+class LineBuffer
+{
+public:
+    LineBuffer() : m_Buffer(kLogBufferSize, '\0') {}
+
+    void Append(const char* szText) { AppendFormatted("%s", szText); }
+
+    void AppendFormatted(const char* szFormat, ...) SD_PRINTF_FORMAT(2, 3)
+    {
+        va_list args;
+        va_start(args, szFormat);
+        AppendV(szFormat, args);
+        va_end(args);
+    }
+
+    void AppendV(const char* szFormat, va_list args)
+    {
+        if (m_bCut)
+        {
+            return;
+        }
+        const std::size_t nSpace = m_Buffer.size() - m_nLength;
+        const int nWritten = std::vsnprintf(m_Buffer.data() + m_nLength, nSpace, szFormat, args);
+        if (nWritten < 0 || static_cast<std::size_t>(nWritten) >= nSpace)
+        {
+            Cut();
+            return;
+        }
+        m_nLength += static_cast<std::size_t>(nWritten);
+    }
+
+    std::string Text() const { return std::string(m_Buffer.data()); }
+
+private:
+    void Cut()
+    {
+        m_bCut = true;
+        std::memcpy(m_Buffer.data() + m_Buffer.size() - sizeof(kTruncationEnding), kTruncationEnding,
+                    sizeof(kTruncationEnding));
+        m_nLength = m_Buffer.size() - 1;
+    }
+
+    std::vector<char> m_Buffer;
+    std::size_t m_nLength = 0;
+    bool m_bCut = false;
+};
+
+void Route(LogType type, const std::string& strLine)
+{
+    if (t_Context.bConsole)
+    {
+        std::fputs(strLine.c_str(), stdout);
+    }
+    CShaderDebuggerHost* pHost = t_Context.pHost;
+    if (pHost == nullptr)
+    {
+        return;
+    }
+    // Compared as signed numbers, so that assertion, error and untyped lines reach the host at every level.
+    const bool bAdmitted = type == logRAW || static_cast<std::int32_t>(type) - 3 <=
+                                                 static_cast<std::int32_t>(pHost->GetLoggingLevel());
+    if (bAdmitted)
+    {
+        pHost->LogMessage(type, strLine);
+    }
+}
+
+void LogV(LogType type, const char* szFormat, va_list args)
+{
+    LineBuffer line;
+    line.Append(LevelPrefix(type));
+    line.AppendV(szFormat, args);
+    Route(type, line.Text());
+}
+
+void LogLiteral(LogType type, const char* szText)
+{
+    LineBuffer line;
+    line.Append(LevelPrefix(type));
+    line.Append(szText);
+    Route(type, line.Text());
+}
+
+} // namespace
+
+bool _SetupLog(CShaderDebuggerHost* pHost, bool bConsole, const std::string& strModule,
+               const std::string& strFile, std::int32_t nLine, const std::string& strFunction)
+{
+    t_Context.pHost = pHost;
+    t_Context.bConsole = bConsole;
+    t_Context.strModule = strModule;
+    t_Context.strFile = strFile;
+    t_Context.nLine = nLine;
+    t_Context.strFunction = strFunction;
+    return false;
+}
+
+void _Log(LogType type, const char* szFormat, ...)
+{
+    va_list args;
+    va_start(args, szFormat);
+    LogV(type, szFormat, args);
+    va_end(args);
+}
+
+void _LogTrace(LogTraceType type, const char* szFormat, ...)
+{
+    LineBuffer line;
+    if (type == traceENTER)
+    {
+        line.AppendFormatted("Enter: %s() ", t_Context.strFunction.c_str());
+    }
+    else if (type == traceEXIT)
+    {
+        line.AppendFormatted("    Exit: %s() ", t_Context.strFunction.c_str());
+    }
+    va_list args;
+    va_start(args, szFormat);
+    line.AppendV(szFormat, args);
+    va_end(args);
+    line.Append("\n");
+    LogLiteral(logTRACE, line.Text().c_str());
+}
+
+std::string EscapePercent(const std::string& strText)
+{
+    std::string strEscaped;
+    strEscaped.reserve(strText.size());
+    for (char c : strText)
+    {
+        strEscaped += c;
+        if (c == '%')
+        {
+            strEscaped += '%';
+        }
+    }
+    return strEscaped;
+}
+
+bool _ReportFailedCheck(CShaderDebuggerHost* pHost, const char* szFile, int nLine, const char* szFunction,
+                        const char* szText)
+{
+    _SetupLog(pHost, false, std::string(), szFile, nLine, szFunction);
+    LogLiteral(logASSERT, szText != nullptr ? szText : "");
+    return false;
+}
+
+} // namespace NEB_ShaderDebugger

@@ -1,0 +1,114 @@
+// A host and device for framework tests: the device refuses every operation, the host records each line
+// that reaches its log and answers the logging level it is given.
+#pragma once
+
+#include "ShaderDebuggerDevice.h"
+#include "ShaderDebuggerHost.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace FrameworkTest
+{
+
+using namespace NEB_ShaderDebugger;
+
+class CNullDevice : public CShaderDebuggerDevice
+{
+public:
+    explicit CNullDevice(bool* pDeleted = nullptr) : CShaderDebuggerDevice(nullptr), m_pDeleted(pDeleted) {}
+    ~CNullDevice() override
+    {
+        if (m_pDeleted != nullptr)
+        {
+            *m_pDeleted = true;
+        }
+    }
+    bool EnterDebuggingMode() override
+    {
+        ++m_nEnterCalls;
+        return true;
+    }
+    bool ExitDebuggingMode() override { return true; }
+    bool GetDeviceBufferDesc(ShaderUtils::ShaderType, int, ShaderUtils::BufferDesc&) override
+    {
+        return false;
+    }
+    CShaderDebuggerDeviceBuffer* CreateDeviceBuffer(const ShaderUtils::BufferDesc&) override
+    {
+        return nullptr;
+    }
+    unsigned int GetNumDeviceBuffers(ShaderUtils::ShaderType) const override { return 0; }
+    CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType, std::string) override
+    {
+        return nullptr;
+    }
+    CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType, unsigned int) override
+    {
+        return nullptr;
+    }
+    bool SetDeviceBuffer(ShaderUtils::ShaderType, std::string, CShaderDebuggerDeviceBuffer*) override
+    {
+        return false;
+    }
+    bool SetDeviceBuffer(ShaderUtils::ShaderType, unsigned int, CShaderDebuggerDeviceBuffer*) override
+    {
+        return false;
+    }
+    bool CreateShader(ShaderUtils::ShaderType, const void*, std::size_t, void**) override { return false; }
+    bool SetShader(ShaderUtils::ShaderType, const void*, std::size_t) override { return false; }
+    void* GetShader(ShaderUtils::ShaderType) override { return nullptr; }
+    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return "kernel"; }
+    bool DisassembleShader(const void*, std::size_t, std::string&) override { return false; }
+
+    int m_nEnterCalls = 0;
+
+private:
+    bool* m_pDeleted;
+};
+
+class CRecordingHost : public CShaderDebuggerHost
+{
+public:
+    explicit CRecordingHost(CShaderDebuggerDevice* pDevice = new CNullDevice()) : CShaderDebuggerHost(pDevice)
+    {
+    }
+
+    bool ExecuteShader() override { return false; }
+    void LogMessage(LogType type, const std::string& strMessage) override
+    {
+        m_Lines.emplace_back(type, strMessage);
+    }
+
+    // With a level set here the host answers it instead of its debugger's.
+    LogType GetLoggingLevel() const override
+    {
+        return m_bOwnLevel ? m_nLevel : CShaderDebuggerHost::GetLoggingLevel();
+    }
+    void UseLevel(LogType nLevel)
+    {
+        m_bOwnLevel = true;
+        m_nLevel = nLevel;
+    }
+
+    bool Logged(const std::string& strLine) const
+    {
+        for (const auto& line : m_Lines)
+        {
+            if (line.second == strLine)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::pair<LogType, std::string>> m_Lines;
+
+private:
+    bool m_bOwnLevel = false;
+    LogType m_nLevel = NA_LOG_TYPE;
+};
+
+} // namespace FrameworkTest
