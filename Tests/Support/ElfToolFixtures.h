@@ -1,0 +1,180 @@
+#pragma once
+
+// Test fixtures built with the system's own compiler, assembler and linker, and the system's readelf as the
+// independent judge of what our ELF writer produces. Header-only; every function reports failure in its
+// result so that a test can name the command that failed.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ElfToolFixtures
+{
+
+struct CommandResult
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<char> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline bool WriteBytes(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+inline bool WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+// A fresh folder under the system's temporary folder, one per test process.
+inline const std::string& ScratchDir()
+{
+    static const std::string dir = []
+    {
+        char pattern[] = "/tmp/quillon-elf-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+// Runs a shell command with standard output and error captured separately.
+inline CommandResult Run(const std::string& command)
+{
+    static int counter = 0;
+    const std::string base = ScratchDir() + "/cmd" + std::to_string(++counter);
+    CommandResult result;
+    result.status = std::system((command + " >" + base + ".out 2>" + base + ".err").c_str());
+    result.out = ReadText(base + ".out");
+    result.err = ReadText(base + ".err");
+    return result;
+}
+
+// Compiles or assembles `source` (written to a file with the given extension) with `command`, in which
+// {in} and {out} stand for the two paths. Gives the output's bytes, empty when the tool failed.
+inline std::vector<char> Build(const std::string& name, const std::string& extension,
+                               const std::string& source, const std::string& command)
+{
+    const std::string in = ScratchDir() + "/" + name + extension;
+    const std::string out = ScratchDir() + "/" + name;
+    WriteText(in, source);
+    std::string expanded = command;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}})
+    {
+        for (std::size_t at = expanded.find(key); at != std::string::npos; at = expanded.find(key))
+        {
+            expanded.replace(at, key.size(), value);
+        }
+    }
+    if (Run(expanded).status != 0)
+    {
+        return {};
+    }
+    return ReadBytes(out);
+}
+
+// readelf's view of an image held in memory.
+inline CommandResult Readelf(const std::vector<char>& image, const std::string& options)
+{
+    static int counter = 0;
+    const std::string path = ScratchDir() + "/image" + std::to_string(++counter) + ".elf";
+    WriteBytes(path, image);
+    return Run("readelf " + options + " " + path);
+}
+
+struct SectionRow
+{
+    unsigned index = 0;
+    std::string name, type, address, size, entrySize, flags;
+    unsigned link = 0, info = 0, align = 0;
+    unsigned long long offset = 0;
+};
+
+// The section table as `readelf -S -W` prints it.
+inline std::vector<SectionRow> ParseSections(const std::string& text)
+{
+    static const std::regex row(R"(^\s*\[\s*(\d+)\]\s(\S*)\s+(\S+)\s+([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) )"
+                                R"(([0-9a-f]+) (.{3})\s*(\d+)\s+(\d+)\s+(\d+)\s*$)");
+    std::vector<SectionRow> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::smatch m;
+        if (!std::regex_match(line, m, row))
+        {
+            continue;
+        }
+        SectionRow r;
+        r.index = static_cast<unsigned>(std::stoul(m[1]));
+        r.name = m[2];
+        r.type = m[3];
+        r.address = m[4];
+        r.offset = std::stoull(m[5], nullptr, 16);
+        r.size = m[6];
+        r.entrySize = m[7];
+        r.flags = m[8];
+        r.flags.erase(0, r.flags.find_first_not_of(' '));
+        r.link = static_cast<unsigned>(std::stoul(m[9]));
+        r.info = static_cast<unsigned>(std::stoul(m[10]));
+        r.align = static_cast<unsigned>(std::stoul(m[11]));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+struct SymbolRow
+{
+    std::string table, value, size, type, bind, visibility, section, name;
+};
+
+// The symbol tables as `readelf -s -W` prints them, each row tagged with its table's name.
+inline std::vector<SymbolRow> ParseSymbols(const std::string& text)
+{
+    static const std::regex header(R"(^Symbol table '([^']*)')");
+    static const std::regex row(R"(^\s*\d+:\s+([0-9a-f]+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s?(.*)$)");
+    std::vector<SymbolRow> rows;
+    std::string table;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::smatch m;
+        if (std::regex_search(line, m, header))
+        {
+            table = m[1];
+        }
+        else if (std::regex_match(line, m, row))
+        {
+            rows.push_back({table, m[1], m[2], m[3], m[4], m[5], m[6], m[7]});
+        }
+    }
+    return rows;
+}
+
+} // namespace ElfToolFixtures
