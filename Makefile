@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 test: packages $(addprefix test-,$(PRESETS))
 
-test-%:
+$(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $*
