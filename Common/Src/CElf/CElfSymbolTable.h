@@ -1,0 +1,94 @@
+#pragma once
+
+// The image's symbol table, decoded into a list of entries that can be looked up, changed, added and removed.
+// Between writes the list is the truth; the encoded records, names offsets and section numbers are rebuilt
+// from it each time the image is written.
+
+#include "CElf/CElfSection.h"
+
+#include <string>
+#include <vector>
+
+class CElf;
+
+class CElfSymbolTable : public CElfSection
+{
+public:
+    struct TableEntry
+    {
+        // st_name and st_shndx are rewritten from symName and symSection by every write, except that an entry
+        // without a section keeps a reserved section number (absolute, common) as it was read.
+        Elf64_Sym symEntry{};
+        std::string symName;
+        // The section the symbol belongs to (the image's null section for undefined symbols); not owned. Null
+        // for a symbol with a reserved section number.
+        CElfSection* symSection = nullptr;
+    };
+    using SymbolIterator = std::vector<TableEntry>::iterator;
+    using const_SymbolIterator = std::vector<TableEntry>::const_iterator;
+
+    CElfSymbolTable() = default;
+    ~CElfSymbolTable() override;
+
+    // Decodes the entries from this section's bytes, resolving names in the link section and section numbers
+    // in `pElf`. False when the link section is no string table, a name does not lie within it, or a section
+    // number names no section of the image (the reserved numbers from 0xff00 up, but 0xffff, are kept).
+    bool Load(const CElf* pElf);
+
+    std::size_t GetNumSymbols() const { return m_Table.size(); }
+    SymbolIterator SymbolsBegin() { return m_Table.begin(); }
+    SymbolIterator SymbolsEnd() { return m_Table.end(); }
+    const_SymbolIterator SymbolsBegin() const { return m_Table.begin(); }
+    const_SymbolIterator SymbolsEnd() const { return m_Table.end(); }
+
+    // Adds a symbol with st_info = binding * 16 + (type & 15). A global or weak symbol goes to the end; a
+    // local one goes behind the last local (the format keeps locals first), and the local count (sh_info)
+    // grows.
+    bool AddSymbol(const std::string& name, unsigned char binding, unsigned char type, unsigned char other,
+                   CElfSection* pSection, Elf64_Addr value, Elf64_Xword size);
+
+    // The first entry with exactly that name, or SymbolsEnd().
+    SymbolIterator GetSymbol(const std::string& name);
+    const_SymbolIterator GetSymbol(const std::string& name) const;
+
+    // Reads an entry's fields. False, writing nothing, when any output pointer is null.
+    bool GetInfo(const_SymbolIterator it, std::string* pName, unsigned char* pBinding, unsigned char* pType,
+                 unsigned char* pOther, CElfSection** ppSection, Elf64_Addr* pValue,
+                 Elf64_Xword* pSize) const;
+    // Replaces an entry's fields. False for the end iterator.
+    bool SetInfo(SymbolIterator it, const std::string& name, unsigned char binding, unsigned char type,
+                 unsigned char other, CElfSection* pSection, Elf64_Addr value, Elf64_Xword size);
+
+    // Removes an entry and returns the one that followed it; a removed local lowers the local count
+    // (sh_info).
+    SymbolIterator RemoveSymbol(SymbolIterator it);
+    // Removes the first entry of that name; false when there is none.
+    bool RemoveSymbol(const std::string& name);
+    // Removes every entry that belongs to `pSection`.
+    void RemoveSymbolsInSection(const CElfSection* pSection);
+
+    void SetExtendedIndexSection(CElfSection* pSection) { m_ExtendedIndexSection = pSection; }
+
+    // Used by the image's writer.
+    void SetNameIndex(SymbolIterator it, Elf64_Word nameOffset) { it->symEntry.st_name = nameOffset; }
+    void SetSectionIndex(SymbolIterator it, Elf64_Half sectionNumber)
+    {
+        it->symEntry.st_shndx = sectionNumber;
+    }
+    // Appends the entry's record in the class's layout. False, appending nothing, when a 32-bit record cannot
+    // hold the value or size.
+    bool CopySymbolRecordToData(const_SymbolIterator it, bool bIsElf64);
+
+    // Whether an entry that was read from the file now sits at another index (an earlier one was removed or a
+    // local was put before it). Relocation records name symbols by index, so such an image cannot be written.
+    bool IndexesMoved() const { return m_bIndexesMoved; }
+
+private:
+    friend class CElf;
+
+    bool LoadEntry(const CElf* pElf, const CElfStringTable& names, std::size_t recordOffset, bool bIsElf64);
+
+    std::vector<TableEntry> m_Table;
+    CElfSection* m_ExtendedIndexSection = nullptr;
+    bool m_bIndexesMoved = false;
+};
