@@ -10,6 +10,8 @@
 #include "ShaderUtils/ShaderUtilsTypes.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -294,7 +296,8 @@ struct ShaderInfo
         } VS;
     };
 
-    ShaderInfo() : CS{} {}
+    // Every stage fact false or 0, whichever stage is read.
+    ShaderInfo() { std::memset(static_cast<void*>(&CS), 0, sizeof(CS)); }
 };
 
 enum VariableIDType : std::int32_t

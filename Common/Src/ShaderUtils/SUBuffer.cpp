@@ -1,0 +1,524 @@
+#include "ShaderUtils/SUBuffer.h"
+
+#include "ShaderUtils/SUCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace ShaderUtils
+{
+
+namespace
+{
+
+// How a mask element tells an active work-item: a 16-byte float point is active unless each component is
+// +0.0 or -0.0 (a NaN is active, as under float comparison); an integer element is active when not zero.
+enum class MaskKind
+{
+    None,
+    Float4,
+    Integer,
+};
+
+struct FormatInfo
+{
+    std::size_t nPointSize;  // 0: Create refuses the format
+    std::size_t nComponents; // components that a merge moves; 0: not merged
+    MaskKind maskKind;       // as an execution mask: how an element reads (its size is the point size)
+};
+
+// Indexed by BufferFormat, BF_Unknown to BF_XYZW_32F.
+constexpr FormatInfo kFormats[] = {
+    {0, 0, MaskKind::None},    // BF_Unknown
+    {16, 4, MaskKind::Float4}, // BF_RGBA_32F
+    {8, 0, MaskKind::None},    // BF_RGBA_16
+    {4, 4, MaskKind::Integer}, // BF_RGBA_8
+    {12, 0, MaskKind::None},   // BF_RGB_32
+    {6, 0, MaskKind::None},    // BF_RGB_16
+    {3, 0, MaskKind::None},    // BF_RGB_8
+    {8, 0, MaskKind::None},    // BF_RG_32
+    {4, 2, MaskKind::Integer}, // BF_RG_16
+    {2, 2, MaskKind::Integer}, // BF_RG_8
+    {4, 1, MaskKind::Integer}, // BF_R_32
+    {2, 1, MaskKind::Integer}, // BF_R_16
+    {1, 1, MaskKind::Integer}, // BF_R_8
+    {1, 0, MaskKind::None},    // BF_RAW
+    {16, 4, MaskKind::Float4}, // BF_XYZW_32F
+};
+
+constexpr FormatInfo kNoFormat = {0, 0, MaskKind::None};
+
+const FormatInfo& InfoOf(BufferFormat format)
+{
+    const auto nIndex = static_cast<std::size_t>(format);
+    return nIndex < sizeof(kFormats) / sizeof(kFormats[0]) ? kFormats[nIndex] : kNoFormat;
+}
+
+bool IsActive(const unsigned char* pElement, const FormatInfo& mask)
+{
+    if (mask.maskKind == MaskKind::Float4)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            std::uint32_t nWord = 0;
+            std::memcpy(&nWord, pElement + 4 * i, 4);
+            if ((nWord & 0x7FFFFFFFu) != 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (std::size_t i = 0; i < mask.nPointSize; ++i)
+    {
+        if (pElement[i] != 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsAllZero(const unsigned char* pBytes, std::size_t nBytes)
+{
+    return std::all_of(pBytes, pBytes + nBytes, [](unsigned char c) { return c == 0; });
+}
+
+// a x b, false when it does not fit in a size_t.
+bool MultiplyFits(std::size_t a, std::size_t b, std::size_t& nProduct)
+{
+    if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a)
+    {
+        return false;
+    }
+    nProduct = a * b;
+    return true;
+}
+
+unsigned char* AllocateZeroed(std::size_t nSize)
+{
+    // One byte at least, so that an empty buffer still counts as created.
+    return static_cast<unsigned char*>(std::calloc(std::max<std::size_t>(nSize, 1), 1));
+}
+
+} // namespace
+
+bool operator==(const RGBA_32F& a, const RGBA_32F& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool operator!=(const RGBA_32F& a, const RGBA_32F& b)
+{
+    return !(a == b);
+}
+
+SUBuffer::SUBuffer(const SUBuffer& obj)
+{
+    CopyFrom(obj);
+}
+
+SUBuffer& SUBuffer::operator=(const SUBuffer& obj)
+{
+    if (this != &obj)
+    {
+        SU_SAFE_FREE(m_pData);
+        CopyFrom(obj);
+    }
+    return *this;
+}
+
+SUBuffer::~SUBuffer()
+{
+    SU_SAFE_FREE(m_pData);
+}
+
+void SUBuffer::CopyFrom(const SUBuffer& obj)
+{
+    m_Desc = obj.m_Desc;
+    m_nPointSize = obj.m_nPointSize;
+    m_nSubResourceSize = obj.m_nSubResourceSize;
+    m_nSubResourceCount = obj.m_nSubResourceCount;
+    m_nSize = obj.m_nSize;
+    m_pData = nullptr;
+    if (obj.m_pData == nullptr)
+    {
+        return;
+    }
+    m_pData = AllocateZeroed(m_nSize);
+    if (m_pData == nullptr)
+    {
+        m_Desc.m_nWidth = 0;
+        m_Desc.m_nHeight = 0;
+        m_nSize = 0;
+        return;
+    }
+    std::memcpy(m_pData, obj.m_pData, m_nSize);
+}
+
+bool SUBuffer::Create(const BufferDesc& desc, const void* pData)
+{
+    m_Desc = desc;
+    const FormatInfo& info = InfoOf(desc.m_Format);
+    if (info.nPointSize == 0)
+    {
+        return false;
+    }
+    m_nPointSize = info.nPointSize;
+
+    bool bFits = true;
+    if (desc.m_Format == BF_RAW)
+    {
+        m_nSubResourceSize = desc.m_nSize;
+    }
+    else
+    {
+        if (m_Desc.m_nPitch == 0)
+        {
+            bFits = MultiplyFits(desc.m_nWidth, m_nPointSize, m_Desc.m_nPitch);
+        }
+        bFits = bFits && MultiplyFits(m_Desc.m_nPitch, desc.m_nHeight, m_nSubResourceSize);
+    }
+    const std::uint64_t nCount = std::uint64_t{desc.m_nArraySize} * desc.m_nDepth;
+    bFits = bFits && SU_CHECK(nCount <= std::numeric_limits<std::uint32_t>::max());
+    m_nSubResourceCount = static_cast<std::uint32_t>(nCount);
+    bFits = bFits && MultiplyFits(m_nSubResourceSize, m_nSubResourceCount, m_nSize);
+
+    m_pData = SU_CHECK(bFits) ? AllocateZeroed(m_nSize) : nullptr;
+    if (m_pData == nullptr)
+    {
+        m_Desc.m_nWidth = 0;
+        m_Desc.m_nHeight = 0;
+        m_nSize = 0;
+        m_nSubResourceSize = 0;
+        m_nSubResourceCount = 0;
+        return false;
+    }
+    return pData == nullptr || UpdateData(pData, 0, 0, 1);
+}
+
+bool SUBuffer::Create(ShaderType shaderType, std::uint32_t nWidth, std::uint32_t nHeight,
+                      std::uint32_t nPitch, BufferType type, BufferFormat format, BufferUsage usage,
+                      const void* pData)
+{
+    BufferDesc desc;
+    desc.m_ShaderType = shaderType;
+    desc.m_nWidth = nWidth;
+    desc.m_nHeight = nHeight;
+    desc.m_nPitch = nPitch;
+    desc.m_Type = type;
+    desc.m_Format = format;
+    desc.m_Usage = usage;
+    desc.m_nDepth = 1;
+    desc.m_nArraySize = 1;
+    desc.m_nSampleCount = 1;
+    desc.m_nSampleQuality = 0;
+    return Create(desc, pData);
+}
+
+bool SUBuffer::UpdateData(const void* pData, std::size_t nSourcePitch, std::uint32_t nSubResource,
+                          std::int32_t nSubResourceCount)
+{
+    if (m_pData == nullptr || pData == nullptr || nSubResource >= m_nSubResourceCount)
+    {
+        return false;
+    }
+    std::uint32_t nCount = m_nSubResourceCount - nSubResource;
+    if (nSubResourceCount != -1)
+    {
+        if (nSubResourceCount <= 0 || static_cast<std::uint32_t>(nSubResourceCount) > nCount)
+        {
+            return false;
+        }
+        nCount = static_cast<std::uint32_t>(nSubResourceCount);
+    }
+    unsigned char* pDest = m_pData + nSubResource * m_nSubResourceSize;
+    const auto* pSource = static_cast<const unsigned char*>(pData);
+    const std::size_t nBufferPitch = m_Desc.m_nPitch;
+    if (nSourcePitch == 0 && nBufferPitch != 0)
+    {
+        nSourcePitch = std::size_t{m_Desc.m_nWidth} * m_nPointSize;
+    }
+    if (nSourcePitch == nBufferPitch)
+    {
+        std::memcpy(pDest, pSource, std::size_t{nCount} * m_nSubResourceSize);
+        return true;
+    }
+    // A source row shorter than ours fills only its own length: the caller's data ends there.
+    const std::size_t nRowBytes = std::min(nSourcePitch, nBufferPitch);
+    const std::size_t nRows = std::size_t{nCount} * m_Desc.m_nHeight;
+    for (std::size_t nRow = 0; nRow < nRows; ++nRow)
+    {
+        std::memcpy(pDest + nRow * nBufferPitch, pSource + nRow * nSourcePitch, nRowBytes);
+    }
+    return true;
+}
+
+bool SUBuffer::Merge(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
+                     std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                     std::size_t nNumComponents)
+{
+    if (!SU_CHECK(other.GetWidth() == mask.GetWidth() && other.GetHeight() == mask.GetHeight() &&
+                  other.GetDepth() == mask.GetDepth()) ||
+        !SU_CHECK(m_Desc == other.m_Desc))
+    {
+        return false;
+    }
+    const FormatInfo& point = InfoOf(m_Desc.m_Format);
+    const FormatInfo& maskInfo = InfoOf(mask.GetFormat());
+    if (!SU_CHECK(point.nComponents != 0) || !SU_CHECK(maskInfo.maskKind != MaskKind::None))
+    {
+        return false;
+    }
+    const std::size_t nComponents = point.nComponents;
+    if (nNumComponents == 0)
+    {
+        nNumComponents = nComponents;
+    }
+    if (!SU_CHECK(nNumComponents <= nComponents && nDestComponentOffset <= nComponents - nNumComponents &&
+                  nSrcComponentOffset <= nComponents - nNumComponents))
+    {
+        return false;
+    }
+    if (m_nSubResourceCount == 0)
+    {
+        return true;
+    }
+    if (m_pData == nullptr || other.m_pData == nullptr || mask.m_pData == nullptr)
+    {
+        return false;
+    }
+    const std::size_t nPoints = m_nSubResourceSize / m_nPointSize;
+    const bool bMaskPerSlice = mask.m_nSubResourceCount >= m_nSubResourceCount;
+    if (!SU_CHECK(mask.m_nSubResourceCount > 0 && mask.m_nSubResourceSize / maskInfo.nPointSize >= nPoints))
+    {
+        return false;
+    }
+
+    const std::size_t nComponentSize = m_nPointSize / nComponents;
+    const std::size_t nCopyBytes = nNumComponents * nComponentSize;
+    for (std::uint32_t s = 0; s < m_nSubResourceCount; ++s)
+    {
+        unsigned char* pDest = m_pData + s * m_nSubResourceSize;
+        const unsigned char* pSource = other.m_pData + s * m_nSubResourceSize;
+        const unsigned char* pMask = mask.m_pData + (bMaskPerSlice ? s : 0u) * mask.m_nSubResourceSize;
+        for (std::size_t i = 0; i < nPoints; ++i)
+        {
+            const bool bActive = IsActive(pMask + i * maskInfo.nPointSize, maskInfo) != bInvertMask;
+            if (bActive)
+            {
+                std::memcpy(pDest + i * m_nPointSize + nDestComponentOffset * nComponentSize,
+                            pSource + i * m_nPointSize + nSrcComponentOffset * nComponentSize, nCopyBytes);
+            }
+        }
+    }
+    return true;
+}
+
+void* SUBuffer::GetSubResource(std::uint32_t nSubResource)
+{
+    return nSubResource < m_nSubResourceCount && m_pData != nullptr
+               ? m_pData + nSubResource * m_nSubResourceSize
+               : nullptr;
+}
+
+const void* SUBuffer::GetSubResource(std::uint32_t nSubResource) const
+{
+    return const_cast<SUBuffer*>(this)->GetSubResource(nSubResource);
+}
+
+bool SUBuffer::IsBlank(std::uint32_t nSubResource) const
+{
+    const auto* pBytes = static_cast<const unsigned char*>(GetSubResource(nSubResource));
+    return pBytes == nullptr || IsAllZero(pBytes, m_nSubResourceSize);
+}
+
+std::size_t SUBuffer::GetActiveItemCount(std::uint32_t nSubResource) const
+{
+    const FormatInfo& info = InfoOf(m_Desc.m_Format);
+    const auto* pBytes = static_cast<const unsigned char*>(GetSubResource(nSubResource));
+    if (pBytes == nullptr || info.maskKind == MaskKind::None)
+    {
+        return 0;
+    }
+    std::size_t nActive = 0;
+    const std::size_t nPoints = m_nSubResourceSize / info.nPointSize;
+    for (std::size_t i = 0; i < nPoints; ++i)
+    {
+        if (!IsAllZero(pBytes + i * info.nPointSize, info.nPointSize))
+        {
+            ++nActive;
+        }
+    }
+    return nActive;
+}
+
+std::size_t SUBuffer::GetTotalActiveItemCount() const
+{
+    std::size_t nActive = 0;
+    for (std::uint32_t s = 0; s < m_nSubResourceCount; ++s)
+    {
+        nActive += GetActiveItemCount(s);
+    }
+    return nActive;
+}
+
+std::size_t SUBuffer::GetItemCount() const
+{
+    if (m_Desc.m_Format == BF_RAW || InfoOf(m_Desc.m_Format).nPointSize == 0)
+    {
+        return 0;
+    }
+    return m_nSubResourceSize / InfoOf(m_Desc.m_Format).nPointSize;
+}
+
+ThreadIDType SUBuffer::GetThreadIDType() const
+{
+    if (m_Desc.m_Type != BT_Buffer)
+    {
+        return ShaderUtils::GetThreadIDType(m_Desc.m_Type);
+    }
+    if (m_Desc.m_nDepth > 1)
+    {
+        return TID_3D;
+    }
+    return m_Desc.m_nHeight > 1 ? TID_2D : TID_1D;
+}
+
+bool SUBuffer::IsValidThread(const ThreadID& threadID) const
+{
+    if (!IsValid(threadID) || threadID.type != GetThreadIDType())
+    {
+        return false;
+    }
+    const auto nWidth = static_cast<std::int64_t>(m_Desc.m_nWidth);
+    const auto nHeight = static_cast<std::int64_t>(m_Desc.m_nHeight);
+    const auto nDepth = static_cast<std::int64_t>(m_Desc.m_nDepth);
+    bool bInside = threadID.x < nWidth;
+    if (threadID.type != TID_1D)
+    {
+        bInside = bInside && threadID.y < nHeight;
+    }
+    if (threadID.type == TID_3D)
+    {
+        bInside = bInside && threadID.z < nDepth;
+    }
+    return bInside && threadID.nSubResource >= 0 &&
+           static_cast<std::int64_t>(threadID.nSubResource) < static_cast<std::int64_t>(m_nSubResourceCount);
+}
+
+bool SUBuffer::ReadPoint(void* pDest, std::size_t nBytes, const ThreadID& threadID) const
+{
+    if (m_pData == nullptr || pDest == nullptr || !IsValidThread(threadID))
+    {
+        return false;
+    }
+    // The coordinates a lower-dimensional id does not use still enter the address; callers give them 0.
+    const auto nX = static_cast<std::uint64_t>(std::max(threadID.x, 0));
+    const auto nY = static_cast<std::uint64_t>(std::max(threadID.y, 0));
+    const auto nZ = static_cast<std::uint64_t>(std::max(threadID.z, 0));
+    const std::uint64_t nIndex =
+        nX + std::uint64_t{m_Desc.m_nWidth} * (nY + std::uint64_t{m_Desc.m_nHeight} * nZ);
+    const std::uint64_t nOffset =
+        std::uint64_t{static_cast<std::uint32_t>(threadID.nSubResource)} * m_nSubResourceSize +
+        m_nPointSize * nIndex;
+    if (nOffset > m_nSize || nBytes > m_nSize - nOffset)
+    {
+        return false;
+    }
+    std::memcpy(pDest, m_pData + nOffset, nBytes);
+    return true;
+}
+
+bool SUBuffer::GetThreadValue(float* fPoint, const ThreadID& threadID) const
+{
+    if (m_Desc.m_Format != BF_RGBA_32F && m_Desc.m_Format != BF_XYZW_32F)
+    {
+        return false;
+    }
+    return ReadPoint(fPoint, 16, threadID);
+}
+
+bool SUBuffer::GetThreadValue(unsigned char& cPoint, const ThreadID& threadID) const
+{
+    return m_Desc.m_Format == BF_R_8 && ReadPoint(&cPoint, 1, threadID);
+}
+
+bool SUBuffer::GetThreadValue(unsigned char* cPoint, const ThreadID& threadID) const
+{
+    return m_Desc.m_Format == BF_RGBA_8 && ReadPoint(cPoint, 4, threadID);
+}
+
+bool SUBuffer::GetThreadWords(std::uint32_t* pWords, const ThreadID& threadID) const
+{
+    if (m_Desc.m_Format != BF_RGBA_32F && m_Desc.m_Format != BF_XYZW_32F)
+    {
+        return false;
+    }
+    return ReadPoint(pWords, 16, threadID);
+}
+
+ThreadID SUBuffer::FindPoint(const void* pValue, std::size_t nBytes, std::int32_t nSubResource) const
+{
+    std::int64_t nFirst = nSubResource;
+    std::int64_t nLast = nSubResource;
+    if (nSubResource == -1)
+    {
+        nFirst = 0;
+        nLast = static_cast<std::int64_t>(m_nSubResourceCount) - 1;
+    }
+    if (pValue == nullptr || nFirst < 0)
+    {
+        return g_tID_Error;
+    }
+    unsigned char point[16] = {};
+    ThreadID id(GetThreadIDType(), 0, 0, 0, 0);
+    for (std::int64_t s = nFirst; s <= nLast && s < static_cast<std::int64_t>(m_nSubResourceCount); ++s)
+    {
+        id.nSubResource = static_cast<std::int32_t>(s);
+        for (std::uint32_t x = 0; x < m_Desc.m_nWidth && x <= 0x7FFFFFFFu; ++x)
+        {
+            for (std::uint32_t y = 0; y < m_Desc.m_nHeight && y <= 0x7FFFFFFFu; ++y)
+            {
+                id.x = static_cast<std::int32_t>(x);
+                id.y = static_cast<std::int32_t>(y);
+                if (ReadPoint(point, nBytes, id) && std::memcmp(point, pValue, nBytes) == 0)
+                {
+                    return id;
+                }
+            }
+        }
+    }
+    return g_tID_Error;
+}
+
+ThreadID SUBuffer::FindThread(const float* fPoint, std::int32_t nSubResource) const
+{
+    if (m_Desc.m_Format != BF_RGBA_32F && m_Desc.m_Format != BF_XYZW_32F)
+    {
+        return g_tID_Error;
+    }
+    return FindPoint(fPoint, 16, nSubResource);
+}
+
+ThreadID SUBuffer::FindThread(unsigned char cPoint, std::int32_t nSubResource) const
+{
+    if (m_Desc.m_Format != BF_R_8)
+    {
+        return g_tID_Error;
+    }
+    return FindPoint(&cPoint, 1, nSubResource);
+}
+
+ThreadID SUBuffer::FindThread(const unsigned char* cPoint, std::int32_t nSubResource) const
+{
+    if (m_Desc.m_Format != BF_RGBA_8)
+    {
+        return g_tID_Error;
+    }
+    return FindPoint(cPoint, 4, nSubResource);
+}
+
+} // namespace ShaderUtils

@@ -1,0 +1,57 @@
+// IShaderDebugger::CreateShaderDebugger: the one place that knows every debugger (Part 1.103). A debugger
+// that is built adds its case to FindMaker; every other platform value, known or not, is refused.
+#include "IShaderDebugger.h"
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+
+#include <new>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+using DebuggerMaker = IShaderDebugger* (*)(CShaderDebuggerHost* pHost);
+
+// An allocation that reports failure as null instead of throwing.
+template <typename TDebugger>
+IShaderDebugger* Make(CShaderDebuggerHost* pHost)
+{
+    return new (std::nothrow) TDebugger(pHost);
+}
+
+// The maker of the platform's debugger, null when that debugger is not part of this build.
+DebuggerMaker FindMaker(Platform platform)
+{
+    switch (platform)
+    {
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+IShaderDebugger* IShaderDebugger::CreateShaderDebugger(Platform platform, CShaderDebuggerHost* pHost)
+{
+    if (!SD_CHECK(pHost, pHost))
+    {
+        return nullptr;
+    }
+    const DebuggerMaker make = FindMaker(platform);
+    if (make == nullptr)
+    {
+        SD_LOG(pHost, logERROR, "Unknown ShaderDebugger requested.");
+        return nullptr;
+    }
+    IShaderDebugger* pShaderDebugger = make(pHost);
+    if (!SD_CHECK(pHost, pShaderDebugger))
+    {
+        return nullptr;
+    }
+    pHost->RegisterDebugger(pShaderDebugger);
+    return pShaderDebugger;
+}
+
+} // namespace NEB_ShaderDebugger
