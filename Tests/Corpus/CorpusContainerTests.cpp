@@ -1,0 +1,312 @@
+// Shader containers from real compilers: every one is read, its stored checksum is ours, it is written again
+// chunk for chunk, and a rewritten container is accepted by an independent reader (vkd3d-compiler, which
+// verifies the checksum) whenever the original is.
+#include "ShaderUtils/DX10/D3D10ShaderObject.h"
+#include "ShaderUtils/DX10/DXBCChecksum.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Container
+{
+    std::string strName;
+    Bytes bytes;
+};
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The corpus's containers, or none without SHADER_CORPUS.
+std::vector<Container> LoadContainers()
+{
+    std::vector<Container> containers;
+    const char* szCorpus = std::getenv("SHADER_CORPUS");
+    if (szCorpus == nullptr || !fs::is_directory(fs::path(szCorpus) / "d3d10"))
+    {
+        return containers;
+    }
+    std::vector<fs::path> paths;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(szCorpus) / "d3d10"))
+    {
+        if (entry.path().extension() == ".bin")
+        {
+            paths.push_back(entry.path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths)
+    {
+        containers.push_back({path.filename().string(), ReadFile(path)});
+    }
+    return containers;
+}
+
+const std::vector<Container>& Corpus()
+{
+    static const std::vector<Container> s_Containers = LoadContainers();
+    return s_Containers;
+}
+
+std::uint32_t Word(const Bytes& bytes, std::size_t nOffset)
+{
+    std::uint32_t n = 0;
+    std::memcpy(&n, bytes.data() + nOffset, 4);
+    return n;
+}
+
+// The chunks of a container by tag, read here with plain offsets (the corpus is well formed).
+std::map<std::uint32_t, Bytes> ChunksByTag(const Bytes& container)
+{
+    std::map<std::uint32_t, Bytes> chunks;
+    for (std::uint32_t i = 0; i < Word(container, 28); ++i)
+    {
+        const std::uint32_t nOffset = Word(container, 32 + 4 * i);
+        const std::uint32_t nSize = Word(container, nOffset + 4) + 8;
+        chunks[Word(container, nOffset)] =
+            Bytes(container.begin() + nOffset, container.begin() + nOffset + nSize);
+    }
+    return chunks;
+}
+
+Bytes BlobBytes(IBlob& blob)
+{
+    const auto* p = static_cast<const std::uint8_t*>(blob.GetBufferPointer());
+    return Bytes(p, p + blob.GetBufferSize());
+}
+
+// vkd3d-compiler translates a container only when its checksum and its chunks are sound.
+bool HaveVkd3dCompiler()
+{
+    return std::system("vkd3d-compiler -V > /dev/null 2>&1") == 0;
+}
+
+fs::path ScratchFolder()
+{
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("quillon-corpus-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+    return folder;
+}
+
+struct Vkd3dResult
+{
+    bool bAccepted;
+    std::string strOutput;
+};
+
+Vkd3dResult RunVkd3d(const Bytes& container, const fs::path& path)
+{
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(container.data()),
+                   static_cast<std::streamsize>(container.size()));
+    }
+    const fs::path output = path.string() + ".txt";
+    const std::string strCommand = "vkd3d-compiler -x dxbc-tpf -b spirv-binary -o /dev/null '" +
+                                   path.string() + "' > '" + output.string() + "' 2>&1";
+    const bool bAccepted = std::system(strCommand.c_str()) == 0;
+    std::ifstream text(output);
+    return {bAccepted, std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>())};
+}
+
+bool Vkd3dAccepts(const Bytes& container, const fs::path& path)
+{
+    return RunVkd3d(container, path).bAccepted;
+}
+
+#define SKIP_WITHOUT_CORPUS()                                                                                \
+    if (Corpus().empty())                                                                                    \
+    {                                                                                                        \
+        GTEST_SKIP() << "SHADER_CORPUS names no folder with d3d10 containers";                               \
+    }
+
+TEST(CorpusContainer, EveryContainerParsesAndItsStoredChecksumIsOurs)
+{
+    SKIP_WITHOUT_CORPUS();
+    std::vector<const Container*> mismatches;
+    for (const Container& c : Corpus())
+    {
+        D3D10ShaderObject object;
+        EXPECT_TRUE(object.ParseShaderData(c.bytes.data(), c.bytes.size())) << c.strName;
+        std::uint8_t checksum[16] = {};
+        ASSERT_TRUE(
+            ComputeDXBCChecksum(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()), checksum));
+        if (std::memcmp(checksum, c.bytes.data() + 4, 16) != 0)
+        {
+            mismatches.push_back(&c);
+        }
+        char szHash[33];
+        std::snprintf(szHash, sizeof(szHash), "%08x%08x%08x%08x", Word(c.bytes, 4), Word(c.bytes, 8),
+                      Word(c.bytes, 12), Word(c.bytes, 16));
+        EXPECT_EQ(szHash, object.GetHash()) << c.strName;
+    }
+    // A container whose stored checksum is not ours must be one that the independent reader refuses for its
+    // checksum too (a test shader edited after compiling).
+    if (!mismatches.empty() && !HaveVkd3dCompiler())
+    {
+        GTEST_SKIP() << mismatches.size()
+                     << " stored checksums differ; vkd3d-compiler is needed to judge them";
+    }
+    const fs::path path = ScratchFolder() / "checksum.bin";
+    for (const Container* pContainer : mismatches)
+    {
+        const Vkd3dResult result = RunVkd3d(pContainer->bytes, path);
+        EXPECT_FALSE(result.bAccepted) << pContainer->strName;
+        EXPECT_NE(std::string::npos, result.strOutput.find("Invalid DXBC checksum")) << pContainer->strName;
+    }
+    fs::remove_all(path.parent_path());
+}
+
+TEST(CorpusContainer, ChecksumCoversBothFinalBlockForms)
+{
+    SKIP_WITHOUT_CORPUS();
+    bool bShortRest = false;
+    bool bLongRest = false;
+    for (const Container& c : Corpus())
+    {
+        const std::size_t nRest = (c.bytes.size() - 20) % 64;
+        bShortRest = bShortRest || nRest < 56;
+        bLongRest = bLongRest || nRest >= 56;
+    }
+    // Otherwise the checksum test above would not prove one of the two ways a container ends.
+    EXPECT_TRUE(bShortRest);
+    EXPECT_TRUE(bLongRest);
+}
+
+TEST(CorpusContainer, WritingAgainKeepsEveryKnownChunkByteForByte)
+{
+    SKIP_WITHOUT_CORPUS();
+    for (const Container& c : Corpus())
+    {
+        const D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        const std::unique_ptr<IBlob> pBlob(object.CreateShaderBlob(g_nChunk_All));
+        ASSERT_NE(nullptr, pBlob) << c.strName;
+        const Bytes written = BlobBytes(*pBlob);
+        // Every chunk kind of the corpus is one the container knows, so all of them come back.
+        EXPECT_EQ(ChunksByTag(c.bytes), ChunksByTag(written)) << c.strName;
+        EXPECT_EQ(c.bytes.size(), written.size()) << c.strName;
+        EXPECT_EQ(written.size(), Word(written, 24)) << c.strName;
+        EXPECT_EQ(1u, Word(written, 20)) << c.strName;
+        D3D10ShaderObject reread;
+        EXPECT_TRUE(reread.ParseShaderData(written.data(), written.size())) << c.strName;
+    }
+}
+
+TEST(CorpusContainer, RebuiltSignaturesAndResourceDefinitionsParseIntoTheSameTables)
+{
+    SKIP_WITHOUT_CORPUS();
+    for (const Container& c : Corpus())
+    {
+        D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        const D3D10ShaderObject original(object);
+        ASSERT_TRUE(object.RebuildISGNChunk() && object.RebuildOSGNChunk()) << c.strName;
+        if (original.GetRDEFChunk() != nullptr)
+        {
+            ASSERT_TRUE(object.BuildRDEFChunk()) << c.strName;
+        }
+        const std::unique_ptr<IBlob> pBlob(object.CreateShaderBlob(g_nChunk_All));
+        ASSERT_NE(nullptr, pBlob) << c.strName;
+        const D3D10ShaderObject reread(pBlob.get());
+        ASSERT_TRUE(reread.IsValid()) << c.strName;
+        EXPECT_EQ(original.GetInputSemanticNames(), reread.GetInputSemanticNames()) << c.strName;
+        EXPECT_EQ(original.GetOutputSemanticNames(), reread.GetOutputSemanticNames()) << c.strName;
+        ASSERT_EQ(original.GetResourceBindingCount(), reread.GetResourceBindingCount()) << c.strName;
+        for (std::uint32_t b = 0; b < original.GetResourceBindingCount(); ++b)
+        {
+            const auto& before = original.GetResourceBindings()[b];
+            const auto& after = reread.GetResourceBindings()[b];
+            EXPECT_EQ(original.GetString(before.dwNameOffset), reread.GetString(after.dwNameOffset))
+                << c.strName;
+            EXPECT_EQ(before.dwInputType, after.dwInputType) << c.strName;
+            EXPECT_EQ(before.dwBindPoint, after.dwBindPoint) << c.strName;
+        }
+        ASSERT_EQ(original.GetVariables().size(), reread.GetVariables().size()) << c.strName;
+        for (std::size_t v = 0; v < original.GetVariables().size(); ++v)
+        {
+            const auto& before = original.GetVariables()[v];
+            const auto& after = reread.GetVariables()[v];
+            EXPECT_EQ(original.GetString(before.dwNameOffset), reread.GetString(after.dwNameOffset))
+                << c.strName;
+            EXPECT_EQ(before.dwStartOffset, after.dwStartOffset) << c.strName;
+            EXPECT_EQ(original.GetVariableDefaults()[v], reread.GetVariableDefaults()[v]) << c.strName;
+        }
+        EXPECT_EQ(original.GetCreator(), reread.GetCreator()) << c.strName;
+    }
+}
+
+// What a debugger sends to the device: rebuilt signatures, rebuilt resource definitions with an extra view
+// for compute programs, and the chunks it writes.
+Bytes PatchLikeADebugger(const Container& c, std::uint32_t nMask)
+{
+    D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+    object.RebuildISGNChunk();
+    object.RebuildOSGNChunk();
+    if (object.GetProgramType() == 5 && object.GetShaderVersion() == 0x50)
+    {
+        object.AddUAVBinding(7, "NEB Debug Register");
+        object.BuildRDEFChunk();
+    }
+    else if (object.GetRDEFChunk() != nullptr)
+    {
+        object.BuildRDEFChunk();
+    }
+    const std::unique_ptr<IBlob> pBlob(object.CreateShaderBlob(nMask));
+    return pBlob != nullptr ? BlobBytes(*pBlob) : Bytes();
+}
+
+TEST(CorpusContainer, Vkd3dAcceptsEveryRewrittenContainerWhoseOriginalItAccepts)
+{
+    SKIP_WITHOUT_CORPUS();
+    if (!HaveVkd3dCompiler())
+    {
+        GTEST_SKIP() << "vkd3d-compiler is not installed";
+    }
+    const fs::path folder = ScratchFolder();
+    int nAccepted = 0;
+    for (const Container& c : Corpus())
+    {
+        if (!Vkd3dAccepts(c.bytes, folder / "original.bin"))
+        {
+            continue;
+        }
+        ++nAccepted;
+        EXPECT_TRUE(Vkd3dAccepts(PatchLikeADebugger(c, g_nChunk_All), folder / "all.bin")) << c.strName;
+        const bool bNeedsPatchSignature =
+            D3D10ShaderObject(c.bytes.data(), c.bytes.size()).GetPCSGChunk() != nullptr;
+        if (!bNeedsPatchSignature)
+        {
+            // The debuggers' own selection: resource definitions, signatures, program and statistics.
+            EXPECT_TRUE(Vkd3dAccepts(PatchLikeADebugger(c, 0x1F), folder / "debugger.bin")) << c.strName;
+        }
+    }
+    fs::remove_all(folder);
+    RecordProperty("AcceptedOriginals", nAccepted);
+    if (Corpus().size() == 205)
+    {
+        // The figure for the corpus that comes with the project's environment.
+        EXPECT_EQ(189, nAccepted);
+    }
+}
+
+} // namespace
