@@ -1,0 +1,44 @@
+// Facts about Direct3D 9 shader opcodes and versions that the decoder and the analysis share.
+#pragma once
+
+#include <cstdint>
+
+namespace NEB_ShaderDebugger
+{
+
+// Opcode values of the Direct3D 9 token format that the debugger treats specially.
+enum DX9Opcode : std::uint32_t
+{
+    DX9_OP_CALL = 25,
+    DX9_OP_CALLNZ = 26,
+    DX9_OP_LOOP = 27,
+    DX9_OP_LABEL = 30,
+    DX9_OP_DCL = 31,
+    DX9_OP_REP = 38,
+    DX9_OP_IF = 40,
+    DX9_OP_IFC = 41,
+    DX9_OP_BREAKC = 45,
+    DX9_OP_DEFB = 47,
+    DX9_OP_DEFI = 48,
+    DX9_OP_DEF = 81,
+    DX9_OP_BREAKP = 96,
+    DX9_OP_PHASE = 0xFFFD,
+    DX9_OP_COMMENT = 0xFFFE,
+    DX9_OP_END = 0xFFFF,
+    DX9_OP_VERSION = 0xFFFF0000 // what the decoder reports for a version token
+};
+
+// dcl, defb, defi and def.
+bool IsDX9DeclOpcode(std::uint32_t opcode);
+
+// False for the declarations, label, phase, comment and end; true for everything else (the version too).
+bool IsDX9ExecutableOpcode(std::uint32_t opcode);
+
+// Opcodes whose parameters are all sources: the calls, loop, label, rep, the ifs and the breaks.
+bool IsDX9NoDestinationOpcode(std::uint32_t opcode);
+
+// The temporary registers of a pixel shader by the low 16 bits of its version token: 2 for 1.1 to 1.3, 6 for
+// 1.4, 12 for 2.0 and 32 for every other version.
+int GetDX9TempRegisterCount(std::uint16_t version);
+
+} // namespace NEB_ShaderDebugger
