@@ -1,0 +1,121 @@
+#include "DynamicLibraryModule/VOXCLModule.h"
+#include "DynamicLibraryModule/VOXDDModule.h"
+#include "DynamicLibraryModule/VOXRTModule.h"
+
+#include "FixtureLibraries.h"
+#include "LibraryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace
+{
+template <typename Table>
+size_t PresentEntries(const Table& table);
+
+#define QUILLON_COUNT_PRESENT(name) nPresent += table.name != nullptr ? 1 : 0;
+template <>
+size_t PresentEntries(const VOXRTModule& table)
+{
+    size_t nPresent = 0;
+    QUILLON_VOXRT_ENTRIES(QUILLON_COUNT_PRESENT)
+    return nPresent;
+}
+template <>
+size_t PresentEntries(const VOXCLModule& table)
+{
+    size_t nPresent = 0;
+    QUILLON_VOXCL_ENTRIES(QUILLON_COUNT_PRESENT)
+    return nPresent;
+}
+template <>
+size_t PresentEntries(const VOXDDModule& table)
+{
+    size_t nPresent = 0;
+    QUILLON_VOXDD_ENTRIES(QUILLON_COUNT_PRESENT)
+    return nPresent;
+}
+#undef QUILLON_COUNT_PRESENT
+
+// Whether the process still has the library mapped.
+bool IsStillOpen(const char* szFile)
+{
+#ifndef _WIN32
+    void* handle = dlopen(szFile, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr)
+    {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+TEST(RuntimeTables, EveryEntryFoundLoadsTheTable)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureRuntime, "libkivvoxrt.so");
+    libraries.Place(kFixtureRuntimeCompiler, "libkivvoxcl.so");
+    libraries.Place(kFixtureRuntimeDriver, "libkivvoxdd.so");
+
+    VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
+    VOXCLModule compiler(VOXCLModule::s_DefaultModuleName);
+    VOXDDModule driver(VOXDDModule::s_DefaultModuleName);
+    EXPECT_TRUE(runtime.IsLoaded());
+    EXPECT_TRUE(compiler.IsLoaded());
+    EXPECT_TRUE(driver.IsLoaded());
+    EXPECT_EQ(PresentEntries(runtime), 38u);
+    EXPECT_EQ(PresentEntries(compiler), 13u);
+    EXPECT_EQ(PresentEntries(driver), 3u);
+    EXPECT_EQ(runtime.Init(), VOX_RESULT_OK);
+    EXPECT_EQ(runtime.Init(), VOX_RESULT_ALREADY);
+}
+
+TEST(RuntimeTables, OneMissingEntryLeavesTheTableEmptyAndItsLibraryClosed)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureRuntimeWithoutShutdown, "libkivvoxrt.so");
+    VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
+    EXPECT_FALSE(runtime.IsLoaded());
+    EXPECT_EQ(PresentEntries(runtime), 0u) << "the 37 entries found are dropped too";
+    EXPECT_FALSE(IsStillOpen(kFixtureRuntimeWithoutShutdown));
+}
+
+TEST(RuntimeTables, EachTableLoadsOnItsOwn)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureRuntime, "libkivvoxrt.so");
+    VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
+    VOXCLModule compiler(VOXCLModule::s_DefaultModuleName);
+    VOXDDModule driver(VOXDDModule::s_DefaultModuleName);
+    EXPECT_TRUE(runtime.IsLoaded());
+    EXPECT_FALSE(compiler.IsLoaded());
+    EXPECT_FALSE(driver.IsLoaded());
+    EXPECT_EQ(PresentEntries(compiler), 0u);
+
+    // A library of the wrong kind has none of the table's entries.
+    libraries.Place(kFixtureRuntime, "libkivvoxcl.so");
+    EXPECT_FALSE(compiler.LoadModule(VOXCLModule::s_DefaultModuleName));
+}
+
+TEST(RuntimeTables, ReloadingUnderANameThatDoesNotOpenEmptiesTheTable)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureRuntime, "libkivvoxrt.so");
+    VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
+    ASSERT_TRUE(runtime.IsLoaded());
+    EXPECT_FALSE(runtime.LoadModule("libabsent.so"));
+    EXPECT_EQ(PresentEntries(runtime), 0u);
+    EXPECT_FALSE(IsStillOpen(kFixtureRuntime));
+
+    EXPECT_TRUE(runtime.LoadModule(VOXRTModule::s_DefaultModuleName));
+    runtime.UnloadModule();
+    EXPECT_FALSE(runtime.IsLoaded());
+    EXPECT_EQ(PresentEntries(runtime), 0u);
+    EXPECT_FALSE(IsStillOpen(kFixtureRuntime));
+}
