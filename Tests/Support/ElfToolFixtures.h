@@ -178,3 +178,58 @@ inline std::vector<SymbolRow> ParseSymbols(const std::string& text)
 }
 
 } // namespace ElfToolFixtures
+
+namespace ElfToolFixtures
+{
+
+// The bytes of a section as `readelf -x` dumps them.
+inline std::vector<unsigned char> SectionBytes(const std::vector<char>& image, const std::string& name)
+{
+    std::vector<unsigned char> bytes;
+    std::istringstream lines(Readelf(image, "-x " + name).out);
+    std::string line;
+    // Each dump line is "  0x<address> " followed by 16 bytes as hex in groups of four, 36 columns in all.
+    static const std::regex row(R"(^\s+0x[0-9a-f]+ (.{35}))");
+    while (std::getline(lines, line))
+    {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+        {
+            continue;
+        }
+        std::string hex = m[1];
+        std::erase(hex, ' ');
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        {
+            bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        }
+    }
+    return bytes;
+}
+
+// A field of the file header as `readelf -h` prints it, such as "Start of section headers".
+inline unsigned long long HeaderField(const std::vector<char>& image, const std::string& label)
+{
+    std::istringstream lines(Readelf(image, "-h").out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const std::size_t at = line.find(label + ":");
+        if (at != std::string::npos)
+        {
+            return std::stoull(line.substr(at + label.size() + 1), nullptr, 0);
+        }
+    }
+    return ~0ull;
+}
+
+// Writes a little-endian value of `width` bytes into an image, as a test's hand-made mutation.
+inline void Poke(std::vector<char>& image, std::uint64_t offset, unsigned width, std::uint64_t value)
+{
+    for (unsigned i = 0; i < width && offset + i < image.size(); ++i)
+    {
+        image[static_cast<std::size_t>(offset + i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+}
+
+} // namespace ElfToolFixtures

@@ -51,6 +51,10 @@ public:
     SymbolIterator GetSymbol(const std::string& name);
     const_SymbolIterator GetSymbol(const std::string& name) const;
 
+    // The section's own sh_info (the count of leading local symbols) stays reachable beside the entry forms.
+    using CElfSection::GetInfo;
+    using CElfSection::SetInfo;
+
     // Reads an entry's fields. False, writing nothing, when any output pointer is null.
     bool GetInfo(const_SymbolIterator it, std::string* pName, unsigned char* pBinding, unsigned char* pType,
                  unsigned char* pOther, CElfSection** ppSection, Elf64_Addr* pValue,

@@ -17,13 +17,22 @@ namespace
 // Numbers from 0xff00 up are the format's reserved range; an image never gets that many sections.
 constexpr std::size_t MAX_SECTIONS = 0xFEFF;
 constexpr std::uint64_t SECTION_TABLE_ALIGNMENT = 8;
+// Bounds on what a file's header fields can make the writer allocate. Kernel images are far smaller; a larger
+// alignment or size comes from a damaged file and would only exhaust memory.
+constexpr std::uint64_t MAX_ALIGNMENT = 1u << 20;
+constexpr std::uint64_t MAX_IMAGE_SIZE = 256u << 20;
 
-// Rounds `offset` up to a multiple of `alignment` (0 and 1 mean none); false when that would overflow.
+// Rounds `offset` up to a multiple of `alignment` (0 and 1 mean none); false when the alignment is beyond what
+// the writer supports.
 bool AlignUp(std::uint64_t& offset, std::uint64_t alignment)
 {
     if (alignment <= 1)
     {
         return true;
+    }
+    if (alignment > MAX_ALIGNMENT)
+    {
+        return false;
     }
     const std::uint64_t remainder = offset % alignment;
     if (remainder == 0)
@@ -318,7 +327,7 @@ bool CElf::LayOut(std::vector<char>& out)
         return false;
     }
     m_Header.e_shoff = total;
-    if (!Advance(total, headerSize * m_Sections.size()) || total > std::numeric_limits<std::size_t>::max())
+    if (!Advance(total, headerSize * m_Sections.size()) || total > MAX_IMAGE_SIZE)
     {
         return false;
     }

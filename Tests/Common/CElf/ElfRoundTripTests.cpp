@@ -116,8 +116,8 @@ std::map<std::string, unsigned long long> SectionOffsets(const std::vector<char>
 
 // The packed layout: data in section order at their alignments from `start`, then the section table on an
 // 8-byte boundary, nothing behind it.
-void ExpectPackedFrom(std::uint64_t expectedOffset, const std::vector<char>& stored, const CElf& elf, bool is64,
-                      bool onlyUnallocated)
+void ExpectPackedFrom(std::uint64_t expectedOffset, const std::vector<char>& stored, const CElf& elf,
+                      bool is64, bool onlyUnallocated)
 {
     const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
     ASSERT_EQ(rows.size(), elf.GetNumSections());
@@ -180,7 +180,8 @@ TEST_P(ToolImage, DataThatSegmentsCoverStaysInPlaceAndTheRestIsPackedBehindIt)
             EXPECT_EQ(r.offset, before.at(r.name)) << r.name;
             if (r.type != "NOBITS")
             {
-                segmentsEnd = std::max<std::uint64_t>(segmentsEnd, r.offset + std::stoull(r.size, nullptr, 16));
+                segmentsEnd =
+                    std::max<std::uint64_t>(segmentsEnd, r.offset + std::stoull(r.size, nullptr, 16));
             }
         }
     }

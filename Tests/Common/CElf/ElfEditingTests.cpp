@@ -1,0 +1,297 @@
+// Images made by the system's tools can be changed (sections added, replaced and removed, symbols added) and
+// stored again; readelf finds the changes and every reference where it belongs.
+
+#include "CElf/CElf.h"
+#include "ElfFixtureImages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ElfToolFixtures;
+using ElfFixtureImages::Fixture;
+
+namespace
+{
+
+std::vector<std::string> SectionNames(const std::vector<char>& image)
+{
+    std::vector<std::string> names;
+    for (const SectionRow& r : ParseSections(Readelf(image, "-S -W").out))
+    {
+        names.push_back(r.name);
+    }
+    return names;
+}
+
+const SectionRow* FindRow(const std::vector<SectionRow>& rows, const std::string& name)
+{
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const SectionRow& r) { return r.name == name; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+const SymbolRow* FindSymbol(const std::vector<SymbolRow>& rows, const std::string& name)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [&](const SymbolRow& r) { return r.table == ".symtab" && r.name == name; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+class EditedToolImage : public ::testing::TestWithParam<Fixture>
+{
+protected:
+    void SetUp() override
+    {
+        m_Original = ElfFixtureImages::Image(GetParam());
+        ASSERT_FALSE(m_Original.empty()) << "could not build " << GetParam().name;
+    }
+    std::vector<char> m_Original;
+};
+
+TEST_P(EditedToolImage, AddedReplacedAndRemovedSectionsAndAnAddedSymbolAreWhatReadelfFinds)
+{
+    CElf elf(m_Original);
+    ASSERT_TRUE(elf.good());
+    const std::string text = "il_cs_2_0\nend\n";
+    CElfSection* pAdded = elf.AddSection(".debugil", SHT_PROGBITS, 0, 0, 1, 0);
+    ASSERT_NE(pAdded, nullptr);
+    pAdded->SetData(text);
+    ASSERT_NE(elf.GetSymbolTable(), nullptr);
+    ASSERT_TRUE(elf.GetSymbolTable()->AddSymbol("__OpenCL_k_debugil", STB_GLOBAL, STT_OBJECT, 0, pAdded, 0,
+                                                text.size()));
+    // Same size as before, so that a shared object's segments stay valid.
+    CElfSection* pData = elf.GetSection(".data");
+    ASSERT_NE(pData, nullptr);
+    std::vector<char> replacement(pData->GetDataSize(), '\x5a');
+    pData->SetData(replacement);
+    const std::string removed = elf.GetSection(".comment") ? ".comment" : ".note.test";
+    ASSERT_TRUE(elf.RemoveSection(removed));
+
+    std::vector<char> stored;
+    ASSERT_TRUE(elf.Store(&stored));
+    const CommandResult all = Readelf(stored, "-a -W");
+    EXPECT_EQ(all.err, "");
+
+    std::vector<std::string> expectedNames = SectionNames(m_Original);
+    std::erase(expectedNames, removed);
+    expectedNames.push_back(".debugil");
+    EXPECT_EQ(SectionNames(stored), expectedNames);
+
+    const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
+    const SectionRow* pSymtab = FindRow(rows, ".symtab");
+    ASSERT_NE(pSymtab, nullptr);
+    EXPECT_EQ(rows.at(pSymtab->link).name, ".strtab");
+    for (const SectionRow& r : rows)
+    {
+        if (r.type == "REL" || r.type == "RELA")
+        {
+            const std::vector<SectionRow> originalRows = ParseSections(Readelf(m_Original, "-S -W").out);
+            const SectionRow* pOriginal = FindRow(originalRows, r.name);
+            ASSERT_NE(pOriginal, nullptr);
+            EXPECT_EQ(rows.at(r.link).name, originalRows.at(pOriginal->link).name) << r.name;
+            EXPECT_EQ(rows.at(r.info).name, originalRows.at(pOriginal->info).name) << r.name;
+        }
+    }
+
+    const std::vector<unsigned char> debugil = SectionBytes(stored, ".debugil");
+    EXPECT_EQ(std::string(debugil.begin(), debugil.end()), text);
+    EXPECT_EQ(SectionBytes(stored, ".data"), std::vector<unsigned char>(replacement.size(), 0x5a));
+
+    const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(stored, "-s -W").out);
+    const SymbolRow* pSymbol = FindSymbol(symbols, "__OpenCL_k_debugil");
+    ASSERT_NE(pSymbol, nullptr);
+    EXPECT_EQ(std::stoull(pSymbol->value, nullptr, 16), 0u);
+    EXPECT_EQ(pSymbol->size, std::to_string(text.size()));
+    EXPECT_EQ(pSymbol->type, "OBJECT");
+    EXPECT_EQ(pSymbol->bind, "GLOBAL");
+    EXPECT_EQ(rows.at(std::stoul(pSymbol->section)).name, ".debugil");
+}
+
+TEST_P(EditedToolImage, AnAddedLocalSymbolJoinsTheLocalsAndReadelfSeesNoMisplacedLocal)
+{
+    CElf elf(m_Original);
+    ASSERT_TRUE(elf.good());
+    CElfSection* pAdded = elf.AddSection(".extra", SHT_PROGBITS, 0, 0, 4, 0);
+    ASSERT_NE(pAdded, nullptr);
+    pAdded->SetData(std::string("abcd"));
+    CElfSymbolTable* pSymbols = elf.GetSymbolTable();
+    const Elf64_Word locals = pSymbols->GetInfo();
+    // Local symbols go before the globals, which moves the globals' indexes; relocations would break.
+    ASSERT_TRUE(pSymbols->AddSymbol("extra_local", STB_LOCAL, STT_OBJECT, 0, pAdded, 0, 4));
+    EXPECT_EQ(pSymbols->GetInfo(), locals + 1);
+    std::vector<char> stored;
+    const bool hasRelocationsOfSymtab =
+        GetParam().name == std::string("object64.o") || GetParam().name == std::string("object32.o");
+    ASSERT_EQ(elf.Store(&stored), !hasRelocationsOfSymtab);
+    if (hasRelocationsOfSymtab)
+    {
+        return;
+    }
+    EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+    const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(stored, "-s -W").out);
+    const SymbolRow* pSymbol = FindSymbol(symbols, "extra_local");
+    ASSERT_NE(pSymbol, nullptr);
+    EXPECT_EQ(pSymbol->bind, "LOCAL");
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemTools, EditedToolImage, ::testing::ValuesIn(ElfFixtureImages::FIXTURES),
+                         [](const ::testing::TestParamInfo<Fixture>& info)
+                         {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                             {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+TEST(ElfEditing, RemovingASectionTakesItsSymbolsAndLaterSectionsAndReferencesMoveDown)
+{
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("notes32.o"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    const std::size_t before = elf.GetNumSections();
+    ASSERT_TRUE(elf.RemoveSection(".data"));
+    EXPECT_EQ(elf.GetNumSections(), before - 1);
+    std::vector<char> stored;
+    ASSERT_TRUE(elf.Store(&stored));
+    EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+
+    const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
+    const std::vector<SectionRow> originalRows = ParseSections(Readelf(original, "-S -W").out);
+    const SectionRow* pSymtab = FindRow(rows, ".symtab");
+    const SectionRow* pOriginalSymtab = FindRow(originalRows, ".symtab");
+    ASSERT_NE(pSymtab, nullptr);
+    ASSERT_NE(pOriginalSymtab, nullptr);
+    EXPECT_EQ(pSymtab->index, pOriginalSymtab->index - 1);
+    EXPECT_EQ(pSymtab->link, pOriginalSymtab->link - 1);
+    EXPECT_EQ(rows.at(pSymtab->link).name, ".strtab");
+    const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(stored, "-s -W").out);
+    EXPECT_EQ(FindSymbol(symbols, "value"), nullptr);
+    const SymbolRow* pAbsolute = FindSymbol(symbols, "abs_sym");
+    ASSERT_NE(pAbsolute, nullptr);
+    EXPECT_EQ(pAbsolute->section, "ABS");
+    EXPECT_EQ(std::stoull(pAbsolute->value, nullptr, 16), 0x1234u);
+}
+
+TEST(ElfEditing, RemovingASectionClearsTheLinksAndInfosThatNamedIt)
+{
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("shared64.so"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    ASSERT_TRUE(elf.RemoveSection(".dynstr"));
+    ASSERT_TRUE(elf.RemoveSection(".got.plt"));
+    std::vector<char> stored;
+    ASSERT_TRUE(elf.Store(&stored));
+    const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
+    for (const char* name : {".dynsym", ".dynamic", ".gnu.version_r"})
+    {
+        const SectionRow* pRow = FindRow(rows, name);
+        ASSERT_NE(pRow, nullptr) << name;
+        EXPECT_EQ(pRow->link, 0u) << name;
+    }
+    const SectionRow* pPltRelocations = FindRow(rows, ".rela.plt");
+    ASSERT_NE(pPltRelocations, nullptr);
+    EXPECT_EQ(pPltRelocations->info, 0u);
+    EXPECT_EQ(rows.at(pPltRelocations->link).name, ".dynsym");
+}
+
+TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
+{
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    const std::size_t count = elf.GetNumSections();
+    EXPECT_FALSE(elf.RemoveSection(elf.SectionsBegin()));
+    for (const char* name : {".symtab", ".strtab", ".shstrtab", ".no-such-section"})
+    {
+        EXPECT_FALSE(elf.RemoveSection(name)) << name;
+    }
+    EXPECT_EQ(elf.GetNumSections(), count);
+    for (Elf64_Word type : {SHT_SYMTAB, SHT_STRTAB, SHT_DYNSYM, SHT_GROUP, SHT_SYMTAB_SHNDX, SHT_SHLIB})
+    {
+        EXPECT_EQ(elf.AddSection(".x", type, 0, 0, 1, 0), nullptr) << type;
+    }
+    EXPECT_EQ(elf.AddSection(".x", SHT_PROGBITS, 0, 0, 12, 0), nullptr);
+    EXPECT_EQ(elf.GetNumSections(), count);
+}
+
+TEST(ElfEditing, SymbolsThatRelocationsNameCannotBeRenumbered)
+{
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    // Removing .text removes the symbols defined in it, which moves the later ones that .rela.eh_frame names.
+    ASSERT_TRUE(elf.RemoveSection(".text"));
+    std::vector<char> stored;
+    EXPECT_FALSE(elf.Store(&stored));
+    EXPECT_TRUE(stored.empty());
+}
+
+struct ValueCase
+{
+    const char* fixture;
+    Elf64_Addr value;
+    bool storable;
+};
+
+TEST(ElfEditing, ASymbolValueIsStoredOnlyWhereTheClassCanHoldIt)
+{
+    const ValueCase cases[] = {
+        {"object32.o", 0xFFFFFFFFull, true},
+        {"object32.o", 0x100000000ull, false},
+        {"object64.o", 0x100000000ull, true},
+    };
+    for (const ValueCase& c : cases)
+    {
+        const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named(c.fixture));
+        ASSERT_FALSE(original.empty());
+        CElf elf(original);
+        ASSERT_TRUE(elf.good());
+        ASSERT_TRUE(elf.GetSymbolTable()->AddSymbol("far", STB_GLOBAL, STT_OBJECT, 0, elf.GetSection(".data"),
+                                                    c.value, 4));
+        std::vector<char> stored;
+        ASSERT_EQ(elf.Store(&stored), c.storable) << c.fixture << " " << c.value;
+        if (c.storable)
+        {
+            const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(stored, "-s -W").out);
+            const SymbolRow* pSymbol = FindSymbol(symbols, "far");
+            ASSERT_NE(pSymbol, nullptr);
+            EXPECT_EQ(std::stoull(pSymbol->value, nullptr, 16), c.value);
+        }
+    }
+}
+
+TEST(ElfEditing, ASymbolStringTableSharedWithTheSectionNamesKeepsBothKindsOfName)
+{
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("notes64.o"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    elf.GetSymbolTable()->SetLinkSection(elf.GetSection(".shstrtab"));
+    ASSERT_TRUE(elf.RemoveSection(".strtab"));
+    std::vector<char> shared;
+    ASSERT_TRUE(elf.Store(&shared));
+
+    CElf reread(shared);
+    ASSERT_TRUE(reread.good());
+    std::vector<char> again;
+    ASSERT_TRUE(reread.Store(&again));
+    EXPECT_EQ(again, shared);
+    EXPECT_EQ(Readelf(again, "-a -W").err, "");
+    const std::vector<SectionRow> rows = ParseSections(Readelf(again, "-S -W").out);
+    const SectionRow* pSymtab = FindRow(rows, ".symtab");
+    ASSERT_NE(pSymtab, nullptr);
+    EXPECT_EQ(rows.at(pSymtab->link).name, ".shstrtab");
+    const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(again, "-s -W").out);
+    EXPECT_NE(FindSymbol(symbols, "abs_sym"), nullptr);
+    EXPECT_NE(FindSymbol(symbols, "value"), nullptr);
+    EXPECT_NE(FindRow(rows, ".note.test"), nullptr);
+}
+
+} // namespace
