@@ -1,5 +1,7 @@
 #include "SDULogger.h"
 
+#include "FrameworkPlatform.h"
+
 #include <cstdlib>
 
 namespace
@@ -30,12 +32,12 @@ CSDULogger::~CSDULogger()
 
 bool CSDULogger::IsLogging() const
 {
-    return m_nLogLevel > NEB_ShaderDebugger::logMESSAGE;
+    return m_nLogLevel > NEB_ShaderDebugger::logMESSAGE || NEB_ShaderDebugger::ProcessLogsWriteEveryLevel();
 }
 
 bool CSDULogger::IsAssertLogging() const
 {
-    return m_nLogLevel == NEB_ShaderDebugger::logASSERT;
+    return m_nLogLevel == NEB_ShaderDebugger::logASSERT || NEB_ShaderDebugger::ProcessLogsWriteEveryLevel();
 }
 
 CSDULogger* SDGetLogger()

@@ -1,5 +1,6 @@
 #include "ShaderDebuggerLog.h"
 
+#include "FrameworkPlatform.h"
 #include "ShaderDebuggerHost.h"
 
 #include <cstdarg>
@@ -116,6 +117,7 @@ void Route(LogType type, const std::string& strLine)
     if (bAdmitted)
     {
         pHost->LogMessage(type, strLine);
+        WriteToDebuggerOutput(strLine);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -14,6 +15,23 @@ using FrameworkTest::CRecordingHost;
 
 namespace
 {
+// Sets or (for null) removes an environment variable.
+void SetEnvironment(const char* szName, const char* szValue)
+{
+#if defined(_WIN32)
+    _putenv_s(szName, szValue != nullptr ? szValue : "");
+#else
+    if (szValue != nullptr)
+    {
+        setenv(szName, szValue, 1);
+    }
+    else
+    {
+        unsetenv(szName);
+    }
+#endif
+}
+
 void LogAt(CShaderDebuggerHost* pHost, LogType type, const char* szText)
 {
     SD_LOG(pHost, type, "%s", szText);
@@ -120,20 +138,68 @@ TEST(ConsistencyLog, LevelFromTheEnvironment)
 {
     const char* szOld = std::getenv("NEB_CL_DEBUG_LOG_LEVEL");
     const std::string strOld = szOld != nullptr ? szOld : "";
-    unsetenv("NEB_CL_DEBUG_LOG_LEVEL");
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", nullptr);
     EXPECT_EQ(SDUGetEnvLogLevel(), logERROR);
-    setenv("NEB_CL_DEBUG_LOG_LEVEL", "2abc", 1);
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", "2abc");
     EXPECT_EQ(SDUGetEnvLogLevel(), logASSERT);
-    setenv("NEB_CL_DEBUG_LOG_LEVEL", "letters", 1);
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", "letters");
     EXPECT_EQ(SDUGetEnvLogLevel(), NA_LOG_TYPE);
-    setenv("NEB_CL_DEBUG_LOG_LEVEL", "  6", 1);
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", "  6");
     EXPECT_EQ(SDUGetEnvLogLevel(), logTRACE);
-    if (szOld != nullptr)
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", szOld != nullptr ? strOld.c_str() : nullptr);
+}
+
+namespace
+{
+std::string ReadConsistencyLog()
+{
+    std::FILE* pFile = std::fopen("NEBQuillonAPIConsistency.log", "rb");
+    if (pFile == nullptr)
     {
-        setenv("NEB_CL_DEBUG_LOG_LEVEL", strOld.c_str(), 1);
+        return "<missing>";
     }
-    else
+    std::string strText;
+    for (int c = std::fgetc(pFile); c != EOF; c = std::fgetc(pFile))
     {
-        unsetenv("NEB_CL_DEBUG_LOG_LEVEL");
+        strText += static_cast<char>(c);
     }
+    std::fclose(pFile);
+    return strText;
+}
+} // namespace
+
+TEST(ConsistencyLog, WritesOnlyAtLevelTwo)
+{
+    const char* szOld = std::getenv("NEB_CL_DEBUG_LOG_LEVEL");
+    const std::string strOld = szOld != nullptr ? szOld : "";
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", "2");
+    {
+        CSDULogger logger;
+        EXPECT_TRUE(logger.IsAssertLogging());
+        logger << "Assert: "
+               << "Fn"
+               << " SDU_Assert( "
+               << "x"
+               << " )\n";
+    }
+    EXPECT_EQ(ReadConsistencyLog(), "Assert: Fn SDU_Assert( x )\n");
+#if !defined(_WIN32)
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", nullptr);
+    {
+        CSDULogger logger;
+        EXPECT_FALSE(logger.IsLogging());
+        logger << "nothing";
+    }
+    EXPECT_EQ(ReadConsistencyLog(), "");
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", "6");
+    {
+        CSDULogger logger;
+        EXPECT_TRUE(logger.IsLogging());
+        EXPECT_FALSE(logger.IsAssertLogging());
+    }
+#endif
+    SetEnvironment("NEB_CL_DEBUG_LOG_LEVEL", szOld != nullptr ? strOld.c_str() : nullptr);
+    EXPECT_FALSE(SDU_Check(1 + 1 == 3));
+    EXPECT_NE(SDGetLogger(), nullptr);
+    EXPECT_EQ(SDGetLogger(), SDGetLogger());
 }
