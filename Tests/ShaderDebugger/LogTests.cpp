@@ -153,7 +153,7 @@ namespace
 {
 std::string ReadConsistencyLog()
 {
-    std::FILE* pFile = std::fopen("NEBQuillonAPIConsistency.log", "rb");
+    std::FILE* pFile = std::fopen("NEBQuillonAPIConsistency.log", "r");
     if (pFile == nullptr)
     {
         return "<missing>";
