@@ -65,7 +65,8 @@ public:
     // The first byte after the image, value and pointer arguments' constant-buffer slots.
     virtual unsigned int GetNextConstantBufferOffset() const;
     virtual const std::vector<CCLMetadataEntry*>& GetEntries() const;
-    // Inserts right after ARGSTART.
+    // Inserts right after ARGSTART, or after the version entry when that follows ARGSTART, so that the entry
+    // is part of the kernel's description when the text is read again.
     virtual bool AddEntry(CCLMetadataEntry* pEntry);
     // Appends after the last entry, frame or not.
     virtual bool AppendEntry(CCLMetadataEntry* pEntry);
@@ -84,7 +85,9 @@ private:
     static bool IsArgumentEntry(const CCLMetadataEntry* pEntry);
     template <typename T>
     bool AddEntryAsTypedEntry(const CCLMetadataEntry& entry, T** ppTypedEntry);
-    bool AddEntryOfKeyword(const CCLMetadataEntry& entry, unsigned int nRevision, CCLMetadataEntry** ppAdded);
+    bool AddEntryOfKeyword(const CCLMetadataEntry& entry, unsigned int nRevision);
+    template <typename T>
+    T* FindFirst() const;
     void DeleteEntries();
 
     std::vector<CCLMetadataEntry*> m_vEntries;

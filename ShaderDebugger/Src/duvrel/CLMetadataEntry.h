@@ -45,8 +45,9 @@ public:
     virtual unsigned int NumTokens() const = 0;
 
 protected:
-    // A fresh entry: the keyword and empty fields.
-    void InitTokens(const std::string& strKeyword);
+    // A fresh entry: the keyword and `nTokens` - 1 empty fields. Constructors pass their count, since a
+    // virtual NumTokens answers for the class under construction only.
+    void InitTokens(const std::string& strKeyword, unsigned int nTokens);
     // The typed conversion: `entry` has this class's keyword and `nTokens` tokens.
     bool FromEntryOfCount(const CCLMetadataEntry& entry, const std::string& strKeyword, unsigned int nTokens);
     bool HasExpectedCount() const { return m_vstrTokens.size() == NumTokens(); }
