@@ -60,7 +60,7 @@ bool IsActive(const unsigned char* pElement, const FormatInfo& mask)
 {
     if (mask.maskKind == MaskKind::Float4)
     {
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
         {
             std::uint32_t nWord = 0;
             std::memcpy(&nWord, pElement + 4 * i, 4);

@@ -191,7 +191,9 @@ TEST(SUBufferMerge, SignallingNaNPatternsSurvive)
     float floats[4] = {};
     ASSERT_TRUE(mine.GetThreadValue(floats, ThreadID(TID_2D, 0, 0, 0, 0)));
     EXPECT_EQ(std::memcmp(words, after, 16), 0);
-    EXPECT_EQ(std::memcmp(floats, after, 16), 0);
+    std::uint32_t floatBits[4] = {};
+    std::memcpy(floatBits, floats, 16);
+    EXPECT_EQ(std::memcmp(floatBits, after, 16), 0);
 }
 
 TEST(SUBufferMerge, RefusedLayoutsAndShortMasks)
