@@ -258,3 +258,28 @@ TEST(DeviceBuffer, DumpBufferWritesNothing)
     std::remove(strPath.c_str());
     EXPECT_FALSE(CShaderDebuggerDeviceBuffer::DumpBufferToNothing("/nonexistent-dir/x/y"));
 }
+
+#if defined(NDEBUG)
+TEST(Host, SecondRegistrationIsLoggedAndStoredWhereAssertionsAreOff)
+{
+    CRecordingHost host;
+    auto* pFirst = new CTestDebugger(&host);
+    host.RegisterDebugger(pFirst);
+    host.RegisterDebugger(new CTestDebugger(&host));
+    EXPECT_TRUE(host.Logged("Assert:   m_pDebugger == NULL"));
+    EXPECT_NE(host.GetDebugger(), pFirst);
+    delete pFirst;
+}
+#elif !defined(_WIN32)
+TEST(HostDeathTest, SecondRegistrationStopsADebugBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CRecordingHost host;
+            host.RegisterDebugger(new CTestDebugger(&host));
+            host.RegisterDebugger(new CTestDebugger(&host));
+        },
+        "m_pDebugger");
+}
+#endif
