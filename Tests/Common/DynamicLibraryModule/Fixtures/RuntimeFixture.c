@@ -5,8 +5,8 @@
  * The runtime library (FIXTURE_RUNTIME) behaves where the IL translator relies on it: voxInit answers OK
  * once and ALREADY afterwards, the IL conversion extension 0x8013 is offered when FIXTURE_CONVERSION is
  * set, and its conversions are reversible and checkable by hand: the binary of a text is its bytes in
- * reverse order. A text or binary beginning with "!" fails to convert; voxFreeTextBinary answers
- * FIXTURE_FREE_RESULT. Counters of the calls are exported for the tests. */
+ * reverse order. A text beginning with "!", or a binary ending in one, fails to convert; voxFreeTextBinary
+ * answers what fixtureSetFreeResult last set (OK at first). Counters of the calls are exported too. */
 
 #include "FixtureExport.h"
 
@@ -67,6 +67,12 @@ enum
 static int s_initCalls;
 static int s_conversions;
 static int s_lastLanguage = -1;
+static int s_freeResult = RESULT_OK;
+
+FIXTURE_EXPORT void fixtureSetFreeResult(int result)
+{
+    s_freeResult = result;
+}
 
 FIXTURE_EXPORT int fixtureInitCalls(void)
 {
@@ -138,7 +144,7 @@ static int ConvertBinaryToText(const void* binary, unsigned int size, int langua
 static int FreeTextBinary(void* data)
 {
     free(data);
-    return FIXTURE_FREE_RESULT;
+    return s_freeResult;
 }
 
 FIXTURE_EXPORT int voxExtGetProc(void** proc, unsigned int extid, const char* name)
