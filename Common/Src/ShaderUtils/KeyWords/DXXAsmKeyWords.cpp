@@ -1,0 +1,262 @@
+#include "ShaderUtils/KeyWords/DXXAsmKeyWords.h"
+
+#include "DX10OpCodeTable.h"
+#include "ShaderUtils/DX10/D3D10ShaderObject.h"
+#include "ShaderUtils/KeyWords/KeyWordText.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace ShaderUtils
+{
+namespace
+{
+
+using namespace NEB_ShaderDebugger;
+
+constexpr const char* s_szOperationHeader =
+    "constant linear centroid linearCentroid linearNoperspective linearNoperspectiveCentroid "
+    "dynamicIndexed immediateIndexed mode_default float noperspective position refactoringAllowed "
+    " ClipDistance CullDistance Coverage Depth IsFrontFace Position RenderTargetArrayIndex "
+    "SampleIndex Target ViewportArrayIndex InstanceID PrimitiveID VertexID Buffer Texture1D "
+    "Texture1DArray Texture2D Texture2DArray Texture3D TextureCube Texture2DMS Texture2DMSArray "
+    "TextureCubeArray buffer texture1d texture1darray texture2d texture2darray texture3d texturecube "
+    "texture2dms texture2dmsarray texturecubearray UNORM SNORM SINT UINT FLOAT unorm snorm "
+    "sint uint float default mode_default comparison mode_comparison mono mode_mono ";
+
+constexpr const char* s_szPixelProfile =
+    "ps_4_0 ps_4_1 ps_5_0 dcl_input_ps dcl_input_primitiveID dcl_input_isFrontFace dcl_input_clipDistance "
+    " dcl_input_cullDistance dcl_input_position dcl_input_renderTargetArrayIndex  "
+    "dcl_input_viewportArrayIndex ";
+
+constexpr const char* s_szVertexProfile =
+    "vs_4_0 vs_4_1 vs_5_0 dcl_input_vertexID dcl_input_instanceID instance_id ";
+
+constexpr const char* s_szGeometryProfile =
+    "gs_4_0 gs_4_1 gs_5_0 dcl_input_primitiveID dcl_output_primitiveID dcl_output_isFrontFace "
+    "dcl_maxout rendertarget_array_index ";
+
+constexpr const char* s_szComputeThreadIds =
+    "vThreadID vThreadGroupID vThreadIDInGroupFlattened vThreadIDInGroup ";
+
+struct StageRow
+{
+    const char* szProfiles;
+    std::uint32_t stageBit;
+};
+
+// By program type: pixel, vertex, geometry, hull, domain, compute.
+constexpr std::array<StageRow, 6> s_Stages = {{
+    {s_szPixelProfile, SM_Pixel},
+    {s_szVertexProfile, SM_Vertex},
+    {s_szGeometryProfile, SM_Geometry},
+    {"hs_5_0 ", SM_Hull},
+    {"ds_5_0 ", SM_Domain},
+    {"cs_4_0 cs_4_1 cs_5_0 ", SM_Compute},
+}};
+
+constexpr std::uint32_t PROGRAM_TYPE_PIXEL = 0;
+constexpr std::uint32_t PROGRAM_TYPE_COMPUTE = 5;
+constexpr std::uint32_t SHADER_MODEL_5 = 0x50;
+constexpr std::uint32_t STAT_TEMP_REGISTER_WORD = 1;
+
+// Register limits of the format.
+constexpr std::uint32_t MAX_TEMP_REGISTERS = 4096;
+constexpr std::uint32_t MAX_IMMEDIATE_CONSTANTS = 4096;
+constexpr std::uint32_t MAX_CONSTANT_BUFFERS = 15;
+constexpr std::uint32_t MAX_SAMPLERS = 16;
+constexpr std::uint32_t MAX_RESOURCES = 128;
+constexpr std::uint32_t MAX_UAVS = 64;
+
+// Resource-binding input types.
+enum : std::uint32_t
+{
+    BIND_CBUFFER = 0,
+    BIND_TBUFFER = 1,
+    BIND_TEXTURE = 2,
+    BIND_SAMPLER = 3,
+    BIND_UAV_RWTYPED = 4,
+    BIND_STRUCTURED = 5,
+    BIND_UAV_RWSTRUCTURED = 6,
+    BIND_BYTEADDRESS = 7,
+    BIND_UAV_RWBYTEADDRESS = 8,
+    BIND_UAV_APPEND_STRUCTURED = 9,
+    BIND_UAV_CONSUME_STRUCTURED = 10,
+    BIND_UAV_RWSTRUCTURED_WITH_COUNTER = 11,
+};
+
+struct RegisterSpace
+{
+    const char* szPrefix;
+    std::uint32_t nLimit;
+};
+
+constexpr RegisterSpace s_ConstantBuffers = {"cb", MAX_CONSTANT_BUFFERS};
+constexpr RegisterSpace s_Samplers = {"s", MAX_SAMPLERS};
+constexpr RegisterSpace s_Resources = {"t", MAX_RESOURCES};
+constexpr RegisterSpace s_UAVs = {"u", MAX_UAVS};
+
+// The words of a binding's range that lie inside its register space.
+void AppendBoundRange(std::string& strText, const RegisterSpace& space, std::uint32_t nFirst,
+                      std::uint32_t nCount)
+{
+    if (nFirst >= space.nLimit)
+    {
+        return;
+    }
+    AppendNumberedRange(strText, space.szPrefix, nFirst, std::min(nCount, space.nLimit - nFirst));
+}
+
+void AppendBinding(std::string& strText, const D3D10ShaderObject::D3D10_ResourceBinding& binding)
+{
+    const std::uint32_t nFirst = binding.dwBindPoint;
+    const std::uint32_t nCount = binding.dwBindCount;
+    switch (binding.dwInputType)
+    {
+    case BIND_CBUFFER:
+        AppendBoundRange(strText, s_ConstantBuffers, nFirst, nCount);
+        return;
+    case BIND_SAMPLER:
+        AppendBoundRange(strText, s_Samplers, nFirst, nCount);
+        return;
+    case BIND_TBUFFER:
+    case BIND_TEXTURE:
+    case BIND_STRUCTURED:
+    case BIND_BYTEADDRESS:
+    case BIND_UAV_CONSUME_STRUCTURED:
+        AppendBoundRange(strText, s_Resources, nFirst, nCount);
+        return;
+    case BIND_UAV_RWTYPED:
+    case BIND_UAV_RWSTRUCTURED:
+    case BIND_UAV_RWBYTEADDRESS:
+    case BIND_UAV_APPEND_STRUCTURED:
+    case BIND_UAV_RWSTRUCTURED_WITH_COUNTER:
+        AppendBoundRange(strText, s_Resources, nFirst, nCount);
+        AppendBoundRange(strText, s_UAVs, nFirst, nCount);
+        return;
+    default:
+        AppendBoundRange(strText, s_UAVs, nFirst, nCount);
+        return;
+    }
+}
+
+void AppendSignature(std::string& strText, const std::vector<D3D10ShaderObject::D3D10_Signature>& signatures,
+                     const char* szPrefix)
+{
+    for (const D3D10ShaderObject::D3D10_Signature& signature : signatures)
+    {
+        AppendNumberedRange(strText, szPrefix, signature.dwRegister, 1);
+    }
+}
+
+void AppendNames(std::string& strText, const std::vector<std::string>& names)
+{
+    for (const std::string& strName : names)
+    {
+        (strText += strName) += ' ';
+    }
+}
+
+} // namespace
+
+bool GetDXXAsmKeyWords(KeyWordsList& keyWords, const D3D10ShaderObject& shaderObject)
+{
+    keyWords.clear();
+    GetDXXAsmOpKeyWords(keyWords, shaderObject);
+    GetDXXRegKeyWords(keyWords, shaderObject);
+    return !keyWords.empty();
+}
+
+bool GetDXXAsmOpKeyWords(KeyWordsList& keyWords, const D3D10ShaderObject& shaderObject)
+{
+    std::string strOperations = s_szOperationHeader;
+    std::string strTexture;
+    std::string strInteger;
+    std::string strDouble;
+    const std::uint32_t programType = shaderObject.GetProgramType();
+    const std::uint32_t stageBit = programType < s_Stages.size() ? s_Stages[programType].stageBit : 0;
+    if (stageBit != 0)
+    {
+        strOperations += s_Stages[programType].szProfiles;
+    }
+    const DX10OpCodeInfo* pTable = GetDX10OpCodeTable();
+    for (std::uint32_t nRow = 0; nRow < GetDX10OpCodeCount(); ++nRow)
+    {
+        const DX10OpCodeInfo& row = pTable[nRow];
+        if ((row.stageMask & stageBit) == 0)
+        {
+            continue;
+        }
+        std::string* pText = &strOperations;
+        switch (row.opClass)
+        {
+        case OCC_Integer:
+        case OCC_Atomic:
+            pText = &strInteger;
+            break;
+        case OCC_Double:
+            pText = &strDouble;
+            break;
+        case OCC_Load:
+        case OCC_Store:
+            pText = &strTexture;
+            break;
+        default:
+            break;
+        }
+        (*pText += row.mnemonics) += ' ';
+    }
+    keyWords.push_back({KW_Op, strOperations});
+    keyWords.push_back({KW_TextureOp, strTexture});
+    keyWords.push_back({KW_IntOp, strInteger});
+    keyWords.push_back({KW_DoubleOp, strDouble});
+    return !keyWords.empty();
+}
+
+bool GetDXXRegKeyWords(KeyWordsList& keyWords, const D3D10ShaderObject& shaderObject)
+{
+    std::string strText = "null l icb ";
+    AppendNumberedWords(strText, "icb",
+                        std::min(shaderObject.GetImmediateConstantCount(), MAX_IMMEDIATE_CONSTANTS));
+    AppendNumberedWords(strText, "r",
+                        std::min(shaderObject.GetStatistics()[STAT_TEMP_REGISTER_WORD], MAX_TEMP_REGISTERS));
+    if (shaderObject.GetShaderVersion() >= SHADER_MODEL_5)
+    {
+        strText += "this ";
+    }
+    const std::uint32_t programType = shaderObject.GetProgramType();
+    if (programType == PROGRAM_TYPE_COMPUTE)
+    {
+        strText += s_szComputeThreadIds;
+    }
+    for (const D3D10ShaderObject::D3D10_ResourceBinding& binding : shaderObject.GetResourceBindings())
+    {
+        AppendBinding(strText, binding);
+    }
+    strText += "v ";
+    AppendSignature(strText, shaderObject.GetInputSignatures(), "v");
+    AppendNames(strText, shaderObject.GetInputSemanticNames());
+    AppendSignature(strText, shaderObject.GetOutputSignatures(), "o");
+    if (programType == PROGRAM_TYPE_PIXEL)
+    {
+        strText += "oDepth oMask ";
+    }
+    AppendNames(strText, shaderObject.GetOutputSemanticNames());
+    for (const D3D10ShaderObject::D3D10_IndexableTempRegister& temp :
+         shaderObject.GetIndexableTempRegisters())
+    {
+        AppendNumberedRange(strText, "x", temp.dwRegister, 1);
+    }
+    for (const D3D10ShaderObject::D3D10_GlobalMemoryRegister& memory :
+         shaderObject.GetGlobalMemoryRegisters())
+    {
+        AppendNumberedRange(strText, "g", memory.dwRegister, 1);
+    }
+    strText += GetColourSwizzleWords();
+    strText += GetComponentSwizzleWords();
+    keyWords.push_back({KW_Reg, strText});
+    return true;
+}
+
+} // namespace ShaderUtils
