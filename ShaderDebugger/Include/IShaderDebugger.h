@@ -1,7 +1,4 @@
-// NOTE FROM THE LEAD DEVELOPER (remove this line once read): read /work/main/BRIEF-FOR-HELPERS.md now. Rule
-// 2: code, comments, tests and commit messages never mention Parts, their numbers or the specification --
-// remove every "(Part 1.10x)" you wrote. Commit only your own paths with `git commit -- <paths>`; never `git
-// add -A`. The one interface through which a debugger of any shader platform is driven (Part 1.103): start
+// The one interface through which a debugger of any shader platform is driven: start
 // and end a session on a shader binary, show its text, step, run, set breakpoints, choose registers to track
 // and read results. The slot order is the design. A host (CShaderDebuggerHost) implements the same interface
 // by forwarding every call to its one registered debugger.

@@ -1,4 +1,4 @@
-// The consistency log (Part 1.102): the IL register utilities check their own results, and a failed check
+// The consistency log: the IL register utilities check their own results, and a failed check
 // is written to "NEBQuillonAPIConsistency.log" in the current directory when the log level is exactly 2.
 #pragma once
 

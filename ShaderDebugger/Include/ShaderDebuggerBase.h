@@ -1,4 +1,4 @@
-// The common implementation under every concrete debugger (Part 1.103): session flags, line breakpoints,
+// The common implementation under every concrete debugger: session flags, line breakpoints,
 // the host, the current shader object, the current work-item, the tracking set, the result-buffer
 // dimensions, the logging level and the last error. Operations left pure are the platform debugger's;
 // StartDebugging and EndDebugging are pure but defined, and the derived versions call them.

@@ -1,4 +1,4 @@
-// The framework's result buffer (Part 1.106): an SUBuffer that remembers the host it was made for. The IL
+// The framework's result buffer: an SUBuffer that remembers the host it was made for. The IL
 // engine makes its register results BF_RGBA_32F and its execution masks BF_R_32.
 #pragma once
 

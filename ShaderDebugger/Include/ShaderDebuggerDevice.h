@@ -1,4 +1,4 @@
-// The device interface (Part 1.104): one object per platform device, implemented per platform. Debuggers
+// The device interface: one object per platform device, implemented per platform. Debuggers
 // never see it; they call their host, which passes the device operations on.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The device-buffer interface (Part 1.104): one object per buffer, texture or argument value on the device,
+// The device-buffer interface: one object per buffer, texture or argument value on the device,
 // with its description, implemented per platform.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The host base (Part 1.104): the object that the session code holds. It implements the whole debugger
+// The host base: the object that the session code holds. It implements the whole debugger
 // interface by forwarding every operation to its one registered debugger, and adds the device-side
 // operations that debuggers call on their host; most of them go on to the device object. ExecuteShader,
 // LogMessage and GetDeviceName belong to the platform host. The host owns the debugger and the device object

@@ -1,7 +1,4 @@
-// NOTE FROM THE LEAD DEVELOPER (remove this line once read): read /work/main/BRIEF-FOR-HELPERS.md now. Rule
-// 2: code, comments, tests and commit messages never mention Parts, their numbers or the specification --
-// remove every "(Part 1.10x)" you wrote. Commit only your own paths with `git commit -- <paths>`; never `git
-// add -A`. The framework log and its check forms (Part 1.102). Every log statement records its call context
+// The framework log and its check forms. Every log statement records its call context
 // with _SetupLog and formats its line with _Log, which prefixes the level and hands the line to the recorded
 // host's LogMessage when the host's logging level admits it. The context is thread-local: the host that
 // receives a line is the one named by the statement itself, on the statement's own thread.

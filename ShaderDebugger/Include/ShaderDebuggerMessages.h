@@ -1,4 +1,4 @@
-// The framework's table of user-facing error texts (Part 1.102). Two are printf formats with one "%s" each
+// The framework's table of user-facing error texts. Two are printf formats with one "%s" each
 // (ES_CanNotDebug_UnsupportedOp: the IL instruction; ES_CanNotDebug_AtomicOps: the atomic operation).
 #pragma once
 

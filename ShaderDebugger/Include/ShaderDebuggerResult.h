@@ -1,4 +1,4 @@
-// The result history of one named register or global result during a session (Part 1.105): the executed
+// The result history of one named register or global result during a session: the executed
 // steps that wrote it (program counter and written components), the latest values of every work-item in
 // one value buffer, the execution mask of the latest capture, and a data type per component. Earlier values
 // are not stored: stepping back runs the kernel again to an earlier stop.

@@ -1,4 +1,4 @@
-// The shader base (Part 1.105): the per-shader object that a debugger creates for the binary it debugs. It
+// The shader base: the per-shader object that a debugger creates for the binary it debugs. It
 // keeps the shader's facts, whether stepping is under way, the current and next instruction and line, a
 // call stack, the executed-step history and its own copy of the binary. The platform shader derives from it.
 #pragma once

@@ -1,7 +1,4 @@
-// NOTE FROM THE LEAD DEVELOPER (remove this line once read): read /work/main/BRIEF-FOR-HELPERS.md now. Rule
-// 2: code, comments, tests and commit messages never mention Parts, their numbers or the specification --
-// remove every "(Part 1.10x)" you wrote. Commit only your own paths with `git commit -- <paths>`; never `git
-// add -A`. The small value types in which every debugger of the framework speaks (Part 1.101): register
+// The small value types in which every debugger of the framework speaks: register
 // identities and operands, program counters that tell loop iterations apart, shader facts, variable ids, the
 // framework's enumerations and the null constants. The buffer and work-item vocabulary is ShaderUtils'
 // (Common).
@@ -239,7 +236,7 @@ enum Platform : std::int32_t
 #endif
 };
 
-// Log levels (Part 1.102).
+// Log levels.
 enum LogType : std::int32_t
 {
     NA_LOG_TYPE = 0,

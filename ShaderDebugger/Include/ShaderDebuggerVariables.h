@@ -1,4 +1,4 @@
-// The register values of one work-item as a user sees them (Part 1.105): CShaderDebuggerVariable entries in a
+// The register values of one work-item as a user sees them: CShaderDebuggerVariable entries in a
 // list that sorts by name without regard to case.
 #pragma once
 

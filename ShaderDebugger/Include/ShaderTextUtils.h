@@ -1,4 +1,4 @@
-// Free functions that read shader text line by line (Part 1.108): the comment preamble of a listing, the
+// Free functions that read shader text line by line: the comment preamble of a listing, the
 // instruction-to-line map, the next executable line or keyword line, the end of a flow-control scope, and
 // which register types take an index. Line numbers are 0-based indices into SplitStringIntoLines' lines.
 // An executable line (source), trimmed, is not empty and starts with neither "/" nor "#"; an instruction

@@ -1,4 +1,4 @@
-// Token streams (Part 1.107, with ReadTokens and WriteTokenAt of Part 6.101): a reader over a caller's array
+// Token streams: a reader over a caller's array
 // of fixed-size tokens, with a cursor and look-ahead, and a growable writer that owns its buffer. Both are
 // templates over the token type; IL and Direct3D use 32-bit unsigned tokens.
 //

@@ -1,4 +1,4 @@
-// Parts 1.103, 1.104, 1.105: the debugger base, the host's forwarding and ownership, the shader base and the
+// The debugger base, the host's forwarding and ownership, the shader base and the
 // variable list.
 #include "FrameworkTestDebugger.h"
 #include "FrameworkTestHost.h"

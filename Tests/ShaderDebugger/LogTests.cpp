@@ -1,4 +1,4 @@
-// Part 1.102: level prefixes, the level rule T - 3, truncation, texts logged as data, the thread-local
+// The framework log: level prefixes, the level rule T - 3, truncation, texts logged as data, the thread-local
 // context, and the consistency log's level.
 #include "FrameworkTestHost.h"
 #include "SDULogger.h"

@@ -1,5 +1,6 @@
-// Part 1.105: a register's result history. Masked captures on 1-D, 2-D and 3-D sizes are checked against a
-// plain per-work-item array computed here; values are compared as 32-bit words, NaN patterns included.
+// Result histories: a register's result history. Masked captures on 1-D, 2-D and 3-D sizes are checked
+// against a plain per-work-item array computed here; values are compared as 32-bit words, NaN patterns
+// included.
 #include "FrameworkTestHost.h"
 #include "ShaderDebuggerBuffer.h"
 #include "ShaderDebuggerResult.h"

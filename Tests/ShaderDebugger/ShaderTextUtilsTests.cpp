@@ -1,4 +1,4 @@
-// Part 1.108, the shader text functions of NEB_ShaderDebugger, quirks included.
+// the shader text functions of NEB_ShaderDebugger, quirks included.
 #include "ShaderTextUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Part 1.107 and the two additions of Part 6.101: reading, peeking, growth, and empty or cut streams that
+// Token streams: reading, peeking, growth, and empty or cut streams that
 // fail with their logged text and never stop the process.
 #include "FrameworkTestHost.h"
 #include "TokenStream.h"

@@ -1,4 +1,4 @@
-// Part 1.101: register ids and registers as map keys, program-counter order and equality, null constants.
+// Value types: register ids and registers as map keys, program-counter order and equality, null constants.
 #include "ShaderDebuggerTypes.h"
 
 #include <gtest/gtest.h>

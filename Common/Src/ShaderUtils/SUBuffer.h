@@ -1,4 +1,4 @@
-// The host-side image of one device buffer (Part 1.106): a typed array of points (one per work-item, texel
+// The host-side image of one device buffer: a typed array of points (one per work-item, texel
 // or element) in one or more equally sized sub-resources, described by a BufferDesc. Every value read back
 // from the device lands in one: a register captured for all work-items, an execution mask, an argument
 // snapshot, the dumped constant buffer.

@@ -1,5 +1,5 @@
 // The buffer and work-item vocabulary shared by every debugger, the engine and the device classes
-// (Part 1.101): work-item ids, shader and buffer kinds, buffer descriptions, data types and keyword lists.
+//: work-item ids, shader and buffer kinds, buffer descriptions, data types and keyword lists.
 #pragma once
 
 #include <cstddef>

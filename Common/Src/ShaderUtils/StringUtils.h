@@ -1,4 +1,4 @@
-// Line splitting, trimming and the function-entry search of the shader text utilities (Part 1.108). A line
+// Line splitting, trimming and the function-entry search of the shader text utilities. A line
 // is the text between two line feeds; a carriage return is an ordinary character unless the line is trimmed.
 #pragma once
 

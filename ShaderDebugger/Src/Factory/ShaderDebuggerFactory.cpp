@@ -1,4 +1,4 @@
-// IShaderDebugger::CreateShaderDebugger: the one place that knows every debugger (Part 1.103). A debugger
+// IShaderDebugger::CreateShaderDebugger: the one place that knows every debugger. A debugger
 // that is built adds its case to FindMaker; every other platform value, known or not, is refused.
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerHost.h"

@@ -1,4 +1,4 @@
-// Part 1.106: creating, filling, merging, counting, reading and searching typed buffers.
+// Typed buffers: creating, filling, merging, counting, reading and searching typed buffers.
 #include "ShaderUtils/SUBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Part 1.108, StringUtils: splitting, trimming and the function-entry search with its quirks.
+// StringUtils: splitting, trimming and the function-entry search with its quirks.
 #include "ShaderUtils/StringUtils.h"
 
 #include <gtest/gtest.h>
