@@ -25,10 +25,11 @@ const bool s_bLevelSet = []
 #endif
 }();
 
+// Read as text: the log is written as text, with the line ends of the platform.
 std::string ReadConsistencyLog()
 {
     std::string strText;
-    std::FILE* pFile = std::fopen("NEBQuillonAPIConsistency.log", "rb");
+    std::FILE* pFile = std::fopen("NEBQuillonAPIConsistency.log", "r");
     if (pFile == nullptr)
     {
         return strText;
