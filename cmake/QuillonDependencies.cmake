@@ -11,6 +11,8 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   endforeach()
   add_library(QuillonExternal INTERFACE)
   target_include_directories(QuillonExternal SYSTEM INTERFACE ${QUILLON_CROSS_INCLUDE})
+  # The C99 printf family, so that the library's formats mean the same on every platform.
+  target_compile_definitions(QuillonExternal INTERFACE __USE_MINGW_ANSI_STDIO=1)
 else()
   find_package(Boost 1.59 REQUIRED)
   find_path(OPENCL_HEADERS_DIR CL/cl.h REQUIRED)

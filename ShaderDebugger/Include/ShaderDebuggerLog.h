@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#if defined(__GNUC__)
+// MinGW formats through its C99 printf (see the build's __USE_MINGW_ANSI_STDIO), so %zu and %llu are checked
+// as GNU formats there too.
+#if defined(__MINGW32__)
+#define SD_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define SD_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define SD_PRINTF_FORMAT(fmt, args)
