@@ -1,0 +1,55 @@
+#pragma once
+
+#include "StandInControl.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+
+// Reaches the test controls of the stand-in OpenCL runtime that the ICD loader has loaded (or loads it
+// itself when no OpenCL call has been made yet). Throws std::runtime_error when the library or a control
+// is missing, which a test reports as its failure.
+class StandInControlClient
+{
+public:
+    explicit StandInControlClient(const std::string& strRuntimePath)
+    {
+        m_pLibrary = dlopen(strRuntimePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (m_pLibrary == nullptr)
+        {
+            m_pLibrary = dlopen(strRuntimePath.c_str(), RTLD_NOW);
+        }
+        if (m_pLibrary == nullptr)
+        {
+            throw std::runtime_error("stand-in runtime not loadable: " + strRuntimePath);
+        }
+        m_pConfigure = Resolve<decltype(m_pConfigure)>("standinConfigure");
+        m_pReset = Resolve<decltype(m_pReset)>("standinResetConfiguration");
+        m_pCount = Resolve<decltype(m_pCount)>("standinCount");
+    }
+    ~StandInControlClient() { dlclose(m_pLibrary); }
+    StandInControlClient(const StandInControlClient&) = delete;
+    StandInControlClient& operator=(const StandInControlClient&) = delete;
+
+    bool Configure(const std::string& strSettings) const { return m_pConfigure(strSettings.c_str()) == 0; }
+    void Reset() const { m_pReset(); }
+    unsigned long long Count(const std::string& strCounter) const { return m_pCount(strCounter.c_str()); }
+
+private:
+    template <class F>
+    F Resolve(const char* pName)
+    {
+        auto* pSymbol = reinterpret_cast<F>(dlsym(m_pLibrary, pName));
+        if (pSymbol == nullptr)
+        {
+            throw std::runtime_error(std::string("stand-in control missing: ") + pName);
+        }
+        return pSymbol;
+    }
+
+    void* m_pLibrary = nullptr;
+    int (*m_pConfigure)(const char*) = nullptr;
+    void (*m_pReset)() = nullptr;
+    unsigned long long (*m_pCount)(const char*) = nullptr;
+};
