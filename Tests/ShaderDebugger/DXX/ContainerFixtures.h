@@ -2,6 +2,7 @@
 // is plain byte layout, written independently of the code under test.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -320,6 +321,218 @@ inline Bytes ResourceDefinitions(std::uint32_t nVersionWord, const std::vector<B
     w.Patch(24, std::uint32_t(w.Pos()));
     w.Str(strCreator).Pad();
     return Chunk(Tag("RDEF"), w.b);
+}
+
+// The parts of a debug-information chunk; the builder lays them out as the compiler does: header, tables,
+// value store, string store.
+struct DebugOutputVar
+{
+    std::uint32_t nVar = 0xFFFFFFFF;
+    std::uint32_t uMin = 0, uMax = 0;
+    std::int32_t iMin = 0, iMax = 0;
+    float fMin = 0, fMax = 0;
+    std::uint32_t bNaN = 0, bInf = 0;
+};
+
+struct DebugOutput
+{
+    std::uint32_t nSet = 4; // temporary
+    std::uint32_t nRegister = 0;
+    std::uint32_t nTempArray = 0xFFFFFFFF;
+    std::uint32_t components[4] = {0, 1, 2, 3};
+    DebugOutputVar vars[4];
+    std::uint32_t nIndexReg = 0xFFFFFFFF, nIndexComp = 0xFFFFFFFF;
+};
+
+struct DebugInstruction
+{
+    std::uint32_t nOpcode;
+    std::uint32_t nToken;
+    std::vector<DebugOutput> outputs = {};
+    std::vector<std::uint32_t> scopes = {};
+    std::vector<std::uint32_t> accessed = {};
+    std::uint32_t nNesting = 0;
+};
+
+struct DebugToken
+{
+    std::uint32_t nFile, nLine, nColumn;
+    std::string strText; // empty: length 0, text offset nTextOffset
+    std::uint32_t nTextOffset = 0;
+};
+
+struct DebugScope
+{
+    std::uint32_t nType;
+    std::string strName;
+    std::uint32_t nVariables = 0, nVariableData = 0;
+};
+
+struct DebugFile
+{
+    std::string strName;
+    std::string strText;
+};
+
+struct DebugInfo
+{
+    std::string strCreator = "fixture";
+    std::string strEntry = "main";
+    std::string strTarget = "ps_5_0";
+    std::uint32_t nFlags = 0x1105;
+    std::vector<DebugFile> files;
+    std::vector<DebugInstruction> instructions;
+    std::vector<std::array<std::uint32_t, 6>>
+        variables; // TokenId, Type, Register, Component, ScopeVar, Offset
+    std::vector<std::array<std::uint32_t, 6>> inputVariables; // Var, Set, Bank, Register, Component, Value
+    std::vector<DebugToken> tokens;
+    std::vector<DebugScope> scopes;
+    std::vector<std::array<std::uint32_t, 11>> scopeVariables;
+};
+
+inline std::uint32_t FloatBits(float f)
+{
+    std::uint32_t n = 0;
+    std::memcpy(&n, &f, 4);
+    return n;
+}
+
+inline Bytes DebugInfoChunk(const DebugInfo& info)
+{
+    // The string store first, to know every string's offset.
+    Writer strings;
+    auto text = [&strings](const std::string& s, bool bTerminate)
+    {
+        const std::uint32_t nOffset = std::uint32_t(strings.Pos());
+        strings.Raw(s);
+        if (bTerminate)
+        {
+            strings.b.push_back(0);
+        }
+        return nOffset;
+    };
+    const std::uint32_t nCreator = text(info.strCreator, true);
+    const std::uint32_t nEntry = text(info.strEntry, true);
+    const std::uint32_t nTarget = text(info.strTarget, true);
+    std::vector<std::uint32_t> fileNames, fileTexts, tokenTexts, scopeNames;
+    for (const DebugFile& f : info.files)
+    {
+        fileNames.push_back(text(f.strName, true));
+        fileTexts.push_back(text(f.strText, false));
+    }
+    for (const DebugToken& t : info.tokens)
+    {
+        tokenTexts.push_back(t.strText.empty() ? t.nTextOffset : text(t.strText, false));
+    }
+    for (const DebugScope& s : info.scopes)
+    {
+        scopeNames.push_back(text(s.strName, false));
+    }
+    // The value store: each instruction's scope list, then its accessed-variable list.
+    Writer values;
+    std::vector<std::uint32_t> scopeLists, accessedLists;
+    for (const DebugInstruction& i : info.instructions)
+    {
+        scopeLists.push_back(std::uint32_t(values.Pos()));
+        for (const std::uint32_t s : i.scopes)
+        {
+            values.U32(s);
+        }
+        accessedLists.push_back(std::uint32_t(values.Pos()));
+        for (const std::uint32_t a : i.accessed)
+        {
+            values.U32(a);
+        }
+    }
+    Writer tables;
+    const std::uint32_t nFiles = std::uint32_t(tables.Pos());
+    for (std::size_t f = 0; f < info.files.size(); ++f)
+    {
+        tables.U32(fileNames[f]).U32(std::uint32_t(info.files[f].strName.size()));
+        tables.U32(fileTexts[f]).U32(std::uint32_t(info.files[f].strText.size()));
+    }
+    const std::uint32_t nInstructions = std::uint32_t(tables.Pos());
+    for (std::size_t n = 0; n < info.instructions.size(); ++n)
+    {
+        const DebugInstruction& i = info.instructions[n];
+        tables.U32(std::uint32_t(n)).U32(i.nOpcode).U32(std::uint32_t(i.outputs.size()));
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const DebugOutput o = k < i.outputs.size() ? i.outputs[k] : DebugOutput();
+            tables.U32(o.nSet).U32(o.nRegister).U32(o.nTempArray);
+            for (const std::uint32_t c : o.components)
+            {
+                tables.U32(c);
+            }
+            for (const DebugOutputVar& v : o.vars)
+            {
+                tables.U32(v.nVar)
+                    .U32(v.uMin)
+                    .U32(v.uMax)
+                    .U32(std::uint32_t(v.iMin))
+                    .U32(std::uint32_t(v.iMax));
+                tables.U32(FloatBits(v.fMin)).U32(FloatBits(v.fMax)).U32(v.bNaN).U32(v.bInf);
+            }
+            tables.U32(o.nIndexReg).U32(o.nIndexComp);
+        }
+        tables.U32(i.nToken).U32(i.nNesting).U32(std::uint32_t(i.scopes.size())).U32(scopeLists[n]);
+        tables.U32(std::uint32_t(i.accessed.size())).U32(accessedLists[n]);
+    }
+    const std::uint32_t nVariables = std::uint32_t(tables.Pos());
+    for (const auto& v : info.variables)
+    {
+        for (const std::uint32_t w : v)
+        {
+            tables.U32(w);
+        }
+    }
+    const std::uint32_t nInputs = std::uint32_t(tables.Pos());
+    for (const auto& v : info.inputVariables)
+    {
+        for (const std::uint32_t w : v)
+        {
+            tables.U32(w);
+        }
+    }
+    const std::uint32_t nTokens = std::uint32_t(tables.Pos());
+    for (std::size_t t = 0; t < info.tokens.size(); ++t)
+    {
+        const DebugToken& token = info.tokens[t];
+        tables.U32(token.nFile).U32(token.nLine).U32(token.nColumn).U32(std::uint32_t(token.strText.size()));
+        tables.U32(tokenTexts[t]);
+    }
+    const std::uint32_t nScopes = std::uint32_t(tables.Pos());
+    for (std::size_t s = 0; s < info.scopes.size(); ++s)
+    {
+        const DebugScope& scope = info.scopes[s];
+        tables.U32(scope.nType).U32(scopeNames[s]).U32(std::uint32_t(scope.strName.size()));
+        tables.U32(scope.nVariables).U32(scope.nVariableData);
+    }
+    const std::uint32_t nScopeVariables = std::uint32_t(tables.Pos());
+    for (const auto& v : info.scopeVariables)
+    {
+        for (const std::uint32_t w : v)
+        {
+            tables.U32(w);
+        }
+    }
+    const std::uint32_t nValues = std::uint32_t(tables.Pos());
+    const std::uint32_t nStrings = nValues + std::uint32_t(values.Pos());
+    Writer w;
+    w.U32(84).U32(nCreator).U32(nEntry).U32(nTarget).U32(info.nFlags);
+    w.U32(std::uint32_t(info.files.size())).U32(nFiles);
+    w.U32(std::uint32_t(info.instructions.size())).U32(nInstructions);
+    w.U32(std::uint32_t(info.variables.size())).U32(nVariables);
+    w.U32(std::uint32_t(info.inputVariables.size())).U32(nInputs);
+    w.U32(std::uint32_t(info.tokens.size())).U32(nTokens);
+    w.U32(std::uint32_t(info.scopes.size())).U32(nScopes);
+    w.U32(std::uint32_t(info.scopeVariables.size())).U32(nScopeVariables);
+    w.U32(nValues).U32(nStrings);
+    w.b.insert(w.b.end(), tables.b.begin(), tables.b.end());
+    w.b.insert(w.b.end(), values.b.begin(), values.b.end());
+    w.b.insert(w.b.end(), strings.b.begin(), strings.b.end());
+    w.Pad();
+    return Chunk(Tag("SDBG"), w.b);
 }
 
 } // namespace ContainerFixture

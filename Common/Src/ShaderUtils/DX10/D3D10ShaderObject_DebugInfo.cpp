@@ -2,7 +2,7 @@
 // scopes, and the joined source text in which HLSL lines are counted.
 #include "ShaderUtils/DX10/D3D10ShaderObject.h"
 
-#include <algorithm>
+#include "ShaderUtils/StringUtils.h"
 
 using namespace ShaderUtils;
 
@@ -14,7 +14,8 @@ constexpr std::uint32_t g_nNoSourceLine = 0xFFFFFFFFu;
 // As many lines as the text splits into at its line feeds (a text ending in one has a last, empty line).
 std::uint32_t CountLines(const std::string& strText)
 {
-    return static_cast<std::uint32_t>(std::count(strText.begin(), strText.end(), '\n')) + 1;
+    std::vector<std::string> lines;
+    return static_cast<std::uint32_t>(StringUtils::SplitStringIntoLines(strText, lines, false));
 }
 
 } // namespace
@@ -62,6 +63,12 @@ bool D3D10ShaderObject::ParseSDBGChunk()
         return false;
     }
     m_nDebugCompileFlags = header.CompileFlags;
+    if (m_nEntryPointLine == 0 && !m_strEntryPointName.empty())
+    {
+        // No token spells the entry function's name: find its definition in the text.
+        m_nEntryPointLine = static_cast<std::uint32_t>(
+            StringUtils::FindFunctionEntryInString(m_strEntryPointName, m_strSource));
+    }
     return true;
 }
 

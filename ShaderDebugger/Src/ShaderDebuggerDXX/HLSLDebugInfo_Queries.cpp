@@ -1,0 +1,332 @@
+// What the stepping, result and variable code ask of the per-line tables, and the tables' log dump.
+#include "HLSLDebugInfo.h"
+
+#include "DX10OpCodeTable.h"
+#include "ShaderDebuggerLog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace NEB_ShaderDebugger
+{
+namespace
+{
+
+constexpr std::uint32_t g_nOpLoop = 48;
+constexpr std::uint32_t g_nOpBreak = 2;
+constexpr std::uint32_t g_nOpBreakC = 3;
+constexpr const char* g_szDashes = "----------------------------------------------------------------------\n";
+constexpr std::size_t g_nDumpLineSize = 256; // each dump line is cut to 255 characters
+
+// Appends the record's program counters, each with the loop stack of `at`.
+void AddProgramCounters(std::vector<ProgramCounter>& out, const CVariableRegisterMapping& record,
+                        const ProgramCounter& at)
+{
+    for (const RegisterComponent& component : record.GetComponents())
+    {
+        ProgramCounter pc = component.pc;
+        pc.m_LoopStack = at.m_LoopStack;
+        out.push_back(pc);
+    }
+    if (!record.GetComponents().empty())
+    {
+        return;
+    }
+    ProgramCounter pc = record.GetLatestProgramCounter();
+    pc.m_LoopStack = at.m_LoopStack;
+    if (pc != g_PC_NULL)
+    {
+        out.push_back(pc);
+    }
+}
+
+} // namespace
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetNextInstrumentedLine(ProgramCounter& next,
+                                                                     const ProgramCounter& line) const
+{
+    next = line;
+    if (line.m_nPos > m_nLastLine)
+    {
+        return false;
+    }
+    for (std::uint32_t l = line.m_nPos + 1; l <= m_nLastLine; ++l)
+    {
+        if (HasRecords(l))
+        {
+            next.m_nPos = l;
+            return true;
+        }
+    }
+    next.m_nPos = line.m_nPos + 1;
+    return false;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetPreviousInstrumentedLine(std::uint32_t& previous,
+                                                                         std::uint32_t line) const
+{
+    if (line <= m_nFirstExecutableLine || line > m_VariableRegisterTable.size())
+    {
+        previous = m_nFirstExecutableLine;
+        return false;
+    }
+    for (std::uint32_t l = line; l-- > 0;)
+    {
+        if (HasRecords(l))
+        {
+            previous = l;
+            return true;
+        }
+    }
+    previous = line;
+    return false;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetLineRecords(VariableRegisterList& out,
+                                                            std::uint32_t line) const
+{
+    if (line > m_nLastLine || line >= m_VariableRegisterTable.size())
+    {
+        return false;
+    }
+    out = m_VariableRegisterTable[line];
+    return true;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetVisibleVariables(VariableRegisterList& out,
+                                                                 std::uint32_t line) const
+{
+    if (line > m_nLastLine || line >= m_VariableRegisterTable.size())
+    {
+        return false;
+    }
+    out.clear();
+    bool bHaveScope = false;
+    std::string strReference;
+    for (std::int64_t l = line; l >= std::int64_t(m_nFirstExecutableLine); --l)
+    {
+        for (const CVariableRegisterMapping& record : m_VariableRegisterTable[static_cast<std::size_t>(l)])
+        {
+            if (!bHaveScope)
+            {
+                bHaveScope = true;
+                strReference = record.GetScope();
+            }
+            if (record.GetScope() == strReference && std::find(out.begin(), out.end(), record) == out.end())
+            {
+                out.push_back(record);
+            }
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetInputVariables(VariableRegisterList& out) const
+{
+    if (m_InputVariableRegisterTable.empty())
+    {
+        return false;
+    }
+    out = m_InputVariableRegisterTable;
+    return true;
+}
+
+RegisterMask
+CShaderDebuggerDXX_HLSLInstrumentation::GetDefinedComponents(const CVariableRegisterMapping& record,
+                                                             std::uint32_t line) const
+{
+    VariableRegisterList visible;
+    if (!GetVisibleVariables(visible, line))
+    {
+        return 0;
+    }
+    RegisterMask mask = 0;
+    for (const CVariableRegisterMapping& other : visible)
+    {
+        if (other.GetName() != record.GetName() || other.GetScope() != record.GetScope() ||
+            other.GetClass() != record.GetClass() || other.GetType() != record.GetType() ||
+            other.GetElements() != record.GetElements())
+        {
+            continue;
+        }
+        for (const RegisterComponent& component : other.GetComponents())
+        {
+            mask |= component.variableMask;
+        }
+    }
+    return mask;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetLineProgramCounters(std::vector<ProgramCounter>& out,
+                                                                    const ProgramCounter& line) const
+{
+    if (line.m_nPos >= m_VariableRegisterTable.size())
+    {
+        return false;
+    }
+    out.clear();
+    const VariableRegisterList& records = m_VariableRegisterTable[line.m_nPos];
+    std::size_t p = 0;
+    while (p < records.size() && records[p].GetOpcode() != g_nOpLoop)
+    {
+        ++p;
+    }
+    if (p == records.size())
+    {
+        for (const CVariableRegisterMapping& record : records)
+        {
+            AddProgramCounters(out, record, line);
+        }
+        return true;
+    }
+    if (line.m_LoopStack.empty())
+    {
+        return false;
+    }
+    // A line that holds a loop: its first pass runs what comes before the loop; what follows the loop's
+    // break belongs to the previous iteration.
+    const std::uint32_t nIteration = line.m_LoopStack.back().nLoopIteration;
+    if (nIteration == 0)
+    {
+        for (std::size_t k = 0; k < p; ++k)
+        {
+            AddProgramCounters(out, records[k], line);
+        }
+    }
+    ProgramCounter previousIteration = line;
+    if (nIteration > 0)
+    {
+        previousIteration.m_LoopStack.back().nLoopIteration = nIteration - 1;
+    }
+    bool bAfterBreak = false;
+    for (std::size_t k = p; k < records.size(); ++k)
+    {
+        if (!bAfterBreak)
+        {
+            AddProgramCounters(out, records[k], line);
+            bAfterBreak = records[k].GetOpcode() == g_nOpBreak || records[k].GetOpcode() == g_nOpBreakC;
+        }
+        else if (nIteration > 0)
+        {
+            AddProgramCounters(out, records[k], previousIteration);
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetFlowControlLine(std::uint32_t& line,
+                                                                std::uint32_t nInstruction) const
+{
+    const auto it = m_FlowControlLines.find(nInstruction);
+    if (it == m_FlowControlLines.end())
+    {
+        return false;
+    }
+    line = it->second;
+    return true;
+}
+
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetFirstProgramCounterOfLine(ProgramCounter& out,
+                                                                          const ProgramCounter& line) const
+{
+    out = g_PC_NULL;
+    if (line.m_nPos >= m_VariableRegisterTable.size())
+    {
+        return false;
+    }
+    bool bFound = false;
+    for (const CVariableRegisterMapping& record : m_VariableRegisterTable[line.m_nPos])
+    {
+        const ProgramCounter pc = record.GetLatestProgramCounter();
+        if (pc != g_PC_NULL && (!bFound || pc < out))
+        {
+            out = pc;
+            bFound = true;
+        }
+    }
+    return bFound;
+}
+
+void CShaderDebuggerDXX_HLSLInstrumentation::GetInputVariableName(std::string& out, const Register& reg) const
+{
+    out.clear();
+    for (const CVariableRegisterMapping& record : m_InputVariableRegisterTable)
+    {
+        for (const RegisterComponent& component : record.GetComponents())
+        {
+            if (component.reg.reg == reg.reg && (component.reg.mask & reg.mask) != 0)
+            {
+                out = record.GetName();
+                return;
+            }
+        }
+    }
+}
+
+int CShaderDebuggerDXX_HLSLInstrumentation::FindRecordOnLine(std::uint32_t line,
+                                                             const std::string& strName) const
+{
+    if (line >= m_VariableRegisterTable.size())
+    {
+        return -1;
+    }
+    const VariableRegisterList& records = m_VariableRegisterTable[line];
+    for (std::size_t k = 0; k < records.size(); ++k)
+    {
+        if (records[k].GetName() == strName)
+        {
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+void CShaderDebuggerDXX_HLSLInstrumentation::DumpVariableRegisterItem(const CVariableRegisterMapping& record,
+                                                                      std::uint32_t line,
+                                                                      std::uint32_t index) const
+{
+    char szLine[g_nDumpLineSize];
+    std::snprintf(
+        szLine, sizeof(szLine),
+        "HLSL Line# %u, component %u: Var = (%s, %s, %s), opcode = %s, uElements = %u, uArrayIndices = %u\n",
+        line, index, record.GetName().c_str(), record.GetClass().c_str(), record.GetType().c_str(),
+        GetDX10OpCodeName(record.GetOpcode()), record.GetElements(), record.GetArrayIndices());
+    SD_LOG_TEXT(Host(), logMESSAGE, szLine);
+}
+
+void CShaderDebuggerDXX_HLSLInstrumentation::DumpInputVariableRegisterTable() const
+{
+    char szLine[g_nDumpLineSize];
+    SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
+    std::snprintf(szLine, sizeof(szLine), "m_InputVariableRegisterTable size = %zu\n",
+                  m_InputVariableRegisterTable.size());
+    SD_LOG_TEXT(Host(), logMESSAGE, szLine);
+    for (std::size_t k = 0; k < m_InputVariableRegisterTable.size(); ++k)
+    {
+        DumpVariableRegisterItem(m_InputVariableRegisterTable[k], static_cast<std::uint32_t>(k), 0);
+    }
+    SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
+}
+
+void CShaderDebuggerDXX_HLSLInstrumentation::DumpVariableRegisterTable() const
+{
+    char szLine[g_nDumpLineSize];
+    SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
+    std::snprintf(szLine, sizeof(szLine), "HLSL entry function '%s' at line %u\n",
+                  m_pShaderObject->GetEntryPointName().c_str(), m_pShaderObject->GetEntryPointLine());
+    SD_LOG_TEXT(Host(), logMESSAGE, szLine);
+    std::snprintf(szLine, sizeof(szLine), "m_VariableRegisterTable size = %zu\n",
+                  m_VariableRegisterTable.size());
+    SD_LOG_TEXT(Host(), logMESSAGE, szLine);
+    for (std::size_t l = 0; l < m_VariableRegisterTable.size(); ++l)
+    {
+        for (std::size_t j = 0; j < m_VariableRegisterTable[l].size(); ++j)
+        {
+            DumpVariableRegisterItem(m_VariableRegisterTable[l][j], static_cast<std::uint32_t>(l),
+                                     static_cast<std::uint32_t>(j));
+        }
+    }
+    SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
+}
+
+} // namespace NEB_ShaderDebugger
