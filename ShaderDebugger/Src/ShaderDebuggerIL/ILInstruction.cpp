@@ -84,6 +84,14 @@ bool CShaderDebuggerInstructionIL::ReadInstruction(CInputTokenStream<unsigned in
     }
     m_vTokens.push_back(first);
     const IL_OpCode opToken = AsOpCodeToken(first);
+    IL instMod = 0;
+    return ReadOpCode(opToken) && ReadInstructionModifier(stream, instMod) &&
+           ReadModifiers(stream, opToken) && ReadDestination(stream, opToken, instMod) &&
+           ReadSources(stream, opToken, instMod) && ReadTrailingTokens(stream, opToken);
+}
+
+bool CShaderDebuggerInstructionIL::ReadOpCode(IL_OpCode opToken)
+{
     m_OpCode = ILFormatDecode::GetOp(&opToken);
     if (m_OpCode == IL_OP_UNKNOWN)
     {
@@ -94,40 +102,38 @@ bool CShaderDebuggerInstructionIL::ReadInstruction(CInputTokenStream<unsigned in
     {
         return Fail("!ILShaderUtils::IsExtendedForm(opToken)");
     }
+    return true;
+}
 
-    IL instMod = 0;
-    if (ILShaderUtils::HasInstructionModifier(m_OpCode))
+bool CShaderDebuggerInstructionIL::ReadInstructionModifier(CInputTokenStream<unsigned int>& stream,
+                                                           IL& instMod)
+{
+    if (!ILShaderUtils::HasInstructionModifier(m_OpCode))
     {
-        if (!ReadOne(stream, "stream.ReadToken(instMod)"))
-        {
-            return false;
-        }
-        instMod = m_vTokens.back();
+        return true;
     }
+    if (!ReadOne(stream, "stream.ReadToken(instMod)"))
+    {
+        return false;
+    }
+    instMod = m_vTokens.back();
     // An instruction has at most one destination operand.
     if (m_OpCode == IL_OP_MACROCALL && ILShaderUtils::GetMacroCallDestCount(instMod) > 1)
     {
         return Fail("ILShaderUtils::GetMacroCallDestCount(instMod) <= 1");
     }
-
-    if (!ReadModifiers(stream, opToken))
-    {
-        return false;
-    }
-    if (ILShaderUtils::HasDestReg(opToken, instMod))
-    {
-        m_nDestRegTokenOffset = GetLength();
-        if (!ReadOperand(stream, true, "stream.ReadToken(tokens[m_nDestRegTokenOffset + nDestTokenLen])"))
-        {
-            return false;
-        }
-    }
-    if (!ReadSources(stream, opToken, instMod) || !ReadTrailingTokens(stream, opToken))
-    {
-        return false;
-    }
-    m_nReadTokens = 0;
     return true;
+}
+
+bool CShaderDebuggerInstructionIL::ReadDestination(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken,
+                                                   IL instMod)
+{
+    if (!ILShaderUtils::HasDestReg(opToken, instMod))
+    {
+        return true;
+    }
+    m_nDestRegTokenOffset = GetLength();
+    return ReadOperand(stream, true, "stream.ReadToken(tokens[m_nDestRegTokenOffset + nDestTokenLen])");
 }
 
 bool CShaderDebuggerInstructionIL::ReadModifiers(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken)
@@ -526,7 +532,8 @@ bool CShaderDebuggerInstructionIL::GetSrcRegister(uint32_t nSrcReg, Register& re
     // type stays RT_Unknown.
     const RegisterType regType =
         ShaderDebuggerUtilsIL::ILtoSDRegisterType(ILFormatDecode::RegisterType(&src));
-    const RegisterMask mask = src.bits.modifier_present ? SourceMaskOf(GetToken(nOffset + 1)) : RegisterMask(COMP_All);
+    const RegisterMask mask =
+        src.bits.modifier_present ? SourceMaskOf(GetToken(nOffset + 1)) : RegisterMask(COMP_All);
     reg = Register(RegisterID(regType, static_cast<uint32_t>(ILFormatDecode::RegisterNumber(&src)), 0), mask);
     return true;
 }

@@ -91,7 +91,10 @@ private:
     bool Fail(const char* szCheck);
     bool ReadOne(CInputTokenStream<unsigned int>& stream, const char* szCheck);
     bool ReadOperand(CInputTokenStream<unsigned int>& stream, bool bDest, const char* szCheck);
+    bool ReadOpCode(IL_OpCode opToken);
+    bool ReadInstructionModifier(CInputTokenStream<unsigned int>& stream, IL& instMod);
     bool ReadModifiers(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken);
+    bool ReadDestination(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken, IL instMod);
     bool ReadSources(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken, IL instMod);
     bool ReadTrailingTokens(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken);
     void Clear();
