@@ -298,8 +298,8 @@ void CShaderDebuggerDXX_HLSLInstrumentation::DumpInputVariableRegisterTable() co
 {
     char szLine[g_nDumpLineSize];
     SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
-    std::snprintf(szLine, sizeof(szLine), "m_InputVariableRegisterTable size = %zu\n",
-                  m_InputVariableRegisterTable.size());
+    std::snprintf(szLine, sizeof(szLine), "m_InputVariableRegisterTable size = %u\n",
+                  static_cast<unsigned>(m_InputVariableRegisterTable.size()));
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
     for (std::size_t k = 0; k < m_InputVariableRegisterTable.size(); ++k)
     {
@@ -315,8 +315,8 @@ void CShaderDebuggerDXX_HLSLInstrumentation::DumpVariableRegisterTable() const
     std::snprintf(szLine, sizeof(szLine), "HLSL entry function '%s' at line %u\n",
                   m_pShaderObject->GetEntryPointName().c_str(), m_pShaderObject->GetEntryPointLine());
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
-    std::snprintf(szLine, sizeof(szLine), "m_VariableRegisterTable size = %zu\n",
-                  m_VariableRegisterTable.size());
+    std::snprintf(szLine, sizeof(szLine), "m_VariableRegisterTable size = %u\n",
+                  static_cast<unsigned>(m_VariableRegisterTable.size()));
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
     for (std::size_t l = 0; l < m_VariableRegisterTable.size(); ++l)
     {
