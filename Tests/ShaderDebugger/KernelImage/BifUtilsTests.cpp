@@ -12,6 +12,9 @@ namespace
 TEST(BifUtils, WithoutACompilerLibraryEveryOperationRefusesAndLeavesItsOutputs)
 {
     const LibraryDirectory nothingInstalled;
+    // Another test of this process may have loaded a compiler library; give it back before going without one.
+    BifUtils::ReleaseCompiler();
+    BifUtils::m_pxcMod.UnloadModule();
     EXPECT_FALSE(BifUtils::PXCModuleSupported());
     EXPECT_FALSE(BifUtils::PXCModuleSupported()) << "and again, trying to load once more";
 
