@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,50 @@ TEST(CorpusContainer, Vkd3dAcceptsEveryRewrittenContainerWhoseOriginalItAccepts)
     {
         // The figure for the corpus that comes with the project's environment.
         EXPECT_EQ(189, nAccepted);
+    }
+}
+
+// Real containers cut short or with damaged bytes: nothing is read outside them (the sanitizer build
+// reports it), and whatever is still accepted can be patched, written and read again.
+TEST(CorpusContainer, CutAndMutatedContainersAreReadSafely)
+{
+    SKIP_WITHOUT_CORPUS();
+    auto exercise = [](const Bytes& bytes, const std::string& strName)
+    {
+        D3D10ShaderObject object;
+        if (!object.ParseShaderData(bytes.data(), bytes.size()))
+        {
+            return;
+        }
+        object.RebuildISGNChunk();
+        object.RebuildOSGNChunk();
+        object.AddUAVBinding(1, "NEB Debug Register");
+        object.BuildRDEFChunk();
+        std::uint32_t nSlot = 0;
+        object.FindFreeRenderTarget(nSlot);
+        const std::unique_ptr<IBlob> pBlob(object.CreateShaderBlob(g_nChunk_All));
+        if (pBlob == nullptr)
+        {
+            ADD_FAILURE() << strName << ": an accepted container could not be written";
+            return;
+        }
+        D3D10ShaderObject reread;
+        EXPECT_TRUE(reread.ParseShaderData(pBlob.get())) << strName;
+    };
+    std::mt19937 random(2024);
+    for (const Container& c : Corpus())
+    {
+        for (std::size_t n = 0; n < c.bytes.size(); n += 1 + random() % 16)
+        {
+            exercise(Bytes(c.bytes.begin(), c.bytes.begin() + n), c.strName);
+        }
+        for (int k = 0; k < 100; ++k)
+        {
+            Bytes mutated = c.bytes;
+            const std::size_t nAt = random() % mutated.size();
+            mutated[nAt] = (k % 2 == 0) ? 0xFF : std::uint8_t(random());
+            exercise(mutated, c.strName);
+        }
     }
 }
 
