@@ -4,15 +4,17 @@
 // independent judge of what our ELF writer produces. Header-only; every function reports failure in its
 // result so that a test can name the command that failed.
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace ElfToolFixtures
@@ -56,12 +58,22 @@ inline const std::string& ScratchDir()
 {
     static const std::string dir = []
     {
-        char pattern[] = "/tmp/quillon-elf-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("quillon-elf-" + std::to_string(stamp));
+        std::filesystem::create_directories(path);
+        return path.string();
     }();
     return dir;
 }
+
+// The fixtures come from the system's compiler, assembler and readelf, which a Windows test host does not
+// have; everywhere else a missing tool is a failure.
+#if defined(_WIN32)
+#define QUILLON_REQUIRE_ELF_TOOLS() GTEST_SKIP() << "the system's ELF tools are not available on this host"
+#else
+#define QUILLON_REQUIRE_ELF_TOOLS() static_cast<void>(0)
+#endif
 
 // Runs a shell command with standard output and error captured separately.
 inline CommandResult Run(const std::string& command)

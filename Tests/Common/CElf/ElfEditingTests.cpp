@@ -43,6 +43,7 @@ class EditedToolImage : public ::testing::TestWithParam<Fixture>
 protected:
     void SetUp() override
     {
+        QUILLON_REQUIRE_ELF_TOOLS();
         m_Original = ElfFixtureImages::Image(GetParam());
         ASSERT_FALSE(m_Original.empty()) << "could not build " << GetParam().name;
     }
@@ -148,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(SystemTools, EditedToolImage, ::testing::ValuesIn(ElfFi
 
 TEST(ElfEditing, RemovingASectionTakesItsSymbolsAndLaterSectionsAndReferencesMoveDown)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("notes32.o"));
     ASSERT_FALSE(original.empty());
     CElf elf(original);
@@ -178,6 +180,7 @@ TEST(ElfEditing, RemovingASectionTakesItsSymbolsAndLaterSectionsAndReferencesMov
 
 TEST(ElfEditing, RemovingASectionClearsTheLinksAndInfosThatNamedIt)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("shared64.so"));
     ASSERT_FALSE(original.empty());
     CElf elf(original);
@@ -201,6 +204,7 @@ TEST(ElfEditing, RemovingASectionClearsTheLinksAndInfosThatNamedIt)
 
 TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
     ASSERT_FALSE(original.empty());
     CElf elf(original);
@@ -222,6 +226,7 @@ TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
 
 TEST(ElfEditing, SymbolsThatRelocationsNameCannotBeRenumbered)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
     ASSERT_FALSE(original.empty());
     CElf elf(original);
@@ -242,6 +247,7 @@ struct ValueCase
 
 TEST(ElfEditing, ASymbolValueIsStoredOnlyWhereTheClassCanHoldIt)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     const ValueCase cases[] = {
         {"object32.o", 0xFFFFFFFFull, true},
         {"object32.o", 0x100000000ull, false},
@@ -269,6 +275,7 @@ TEST(ElfEditing, ASymbolValueIsStoredOnlyWhereTheClassCanHoldIt)
 
 TEST(ElfEditing, ASymbolStringTableSharedWithTheSectionNamesKeepsBothKindsOfName)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("notes64.o"));
     ASSERT_FALSE(original.empty());
     CElf elf(original);

@@ -176,6 +176,7 @@ const Mutation MUTATIONS[] = {
 
 TEST(MalformedElf, HandMadeMutationsAreRefusedOrReadSafely)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     for (const Mutation& m : MUTATIONS)
     {
         const ElfFixtureImages::Fixture& fixture = ElfFixtureImages::Named(m.fixture);
@@ -198,6 +199,7 @@ TEST(MalformedElf, HandMadeMutationsAreRefusedOrReadSafely)
 
 TEST(MalformedElf, ACommonSymbolKeepsItsReservedSectionNumberThroughAStore)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     std::vector<char> bytes = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
     ASSERT_FALSE(bytes.empty());
     const Layout l = LayoutOf(bytes, true);
@@ -215,6 +217,7 @@ TEST(MalformedElf, ACommonSymbolKeepsItsReservedSectionNumberThroughAStore)
 
 TEST(MalformedElf, TheWriterUsesTheClassesOwnHeaderSizesWhateverTheFileDeclared)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     std::vector<char> bytes = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
     ASSERT_FALSE(bytes.empty());
     const Layout l = LayoutOf(bytes, true);
@@ -231,6 +234,7 @@ TEST(MalformedElf, TheWriterUsesTheClassesOwnHeaderSizesWhateverTheFileDeclared)
 
 TEST(MalformedElf, AnImageCutAnywhereIsGoodExactlyWhenItsSectionTableSurvives)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     for (const char* name : {"notes32.o", "object64.o"})
     {
         const std::vector<char> whole = ElfFixtureImages::Image(ElfFixtureImages::Named(name));
@@ -254,6 +258,7 @@ TEST(MalformedElf, AnImageCutAnywhereIsGoodExactlyWhenItsSectionTableSurvives)
 
 TEST(MalformedElf, RandomByteChangesNeverCrashAndWhatIsAcceptedStoresStably)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     const auto next = [&state]
     {

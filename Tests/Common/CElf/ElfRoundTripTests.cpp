@@ -66,6 +66,7 @@ class ToolImage : public ::testing::TestWithParam<Fixture>
 protected:
     void SetUp() override
     {
+        QUILLON_REQUIRE_ELF_TOOLS();
         m_Original = ElfFixtureImages::Image(GetParam());
         ASSERT_FALSE(m_Original.empty())
             << "could not build " << GetParam().name << " with: " << GetParam().command;

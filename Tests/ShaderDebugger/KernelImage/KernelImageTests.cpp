@@ -80,6 +80,7 @@ class ThreeKernelImage : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
+        QUILLON_REQUIRE_ELF_TOOLS();
         m_Original = Image(GetParam());
         ASSERT_FALSE(m_Original.empty()) << "the assembler could not build the kernel image";
     }
@@ -364,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(BothClasses, ThreeKernelImage, ::testing::Values(false,
 
 TEST(KernelImage, AStoreThatFailsLeavesTheCallersImageUnchanged)
 {
+    QUILLON_REQUIRE_ELF_TOOLS();
     std::vector<char> image = RelocatedImage();
     ASSERT_FALSE(image.empty());
     const std::vector<char> before = image;
