@@ -100,20 +100,29 @@ TEST(ILTranslator, ConvertsThroughTheCompilerUntilTheRuntimeIsAllowedAndOffersTh
     }
 
     {
-        SCOPED_TRACE(
-            "allowed, but the runtime lacks the extension: every conversion tries it, then the compiler");
+        SCOPED_TRACE("allowed while the runtime is not installed: the compiler converts");
+        runtime.UnloadModule();
         nebSetAssemblingWithVOXAllowed(true);
+        EXPECT_TRUE(nebIsAssemblingWithVOX()) << "the permission answers, whatever the runtime";
+        const int nCompilations = compiler.Count("fixtureCompilations");
+        ASSERT_TRUE(nebAssembleIL("wxyz", &vBinary, ""));
+        EXPECT_EQ(vBinary, Reversed("wxyz"));
+        EXPECT_EQ(compiler.Count("fixtureCompilations"), nCompilations + 1);
+    }
+
+    {
+        SCOPED_TRACE("the runtime lacks the extension: every conversion tries it again, then the compiler");
+        ASSERT_TRUE(runtime.LoadModule(VOXRTModule::s_DefaultModuleName));
         EXPECT_TRUE(nebIsAssemblingWithVOX());
-        EXPECT_EQ(plainRuntime.Count("fixtureInitCalls"), 1) << "the one-time probe";
-        EXPECT_TRUE(nebIsAssemblingWithVOX());
-        EXPECT_EQ(plainRuntime.Count("fixtureInitCalls"), 1);
+        EXPECT_EQ(plainRuntime.Count("fixtureInitCalls"), 0) << "the one-time probe found no runtime";
 
         const int nCompilations = compiler.Count("fixtureCompilations");
         ASSERT_TRUE(nebAssembleIL("wxyz", &vBinary, ""));
-        ASSERT_TRUE(nebAssembleIL("wxyz", &vBinary, ""));
-        EXPECT_EQ(vBinary, Reversed("wxyz"));
+        std::string strText;
+        ASSERT_TRUE(nebDisassembleIL(Bytes("zyxw"), &strText, ""));
+        EXPECT_EQ(strText, "wxyz");
         EXPECT_EQ(compiler.Count("fixtureCompilations"), nCompilations + 2);
-        EXPECT_EQ(plainRuntime.Count("fixtureInitCalls"), 3) << "initialised again at each conversion";
+        EXPECT_EQ(plainRuntime.Count("fixtureInitCalls"), 2) << "initialised again at each conversion";
     }
 
     {
