@@ -117,6 +117,9 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SetShaderObject(const D3D10ShaderOb
 
 bool CShaderDebuggerDXX_HLSLInstrumentation::ParseInstrumentation()
 {
+    // What an earlier container left would otherwise answer for this one.
+    m_FlowControlLines.clear();
+    m_strLastError.clear();
     bool bOk = SemanticParsingShaderInputChunk();
     bOk = SemanticParsingShaderDebugChunk() && bOk;
     if (!bOk && m_strLastError.empty())

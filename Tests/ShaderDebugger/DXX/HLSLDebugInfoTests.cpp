@@ -404,4 +404,34 @@ TEST(HLSLDebugInfo, ModesAreTheThreeDisplayModes)
     EXPECT_FALSE(hlsl.SetShaderObject(nullptr));
 }
 
+TEST(HLSLDebugInfo, ASecondContainerKeepsNothingOfTheFirst)
+{
+    DebugInfo array = TwoFileDebugInfo();
+    array.scopeVariables[0][6] = 1;
+    const Bytes arrayBytes = ContainerWith(array);
+    const D3D10ShaderObject arrayObject(arrayBytes.data(), arrayBytes.size());
+    DebugInfo plain = TwoFileDebugInfo();
+    std::string strMain = g_szMain;
+    strMain.replace(strMain.find("    else"), 8, "    }   ");
+    plain.files[0].strText = strMain;
+    plain.instructions.resize(7);
+    const Bytes plainBytes = ContainerWith(plain);
+    const D3D10ShaderObject plainObject(plainBytes.data(), plainBytes.size());
+
+    const Parsed parsed(TwoFileDebugInfo());
+    CShaderDebuggerDXX_HLSLInstrumentation& hlsl =
+        const_cast<CShaderDebuggerDXX_HLSLInstrumentation&>(parsed.hlsl);
+    std::uint32_t line = 0;
+    ASSERT_TRUE(hlsl.GetFlowControlLine(line, 4));
+    EXPECT_FALSE(hlsl.SetShaderObject(&arrayObject));
+    EXPECT_FALSE(hlsl.GetLastError().empty());
+    ASSERT_TRUE(hlsl.SetShaderObject(&plainObject));
+    EXPECT_EQ("", hlsl.GetLastError());
+    EXPECT_FALSE(hlsl.GetFlowControlLine(line, 4)) << "the else of the first shader";
+    EXPECT_FALSE(hlsl.GetFlowControlLine(line, 6)) << "the endif of the first shader";
+    VariableRegisterList records;
+    ASSERT_TRUE(hlsl.GetLineRecords(records, 4));
+    EXPECT_EQ(1u, records.size());
+}
+
 } // namespace

@@ -265,6 +265,12 @@ public:
 
     // Resource definitions.
     std::uint32_t GetConstantBufferCount() const { return m_nConstantBufferCount; }
+    // All constant buffers' variables; the texture and texture-buffer bindings; the sampler bindings.
+    std::uint32_t GetVariableCount() const { return m_nVariableCount; }
+    std::uint32_t GetTextureCount() const { return m_nTextureCount; }
+    std::uint32_t GetSamplerCount() const { return m_nSamplerCount; }
+    std::uint32_t GetRDEFVersion() const { return m_dwRDEFVersion; }
+    std::uint32_t GetRDEFFlags() const { return m_dwRDEFFlags; }
     std::uint32_t GetResourceBindingCount() const
     {
         return static_cast<std::uint32_t>(m_ResourceBindings.size());

@@ -2,6 +2,8 @@
 // that size the patched shader's resources; and the compiler's statistics (STAT).
 #include "ShaderUtils/DX10/D3D10ShaderObject.h"
 
+#include "DX10OpCodeTable.h"
+
 using ShaderUtils::ByteView;
 
 namespace
@@ -22,9 +24,6 @@ enum Opcode : std::uint32_t
     OP_CustomData = 53,
     OP_DclIndexableTemp = 105,
     OP_DclThreadGroup = 155,
-    OP_DclUAVTyped = 156,
-    OP_DclUAVRaw = 157,
-    OP_DclUAVStructured = 158,
     OP_DclTGSMRaw = 159,
     OP_DclTGSMStructured = 160,
 };
@@ -128,6 +127,14 @@ void D3D10ShaderObject::ParseProgramDeclaration(const ByteView& instruction, std
 {
     const std::uint64_t nLength = instruction.Size() / 4;
     std::uint32_t nRegister = 0;
+    if (NEB_ShaderDebugger::IsDX10UAVDeclarationOpCode(nOpcode))
+    {
+        if (ReadDeclaredRegister(instruction, nRegister))
+        {
+            m_vnDeclaredUAVs.push_back(nRegister);
+        }
+        return;
+    }
     switch (nOpcode)
     {
     case OP_DclIndexableTemp:
@@ -154,14 +161,6 @@ void D3D10ShaderObject::ParseProgramDeclaration(const ByteView& instruction, std
         {
             m_GlobalMemory.push_back(
                 {Token(instruction, 1), Token(instruction, 2), Token(instruction, 3), Token(instruction, 4)});
-        }
-        return;
-    case OP_DclUAVTyped:
-    case OP_DclUAVRaw:
-    case OP_DclUAVStructured:
-        if (ReadDeclaredRegister(instruction, nRegister))
-        {
-            m_vnDeclaredUAVs.push_back(nRegister);
         }
         return;
     default:

@@ -2,6 +2,8 @@
 // and the strings they name.
 #include "ShaderUtils/DX10/D3D10ShaderObject.h"
 
+#include "DX10OpCodeTable.h"
+
 #include <algorithm>
 
 using ShaderUtils::ByteView;
@@ -23,8 +25,6 @@ constexpr std::uint32_t g_nMaxTypeDepth = 32;
 constexpr std::uint32_t g_nInputTypeTBuffer = 1;
 constexpr std::uint32_t g_nInputTypeTexture = 2;
 constexpr std::uint32_t g_nInputTypeSampler = 3;
-constexpr std::uint32_t g_nInputTypeFirstView = 4; // UAVs, structured and byte-address buffers
-constexpr std::uint32_t g_nInputTypeLastView = 11;
 constexpr std::uint32_t g_nRenderTargetSlots = 8;
 
 } // namespace
@@ -304,7 +304,7 @@ bool D3D10ShaderObject::FindFreeRenderTarget(std::uint32_t& nSlot) const
     }
     for (const D3D10_ResourceBinding& binding : m_ResourceBindings)
     {
-        if (binding.dwInputType < g_nInputTypeFirstView || binding.dwInputType > g_nInputTypeLastView)
+        if (!NEB_ShaderDebugger::IsDX11BufferOrUAVInputType(binding.dwInputType))
         {
             continue;
         }
