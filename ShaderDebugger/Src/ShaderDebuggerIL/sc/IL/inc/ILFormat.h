@@ -130,22 +130,18 @@ enum IL_UAV_ACCESS_TYPE : uint32_t
     IL_UAV_ACCESS_TYPE_LAST = 4
 };
 
-// The token kinds. `IL_TOKEN_UNION` gives each the same shape: two names for the fields and the whole value.
-#define IL_TOKEN_UNION(Name, FieldsType)                                                                     \
-    union Name                                                                                               \
-    {                                                                                                        \
-        FieldsType bits;                                                                                     \
-        FieldsType bitfield;                                                                                 \
-        IL u32All;                                                                                           \
-    };                                                                                                       \
-    static_assert(sizeof(Name) == sizeof(IL), #Name " must be one token")
-
 struct IL_LangFields
 {
     unsigned int client_type : 8;
     unsigned int reserved : 24;
 };
-IL_TOKEN_UNION(IL_Lang, IL_LangFields);
+union IL_Lang
+{
+    IL_LangFields bits;
+    IL_LangFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Lang) == sizeof(IL), "a token kind is one token");
 
 struct IL_VersionFields
 {
@@ -156,7 +152,13 @@ struct IL_VersionFields
     unsigned int realtime : 1;
     unsigned int reserved : 6;
 };
-IL_TOKEN_UNION(IL_Version, IL_VersionFields);
+union IL_Version
+{
+    IL_VersionFields bits;
+    IL_VersionFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Version) == sizeof(IL), "a token kind is one token");
 
 struct IL_OpCodeFields
 {
@@ -165,7 +167,13 @@ struct IL_OpCodeFields
     unsigned int sec_modifier_present : 1;
     unsigned int pri_modifier_present : 1;
 };
-IL_TOKEN_UNION(IL_OpCode, IL_OpCodeFields);
+union IL_OpCode
+{
+    IL_OpCodeFields bits;
+    IL_OpCodeFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_OpCode) == sizeof(IL), "a token kind is one token");
 
 // Destination and source operand tokens share their fields.
 struct IL_OperandFields
@@ -180,8 +188,20 @@ struct IL_OperandFields
     unsigned int reserved : 3;
     unsigned int extended : 1;
 };
-IL_TOKEN_UNION(IL_Dst, IL_OperandFields);
-IL_TOKEN_UNION(IL_Src, IL_OperandFields);
+union IL_Dst
+{
+    IL_OperandFields bits;
+    IL_OperandFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Dst) == sizeof(IL), "a token kind is one token");
+union IL_Src
+{
+    IL_OperandFields bits;
+    IL_OperandFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Src) == sizeof(IL), "a token kind is one token");
 
 struct IL_Dst_ModFields
 {
@@ -196,7 +216,13 @@ struct IL_Dst_ModFields
     unsigned int size : 3;
     unsigned int reserved : 10;
 };
-IL_TOKEN_UNION(IL_Dst_Mod, IL_Dst_ModFields);
+union IL_Dst_Mod
+{
+    IL_Dst_ModFields bits;
+    IL_Dst_ModFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Dst_Mod) == sizeof(IL), "a token kind is one token");
 
 struct IL_Src_ModFields
 {
@@ -218,7 +244,13 @@ struct IL_Src_ModFields
     unsigned int size : 3;
     unsigned int reserved : 4;
 };
-IL_TOKEN_UNION(IL_Src_Mod, IL_Src_ModFields);
+union IL_Src_Mod
+{
+    IL_Src_ModFields bits;
+    IL_Src_ModFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Src_Mod) == sizeof(IL), "a token kind is one token");
 
 struct IL_Rel_AddrFields
 {
@@ -227,14 +259,26 @@ struct IL_Rel_AddrFields
     unsigned int component : 3;
     unsigned int reserved : 12;
 };
-IL_TOKEN_UNION(IL_Rel_Addr, IL_Rel_AddrFields);
+union IL_Rel_Addr
+{
+    IL_Rel_AddrFields bits;
+    IL_Rel_AddrFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Rel_Addr) == sizeof(IL), "a token kind is one token");
 
 struct IL_Comment_DescriptorFields
 {
     unsigned int length : 16;
     unsigned int reserved : 16;
 };
-IL_TOKEN_UNION(IL_Comment_Descriptor, IL_Comment_DescriptorFields);
+union IL_Comment_Descriptor
+{
+    IL_Comment_DescriptorFields bits;
+    IL_Comment_DescriptorFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_Comment_Descriptor) == sizeof(IL), "a token kind is one token");
 
 // The following are views of an opcode token for particular opcodes; `code` is the opcode token's `code`.
 
@@ -245,7 +289,13 @@ struct IL_DclTypedUavOpCodeFields
     unsigned int access : 2; // an IL_UAV_ACCESS_TYPE
     unsigned int reserved : 4;
 };
-IL_TOKEN_UNION(IL_DclTypedUavOpCode, IL_DclTypedUavOpCodeFields);
+union IL_DclTypedUavOpCode
+{
+    IL_DclTypedUavOpCodeFields bits;
+    IL_DclTypedUavOpCodeFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_DclTypedUavOpCode) == sizeof(IL), "a token kind is one token");
 
 struct IL_DCLResourceOpCodeFields
 {
@@ -255,7 +305,13 @@ struct IL_DCLResourceOpCodeFields
     unsigned int reserved : 3;
     unsigned int controls_unnormalize : 1;
 };
-IL_TOKEN_UNION(IL_DCLResourceOpCode, IL_DCLResourceOpCodeFields);
+union IL_DCLResourceOpCode
+{
+    IL_DCLResourceOpCodeFields bits;
+    IL_DCLResourceOpCodeFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_DCLResourceOpCode) == sizeof(IL), "a token kind is one token");
 
 struct IL_UavOpCodeFields
 {
@@ -267,7 +323,13 @@ struct IL_UavOpCodeFields
     unsigned int aligned : 1;
     unsigned int pri_mod_present_arena_atomic : 1;
 };
-IL_TOKEN_UNION(IL_UavOpCode, IL_UavOpCodeFields);
+union IL_UavOpCode
+{
+    IL_UavOpCodeFields bits;
+    IL_UavOpCodeFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_UavOpCode) == sizeof(IL), "a token kind is one token");
 
 struct IL_SAMPLE_COpCodeFields
 {
@@ -279,6 +341,10 @@ struct IL_SAMPLE_COpCodeFields
     unsigned int sec_modifier_present : 1;
     unsigned int pri_modifier_present : 1;
 };
-IL_TOKEN_UNION(IL_SAMPLE_COpCode, IL_SAMPLE_COpCodeFields);
-
-#undef IL_TOKEN_UNION
+union IL_SAMPLE_COpCode
+{
+    IL_SAMPLE_COpCodeFields bits;
+    IL_SAMPLE_COpCodeFields bitfield;
+    IL u32All;
+};
+static_assert(sizeof(IL_SAMPLE_COpCode) == sizeof(IL), "a token kind is one token");
