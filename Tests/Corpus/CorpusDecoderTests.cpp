@@ -309,8 +309,8 @@ std::optional<Register> ListedRegister(const std::string& strOperand)
 }
 
 // Compares the operands of one executable instruction with its listing line; counts the comparisons.
-void CompareOperands(const CShaderDebuggerInstructionDXX& instruction, const ListedInstruction& listed,
-                     std::size_t& nRegistersCompared)
+void CompareExecutableOperands(const CShaderDebuggerInstructionDXX& instruction,
+                               const ListedInstruction& listed, std::size_t& nRegistersCompared)
 {
     const std::uint32_t opcode = instruction.GetOpCode();
     // Calls, labels and interfaces name function bodies and tables, not registers.
@@ -342,6 +342,56 @@ void CompareOperands(const CShaderDebuggerInstructionDXX& instruction, const Lis
             EXPECT_EQ(decoded.mask, expected->mask) << listed.strLine << ": operand " << i;
         }
         ++nRegistersCompared;
+    }
+}
+
+// A declaration of a plain number names no register; an input or output declaration names the register its
+// listing line ends its first operand with (after an interpolation mode, for instance).
+void CompareDeclaration(const CShaderDebuggerInstructionDXX& instruction, const ListedInstruction& listed,
+                        std::size_t& nRegistersCompared)
+{
+    const DX10OpCodeInfo* pInfo = GetDX10OpCodeInfo(instruction.GetOpCode());
+    Register decoded;
+    if (pInfo != nullptr && pInfo->hasNoOperand != 0)
+    {
+        EXPECT_FALSE(instruction.GetDestRegister(decoded)) << listed.strLine;
+        EXPECT_FALSE(instruction.GetDestRegister2(decoded)) << listed.strLine;
+        return;
+    }
+    if ((!instruction.IsDCLInput() && !instruction.IsDCLOutput()) || listed.operands.empty())
+    {
+        return;
+    }
+    const std::string& strOperand = listed.operands[0];
+    const std::optional<Register> expected = ListedRegister(strOperand.substr(strOperand.rfind(' ') + 1));
+    const bool bPlainKind = expected.has_value() && expected->reg.type != RT_Resource &&
+                            expected->reg.type != RT_Sampler && expected->reg.type != RT_Constant;
+    if (!bPlainKind)
+    {
+        return;
+    }
+    ASSERT_TRUE(instruction.GetDestRegister(decoded)) << listed.strLine;
+    EXPECT_EQ(decoded.reg, expected->reg) << listed.strLine;
+    if (expected->mask != 0)
+    {
+        EXPECT_EQ(decoded.mask, expected->mask) << listed.strLine;
+    }
+    ++nRegistersCompared;
+}
+
+void CompareOperands(const CShaderDebuggerInstructionDXX& instruction, const ListedInstruction& listed,
+                     std::size_t& nRegistersCompared)
+{
+    const std::uint32_t opcode = instruction.GetOpCode();
+    if (instruction.IsDCL())
+    {
+        CompareDeclaration(instruction, listed, nRegistersCompared);
+        return;
+    }
+    // Calls, labels and interfaces name function bodies and tables, not registers.
+    if (instruction.IsInstruction() && opcode != OP_FCALL && opcode != OP_LABEL && opcode != OP_DCL_INTERFACE)
+    {
+        CompareExecutableOperands(instruction, listed, nRegistersCompared);
     }
 }
 

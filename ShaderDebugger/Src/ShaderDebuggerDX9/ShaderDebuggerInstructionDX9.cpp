@@ -120,8 +120,8 @@ bool CShaderDebuggerInstructionDX9::ReadInstruction(DX9InputTokenStream& stream)
     m_dwOpcode = m_dwTokens[0] & OPCODE_MASK;
     if (!ReadBody(stream) || IsCut(stream))
     {
-        SD_LOG(GetHost(), logERROR, "The instruction with opcode %u at token %zu is not whole.",
-               static_cast<unsigned>(m_dwOpcode), stream.GetTokensRead());
+        SD_LOG(GetHost(), logERROR, "The instruction with opcode %u at token %u is not whole.",
+               static_cast<unsigned>(m_dwOpcode), static_cast<unsigned>(stream.GetTokensRead()));
         Clear();
         return false;
     }

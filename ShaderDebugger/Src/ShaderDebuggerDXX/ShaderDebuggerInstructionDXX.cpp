@@ -130,6 +130,11 @@ bool HasUnwalkedOperands(std::uint32_t opcode)
     return opcode == OPCODE_DCL_FUNCTION_TABLE || opcode == OPCODE_DCL_INTERFACE || opcode == OPCODE_FCALL;
 }
 
+bool IsScalarRegister(RegisterType type)
+{
+    return type == RT_OutputDepth || type == RT_OutputCoverageMask || type == RT_ThreadIDinGroupFlattened;
+}
+
 bool IsIndexLess(RegisterType type)
 {
     return type == RT_OutputDepth || type == RT_OutputCoverageMask || type == RT_Null;
@@ -227,8 +232,8 @@ bool CShaderDebuggerInstructionDXX::ReadInstruction(DXXInputTokenStream& stream)
         opcode == OPCODE_CUSTOMDATA ? ReadCustomData(stream) : ReadSizedInstruction(stream, dwOpToken);
     if (!bRead)
     {
-        SD_LOG(GetHost(), logERROR, "The %s instruction at token %zu does not fit in the program.",
-               GetDX10OpCodeName(opcode), stream.GetTokensRead());
+        SD_LOG(GetHost(), logERROR, "The %s instruction at token %u does not fit in the program.",
+               GetDX10OpCodeName(opcode), static_cast<unsigned>(stream.GetTokensRead()));
         Clear();
         return false;
     }
@@ -413,6 +418,11 @@ bool CShaderDebuggerInstructionDXX::DecodeDestOperand(std::uint32_t nOffset, Reg
     {
         reg = Register(RegisterID(RT_Null, 0, 0), 0);
         return true;
+    }
+    // These hold one value; their declarations name them without components.
+    if (IsScalarRegister(type))
+    {
+        mask = COMP_x;
     }
     if (mask == 0)
     {

@@ -247,7 +247,8 @@ TEST(DXXDecoder, DeclarationsNameOnlyTheirOperand)
                      Op(OP_DCL_THREAD_GROUP, 4), 0x12, 0x10, 1,                    // 18, 16, 1
                      Op(OP_DCL_RESOURCE_STRUCTURED, 4), 0x00107000, 1, 0x00100012, // t1, stride
                      Op(OP_DCL_INPUT, 3), V_XYZ_MASK, 2,                           // v2.xyz
-                     Op(OP_DCL_OUTPUT_SIV, 4), O_XYZW_MASK, 0, NAME_POSITION});
+                     Op(OP_DCL_OUTPUT_SIV, 4), O_XYZW_MASK, 0, NAME_POSITION, Op(OP_DCL_INPUT, 2),
+                     THREAD_ID_IN_GROUP_FLATTENED & ~3u}); // declared without components
     CShaderDebuggerInstructionDXX instruction(nullptr);
     Register reg;
     ASSERT_TRUE(instruction.ReadInstruction(program.m_Stream));
@@ -268,6 +269,8 @@ TEST(DXXDecoder, DeclarationsNameOnlyTheirOperand)
     EXPECT_TRUE(instruction.IsDCLOutput());
     EXPECT_EQ(instruction.GetDestRegister(), Reg(RT_Output, 0, COMP_All));
     EXPECT_EQ(instruction.GetSystemValueName(), NAME_POSITION);
+    ASSERT_TRUE(instruction.ReadInstruction(program.m_Stream));
+    EXPECT_EQ(instruction.GetDestRegister(), Reg(RT_ThreadIDinGroupFlattened, 0, COMP_x));
 }
 
 TEST(DXXDecoder, InstructionsThatDoNotFitDoNotRead)
