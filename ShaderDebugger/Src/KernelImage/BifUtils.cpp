@@ -1,5 +1,7 @@
 #include "BifUtils.h"
 
+#include "ElfUtilsInternal.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -287,12 +289,17 @@ bool BifUtils::ReplaceDebugIL(const std::string& strDebugIL)
 
 bool BifUtils::FindAndReplaceInDebugIL(const std::string& strFind, const std::string& strReplace)
 {
+    return FindAndReplace(strFind, strReplace, false);
+}
+
+bool BifUtils::FindAndReplace(const std::string& strFind, const std::string& strReplace, bool bWholeCall)
+{
     std::string text;
     if (!GetDebugIL(text))
     {
         return false;
     }
-    const size_t at = text.find(strFind);
+    const size_t at = NEB_ElfUtils::Internal::FindOccurrence(text, strFind, bWholeCall);
     if (at == std::string::npos)
     {
         return false;
@@ -336,7 +343,7 @@ bool BifUtils::UnpatchKernelEntry(const std::string& strKernelName)
 {
     uint32_t number = 0;
     return GetUniqueID(strKernelName, number) &&
-           FindAndReplaceInDebugIL("call " + std::to_string(number), KERNEL_ENTRY_PLACEHOLDER);
+           FindAndReplace("call " + std::to_string(number), KERNEL_ENTRY_PLACEHOLDER, true);
 }
 
 bool BifUtils::GetDeviceName(const std::string& strKernelName, std::string& strDeviceName) const

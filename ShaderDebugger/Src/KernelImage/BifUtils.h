@@ -62,7 +62,8 @@ public:
     // Replaces the first occurrence; false when there is none or no debug IL.
     bool FindAndReplaceInDebugIL(const std::string& strFind, const std::string& strReplace);
     bool GetUniqueID(const std::string& strKernelName, uint32_t& nUniqueId) const;
-    // The entry placeholder ";$$$$$$$$$$" to "call " and the function number, and back.
+    // The entry placeholder ";$$$$$$$$$$" to "call " and the function number, and back; unpatching finds the
+    // whole call only ("call 12" is not found at the start of "call 123").
     bool PatchKernelEntry(const std::string& strKernelName);
     bool UnpatchKernelEntry(const std::string& strKernelName);
     bool GetDeviceName(const std::string& strKernelName, std::string& strDeviceName) const;
@@ -77,6 +78,7 @@ public:
 
 private:
     bool Usable() const;
+    bool FindAndReplace(const std::string& strFind, const std::string& strReplace, bool bWholeCall);
     bool QuerySize(pxcQueryType query, const std::string& strKernelName, size_t& nSize) const;
     static pxcBinary* NewBinaryForDevice(const std::string& strDeviceName, pxcCompiler* pCompiler);
     static bool Convert(const std::string& strDeviceName, const void* pSource, size_t nSourceSize,

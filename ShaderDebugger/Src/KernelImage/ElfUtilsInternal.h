@@ -61,6 +61,10 @@ bool ConvertILBinaryToText(const char* pBinary, std::size_t nSize, std::vector<c
 bool AddSection(const std::string& strSource, const std::string& strDestination, CElf* pElf,
                 bool bTextToBinary, bool bUpdateSymbols, const std::string& strDeviceName);
 
+// The first occurrence of `strFind` in `text`; with `bWholeCall`, only one that is neither preceded nor
+// followed by a word character, so that "call 12" is not found inside "call 123". npos when there is none.
+std::size_t FindOccurrence(const std::string& text, const std::string& strFind, bool bWholeCall);
+
 bool GetKernelFunctionNumber(const std::string& strKernelName, const std::vector<char>& elfBinary,
                              unsigned int* pFunctionNumber);
 bool FindAndReplaceInDebugIL(std::vector<char>& elfBinary, const std::string& strFind,

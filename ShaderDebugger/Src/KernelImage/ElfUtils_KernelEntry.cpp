@@ -24,13 +24,18 @@ bool HasUniqueId(const CCLMetadata& metadata)
                        { return dynamic_cast<const CCLMetadataUniqueIdEntry*>(p) != nullptr; });
 }
 
+std::string PatchedEntry(unsigned int nFunctionNumber)
+{
+    return "call " + toString(nFunctionNumber);
+}
+
 bool IsWordCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-// The first occurrence of `strFind` in `text`; with `bWholeCall`, only one that is neither preceded nor
-// followed by a word character, so that "call 12" is not found inside "call 123".
+} // namespace
+
 std::size_t FindOccurrence(const std::string& text, const std::string& strFind, bool bWholeCall)
 {
     for (std::size_t at = text.find(strFind); at != std::string::npos; at = text.find(strFind, at + 1))
@@ -45,13 +50,6 @@ std::size_t FindOccurrence(const std::string& text, const std::string& strFind, 
     }
     return std::string::npos;
 }
-
-std::string PatchedEntry(unsigned int nFunctionNumber)
-{
-    return "call " + toString(nFunctionNumber);
-}
-
-} // namespace
 
 bool GetKernelFunctionNumber(const std::string& strKernelName, const std::vector<char>& elfBinary,
                              unsigned int* pFunctionNumber)

@@ -1,7 +1,9 @@
-// The compiler-library utilities when there is no compiler library: every operation refuses, nothing is
-// called, nothing crashes.
+// The compiler-library utilities without a compiler library, where every operation refuses and nothing
+// crashes, and with the stand-in's.
 
 #include "BifUtils.h"
+#include "CElf/CElf.h"
+#include "KernelImageFixture.h"
 #include "LibraryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,66 @@ TEST(BifUtils, SectionNamesMapToTheLibrarysNumbers)
     }
     EXPECT_EQ(ToSectionID(".debugil"), 12);
     EXPECT_EQ(ToSectionID(".debugilbin"), 35);
+}
+
+} // namespace
+
+namespace
+{
+
+// The instance operations on the three-kernel image, held by the stand-in compiler library.
+TEST(BifUtils, EditsAndQueriesAKernelBinaryHeldByTheCompilerLibrary)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    const LibraryDirectory libraries;
+    libraries.Place(QUILLON_STANDIN_COMPILER, PXCModule::s_DefaultModuleName);
+    ASSERT_TRUE(BifUtils::PXCModuleSupported());
+    const std::vector<char>& image = KernelImageFixture::Image(true);
+    ASSERT_FALSE(image.empty());
+
+    BifUtils binary(image.data(), image.size());
+    std::string il;
+    ASSERT_TRUE(binary.GetDebugIL(il));
+    EXPECT_EQ(il, KernelImageFixture::DEBUG_IL);
+    uint32_t id = 0;
+    ASSERT_TRUE(binary.GetUniqueID("beta", id));
+    EXPECT_EQ(id, 123u);
+    std::string device;
+    ASSERT_TRUE(binary.GetDeviceName("alpha", device));
+    EXPECT_EQ(device, "varnholm");
+    std::vector<pxcArgData> arguments;
+    ASSERT_TRUE(binary.GetMetadataEntries("alpha", arguments));
+    ASSERT_EQ(arguments.size(), 1u);
+    EXPECT_STREQ(arguments[0].arg_name, "n");
+
+    const std::string placeholder = ";$$$$$$$$$$";
+    std::string patched = KernelImageFixture::DEBUG_IL;
+    patched.replace(patched.find(placeholder), placeholder.size(), "call 12");
+    ASSERT_TRUE(binary.PatchKernelEntry("alpha"));
+    ASSERT_TRUE(binary.GetDebugIL(il));
+    EXPECT_EQ(il, patched);
+    EXPECT_FALSE(binary.PatchKernelEntry("gamma")) << "no placeholder left";
+    ASSERT_TRUE(binary.UnpatchKernelEntry("alpha"));
+    ASSERT_TRUE(binary.GetDebugIL(il));
+    EXPECT_EQ(il, KernelImageFixture::DEBUG_IL) << "the call of 123 before it stays";
+    EXPECT_FALSE(binary.UnpatchKernelEntry("alpha"));
+    EXPECT_FALSE(binary.GetUniqueID("delta", id));
+
+    std::vector<uint32_t> tokens;
+    ASSERT_TRUE(binary.ExtractBinaryILFromElf(tokens));
+    ASSERT_FALSE(tokens.empty());
+    ASSERT_TRUE(binary.InsertBinaryILIntoElf(tokens.data(), tokens.size()));
+    ASSERT_TRUE(binary.GetDebugIL(il));
+    std::vector<uint32_t> again;
+    ASSERT_TRUE(binary.ExtractBinaryILFromElf(again));
+    EXPECT_EQ(again, tokens);
+
+    void* pSaved = nullptr;
+    size_t nSaved = 0;
+    ASSERT_TRUE(binary.SaveToMem(&pSaved, &nSaved));
+    const auto* pBytes = static_cast<const char*>(pSaved);
+    CElf saved(std::vector<char>(pBytes, pBytes + nSaved));
+    EXPECT_TRUE(saved.good());
 }
 
 } // namespace
