@@ -1,6 +1,8 @@
 // Programs damaged in every way a single token can be: cut after every token, and every bit of every token
 // flipped in turn. Decoding them must end, read nothing outside what they hold (the sanitizer builds see
 // that), and never consume a token without progress.
+#include "../FrameworkTestDebugger.h"
+#include "../FrameworkTestHost.h"
 #include "ShaderDebuggerInstructionDX9.h"
 #include "ShaderDebuggerInstructionDXX.h"
 
@@ -187,5 +189,33 @@ TEST(MalformedPrograms, TokensOfAllOnesOrZeros)
         DecodeDXX(Tokens(300, value));
         CShaderDebuggerInstructionDX9 instruction(nullptr);
         DecodeDX9(Tokens(300, value), instruction);
+    }
+}
+
+// A program that ends inside an instruction is refused before the stream is asked for what it does not
+// hold: the log shows one error and no failed check.
+TEST(MalformedPrograms, ACutInstructionIsOneErrorAndNoFailedCheck)
+{
+    FrameworkTest::CRecordingHost host;
+    FrameworkTest::CTestDebugger debugger(&host);
+    const Tokens cutDXX(DXXProgram().begin(), DXXProgram().begin() + 7);
+    DXXInputTokenStream dxx(&debugger, cutDXX.data(), cutDXX.size());
+    CShaderDebuggerInstructionDXX instruction(&debugger);
+    ASSERT_TRUE(instruction.ReadInstruction(dxx));
+    ASSERT_TRUE(instruction.ReadInstruction(dxx));
+    EXPECT_FALSE(instruction.ReadInstruction(dxx)); // the custom data lacks its last tokens
+    EXPECT_EQ(dxx.GetTokensLeft(), 2u);
+
+    const Tokens cutDX9(DX9Shader().begin(), DX9Shader().begin() + 8);
+    DX9InputTokenStream dx9(&debugger, cutDX9.data(), cutDX9.size());
+    CShaderDebuggerInstructionDX9 instruction9(&debugger);
+    ASSERT_TRUE(instruction9.ReadInstruction(dx9));
+    ASSERT_TRUE(instruction9.ReadInstruction(dx9));
+    EXPECT_FALSE(instruction9.ReadInstruction(dx9)); // the definition lacks two of its values
+
+    ASSERT_EQ(host.m_Lines.size(), 2u);
+    for (const auto& line : host.m_Lines)
+    {
+        EXPECT_EQ(line.first, logERROR) << line.second;
     }
 }
