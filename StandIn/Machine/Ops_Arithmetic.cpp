@@ -1,0 +1,979 @@
+#include "Machine/Exec.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace StandIn::Machine
+{
+namespace
+{
+using U = std::uint32_t;
+using S = std::int32_t;
+using U64 = std::uint64_t;
+using S64 = std::int64_t;
+
+constexpr U True = 0xFFFFFFFFu;
+
+// ---------------------------------------------------------------------------------------------------------
+// Component-wise operations on 32-bit values: component c of the result from component c of each source.
+
+template <U (*F)(U, U, U), int N, ValueKind K>
+U ElementWise(Exec& exec, const Instr& instr, U pc)
+{
+    const U lanes = exec.lanes;
+    for (int c = 0; c < 4; ++c)
+    {
+        if (!instr.dest.Writes(c))
+            continue;
+        const U* a = Read(exec, instr, 0, c, K);
+        const U* b = N > 1 ? Read(exec, instr, 1, c, K) : a;
+        const U* d = N > 2 ? Read(exec, instr, 2, c, K) : a;
+        U* out = exec.Result(c);
+        for (U l = 0; l < lanes; ++l)
+            out[l] = F(a[l], b[l], d[l]);
+    }
+    WriteResults(exec, instr);
+    return pc + 1;
+}
+
+float F(U v)
+{
+    return AsFloat(v);
+}
+U B(float v)
+{
+    return Bits(v);
+}
+U Mask(bool b)
+{
+    return b ? True : 0u;
+}
+
+// Integer
+U IAdd(U a, U b, U)
+{
+    return a + b;
+}
+U ISub(U a, U b, U)
+{
+    return a - b;
+}
+U IMul(U a, U b, U)
+{
+    return a * b;
+}
+U IMulHigh(U a, U b, U)
+{
+    return static_cast<U>(static_cast<U64>(static_cast<S64>(static_cast<S>(a)) * static_cast<S>(b)) >> 32);
+}
+U UMulHigh(U a, U b, U)
+{
+    return static_cast<U>((static_cast<U64>(a) * b) >> 32);
+}
+U IMad(U a, U b, U c)
+{
+    return a * b + c;
+}
+S Low24Signed(U v)
+{
+    return static_cast<S>(v << 8) >> 8;
+}
+U IMul24(U a, U b, U)
+{
+    return static_cast<U>(Low24Signed(a) * Low24Signed(b));
+}
+U UMul24(U a, U b, U)
+{
+    return (a & 0xFFFFFFu) * (b & 0xFFFFFFu);
+}
+U IMad24(U a, U b, U c)
+{
+    return IMul24(a, b, 0) + c;
+}
+U UMad24(U a, U b, U c)
+{
+    return UMul24(a, b, 0) + c;
+}
+U IMul24High(U a, U b, U)
+{
+    return static_cast<U>(static_cast<U64>(static_cast<S64>(Low24Signed(a)) * Low24Signed(b)) >> 32);
+}
+U UMul24High(U a, U b, U)
+{
+    return static_cast<U>((static_cast<U64>(a & 0xFFFFFFu) * (b & 0xFFFFFFu)) >> 32);
+}
+// Division by zero does not trap: it gives all bits set.
+U UDiv(U a, U b, U)
+{
+    return b == 0 ? True : a / b;
+}
+U UMod(U a, U b, U)
+{
+    return b == 0 ? True : a % b;
+}
+U IDiv(U a, U b, U)
+{
+    if (b == 0)
+        return True;
+    if (static_cast<S>(a) == std::numeric_limits<S>::min() && static_cast<S>(b) == -1)
+        return a;
+    return static_cast<U>(static_cast<S>(a) / static_cast<S>(b));
+}
+U IMod(U a, U b, U)
+{
+    if (b == 0)
+        return True;
+    if (static_cast<S>(b) == -1)
+        return 0;
+    return static_cast<U>(static_cast<S>(a) % static_cast<S>(b));
+}
+U INegate(U a, U, U)
+{
+    return 0u - a;
+}
+U INot(U a, U, U)
+{
+    return ~a;
+}
+U IAnd(U a, U b, U)
+{
+    return a & b;
+}
+U IOr(U a, U b, U)
+{
+    return a | b;
+}
+U IXor(U a, U b, U)
+{
+    return a ^ b;
+}
+U IShl(U a, U b, U)
+{
+    return a << (b & 31);
+}
+U IShr(U a, U b, U)
+{
+    return static_cast<U>(static_cast<S>(a) >> (b & 31));
+}
+U UShr(U a, U b, U)
+{
+    return a >> (b & 31);
+}
+U IMin(U a, U b, U)
+{
+    return static_cast<S>(a) < static_cast<S>(b) ? a : b;
+}
+U IMax(U a, U b, U)
+{
+    return static_cast<S>(a) > static_cast<S>(b) ? a : b;
+}
+U UMin(U a, U b, U)
+{
+    return a < b ? a : b;
+}
+U UMax(U a, U b, U)
+{
+    return a > b ? a : b;
+}
+U IMin3(U a, U b, U c)
+{
+    return IMin(IMin(a, b, 0), c, 0);
+}
+U IMax3(U a, U b, U c)
+{
+    return IMax(IMax(a, b, 0), c, 0);
+}
+U IMed3(U a, U b, U c)
+{
+    return IMax(IMin(a, b, 0), IMin(IMax(a, b, 0), c, 0), 0);
+}
+U UMin3(U a, U b, U c)
+{
+    return UMin(UMin(a, b, 0), c, 0);
+}
+U UMax3(U a, U b, U c)
+{
+    return UMax(UMax(a, b, 0), c, 0);
+}
+U UMed3(U a, U b, U c)
+{
+    return UMax(UMin(a, b, 0), UMin(UMax(a, b, 0), c, 0), 0);
+}
+U IEq(U a, U b, U)
+{
+    return Mask(a == b);
+}
+U INe(U a, U b, U)
+{
+    return Mask(a != b);
+}
+U ILt(U a, U b, U)
+{
+    return Mask(static_cast<S>(a) < static_cast<S>(b));
+}
+U IGe(U a, U b, U)
+{
+    return Mask(static_cast<S>(a) >= static_cast<S>(b));
+}
+U ULt(U a, U b, U)
+{
+    return Mask(a < b);
+}
+U UGe(U a, U b, U)
+{
+    return Mask(a >= b);
+}
+U ICountBits(U a, U, U)
+{
+    return static_cast<U>(std::popcount(a));
+}
+U UBitReverse(U a, U, U)
+{
+    U r = 0;
+    for (int i = 0; i < 32; ++i)
+        r |= ((a >> i) & 1u) << (31 - i);
+    return r;
+}
+U ICarry(U a, U b, U)
+{
+    return a + b < a ? 1u : 0u;
+}
+U IBorrow(U a, U b, U)
+{
+    return a < b ? 1u : 0u;
+}
+// Bit fields: width and offset come first, as in "ubit_extract dst, width, offset, value".
+U UBitExtract(U width, U offset, U value)
+{
+    const U w = width & 31, o = offset & 31;
+    if (w == 0)
+        return 0;
+    return w + o < 32 ? (value << (32 - w - o)) >> (32 - w) : value >> o;
+}
+U IBitExtract(U width, U offset, U value)
+{
+    const U w = width & 31, o = offset & 31;
+    if (w == 0)
+        return 0;
+    return w + o < 32 ? static_cast<U>(static_cast<S>(value << (32 - w - o)) >> (32 - w))
+                      : static_cast<U>(static_cast<S>(value) >> o);
+}
+U Bfm(U width, U offset, U)
+{
+    return (((width & 31) == 0 ? 0u : (1u << (width & 31)) - 1u)) << (offset & 31);
+}
+U Bfi(U mask, U insert, U base)
+{
+    return (insert & mask) | (base & ~mask);
+}
+U BitAlign(U a, U b, U c)
+{
+    return static_cast<U>((static_cast<U64>(a) << 32 | b) >> (c & 31));
+}
+U ByteAlign(U a, U b, U c)
+{
+    return static_cast<U>((static_cast<U64>(a) << 32 | b) >> ((c & 3) * 8));
+}
+U CMovLogical(U a, U b, U c)
+{
+    return a != 0 ? b : c;
+}
+U Move(U a, U, U)
+{
+    return a;
+}
+
+// Float
+U FAdd(U a, U b, U)
+{
+    return B(F(a) + F(b));
+}
+U FSub(U a, U b, U)
+{
+    return B(F(a) - F(b));
+}
+U FMul(U a, U b, U)
+{
+    return B(F(a) * F(b));
+}
+U FDiv(U a, U b, U)
+{
+    return B(F(a) / F(b));
+}
+U FMad(U a, U b, U c)
+{
+    return B(F(a) * F(b) + F(c));
+}
+U FFma(U a, U b, U c)
+{
+    return B(std::fma(F(a), F(b), F(c)));
+}
+U FMin(U a, U b, U)
+{
+    return B(std::fmin(F(a), F(b)));
+}
+U FMax(U a, U b, U)
+{
+    return B(std::fmax(F(a), F(b)));
+}
+U FMin3(U a, U b, U c)
+{
+    return B(std::fmin(std::fmin(F(a), F(b)), F(c)));
+}
+U FMax3(U a, U b, U c)
+{
+    return B(std::fmax(std::fmax(F(a), F(b)), F(c)));
+}
+U FMed3(U a, U b, U c)
+{
+    return B(std::fmax(std::fmin(F(a), F(b)), std::fmin(std::fmax(F(a), F(b)), F(c))));
+}
+U FClamp(U a, U b, U c)
+{
+    return B(std::fmin(std::fmax(F(a), F(b)), F(c)));
+}
+U FFrc(U a, U, U)
+{
+    return B(F(a) - std::floor(F(a)));
+}
+U FFloor(U a, U, U)
+{
+    return B(std::floor(F(a)));
+}
+U FCeil(U a, U, U)
+{
+    return B(std::ceil(F(a)));
+}
+U FTrunc(U a, U, U)
+{
+    return B(std::trunc(F(a)));
+}
+U FRoundEven(U a, U, U)
+{
+    return B(std::nearbyint(F(a)));
+}
+U FSqrt(U a, U, U)
+{
+    return B(std::sqrt(F(a)));
+}
+U FRsq(U a, U, U)
+{
+    return B(1.0f / std::sqrt(F(a)));
+}
+U FRcp(U a, U, U)
+{
+    return B(1.0f / F(a));
+}
+U FExp2(U a, U, U)
+{
+    return B(std::exp2(F(a)));
+}
+U FLog2(U a, U, U)
+{
+    return B(std::log2(F(a)));
+}
+U FSin(U a, U, U)
+{
+    return B(std::sin(F(a)));
+}
+U FCos(U a, U, U)
+{
+    return B(std::cos(F(a)));
+}
+U FPow(U a, U b, U)
+{
+    return B(std::pow(F(a), F(b)));
+}
+U FAbs(U a, U, U)
+{
+    return a & 0x7FFFFFFFu;
+}
+U FLdexp(U a, U b, U)
+{
+    return B(std::ldexp(F(a), static_cast<S>(b)));
+}
+U FEq(U a, U b, U)
+{
+    return Mask(F(a) == F(b));
+}
+U FNe(U a, U b, U)
+{
+    return Mask(F(a) != F(b));
+}
+U FLt(U a, U b, U)
+{
+    return Mask(F(a) < F(b));
+}
+U FGe(U a, U b, U)
+{
+    return Mask(F(a) >= F(b));
+}
+// Conversions saturate, and NaN converts to 0, as the device's converters do.
+U FToI(U a, U, U)
+{
+    const float v = std::trunc(F(a));
+    if (std::isnan(v))
+        return 0;
+    if (v <= -2147483648.0f)
+        return 0x80000000u;
+    if (v >= 2147483648.0f)
+        return 0x7FFFFFFFu;
+    return static_cast<U>(static_cast<S>(v));
+}
+U FToU(U a, U, U)
+{
+    const float v = std::trunc(F(a));
+    if (std::isnan(v) || v <= 0.0f)
+        return 0;
+    if (v >= 4294967296.0f)
+        return True;
+    return static_cast<U>(v);
+}
+U IToF(U a, U, U)
+{
+    return B(static_cast<float>(static_cast<S>(a)));
+}
+U UToF(U a, U, U)
+{
+    return B(static_cast<float>(a));
+}
+U FToHalf(U a, U, U)
+{
+    const U bits = a;
+    const U sign = (bits >> 16) & 0x8000u;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
+    U mantissa = bits & 0x7FFFFFu;
+    if (((bits >> 23) & 0xFF) == 0xFF)
+        return sign | 0x7C00u | (mantissa != 0 ? 0x200u : 0u);
+    if (exponent >= 31)
+        return sign | 0x7C00u;
+    if (exponent <= 0)
+    {
+        if (exponent < -10)
+            return sign;
+        mantissa |= 0x800000u;
+        const int shift = 14 - exponent;
+        U half = mantissa >> shift;
+        const U rest = mantissa & ((1u << shift) - 1);
+        const U halfway = 1u << (shift - 1);
+        if (rest > halfway || (rest == halfway && (half & 1u) != 0))
+            ++half;
+        return sign | half;
+    }
+    U half = sign | static_cast<U>(exponent) << 10 | mantissa >> 13;
+    const U rest = mantissa & 0x1FFFu;
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u) != 0))
+        ++half; // a carry into the exponent is the correct rounding
+    return half;
+}
+U HalfToF(U a, U, U)
+{
+    const U sign = (a & 0x8000u) << 16;
+    const U exponent = (a >> 10) & 0x1Fu;
+    U mantissa = a & 0x3FFu;
+    if (exponent == 0x1F)
+        return sign | 0x7F800000u | mantissa << 13;
+    if (exponent != 0)
+        return sign | (exponent + 112) << 23 | mantissa << 13;
+    if (mantissa == 0)
+        return sign;
+    int e = 113;
+    while ((mantissa & 0x400u) == 0)
+    {
+        mantissa <<= 1;
+        --e;
+    }
+    return sign | static_cast<U>(e) << 23 | (mantissa & 0x3FFu) << 13;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Dot products: the first N components of both sources, the sum in every written component.
+
+template <int N>
+U Dot(Exec& exec, const Instr& instr, U pc)
+{
+    U* sum = exec.Temporary(0);
+    const U lanes = exec.lanes;
+    for (U l = 0; l < lanes; ++l)
+        sum[l] = 0;
+    for (int c = 0; c < N; ++c)
+    {
+        const U* a = Read(exec, instr, 0, c, ValueKind::Float);
+        const U* b = Read(exec, instr, 1, c, ValueKind::Float);
+        for (U l = 0; l < lanes; ++l)
+            sum[l] = B(F(sum[l]) + F(a[l]) * F(b[l]));
+    }
+    for (int c = 0; c < 4; ++c)
+        if (instr.dest.Writes(c))
+            std::memcpy(exec.Result(c), sum, sizeof(U) * lanes);
+    WriteResults(exec, instr);
+    return pc + 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// 64-bit values: pair 0 in components x (low) and y (high), pair 1 in z and w.
+
+U64 Pair(const U* low, const U* high, U l)
+{
+    return static_cast<U64>(high[l]) << 32 | low[l];
+}
+
+template <U64 (*F)(U64, U64, U64), int N, ValueKind K>
+U PairWise(Exec& exec, const Instr& instr, U pc)
+{
+    const U lanes = exec.lanes;
+    for (int p = 0; p < 2; ++p)
+    {
+        const int lo = 2 * p, hi = 2 * p + 1;
+        if (!instr.dest.Writes(lo) && !instr.dest.Writes(hi))
+            continue;
+        const U* a[2] = {Read(exec, instr, 0, lo, K), Read(exec, instr, 0, hi, K)};
+        const U* b[2] = {N > 1 ? Read(exec, instr, 1, lo, K) : a[0],
+                         N > 1 ? Read(exec, instr, 1, hi, K) : a[1]};
+        const U* d[2] = {N > 2 ? Read(exec, instr, 2, lo, K) : a[0],
+                         N > 2 ? Read(exec, instr, 2, hi, K) : a[1]};
+        U* outLow = exec.Result(lo);
+        U* outHigh = exec.Result(hi);
+        for (U l = 0; l < lanes; ++l)
+        {
+            const U64 r = F(Pair(a[0], a[1], l), Pair(b[0], b[1], l), Pair(d[0], d[1], l));
+            outLow[l] = static_cast<U>(r);
+            outHigh[l] = static_cast<U>(r >> 32);
+        }
+    }
+    WriteResults(exec, instr);
+    return pc + 1;
+}
+
+// A pair converted to one 32-bit value: component p of the result from pair p.
+template <U (*F)(U64)>
+U Narrow(Exec& exec, const Instr& instr, U pc)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        if (!instr.dest.Writes(p))
+            continue;
+        const U* low = Read(exec, instr, 0, 2 * p, ValueKind::Double);
+        const U* high = Read(exec, instr, 0, 2 * p + 1, ValueKind::Double);
+        U* out = exec.Result(p);
+        for (U l = 0; l < exec.lanes; ++l)
+            out[l] = F(Pair(low, high, l));
+    }
+    WriteResults(exec, instr);
+    return pc + 1;
+}
+
+// A 32-bit value widened to a pair: pair p of the result from component p.
+template <U64 (*F)(U), ValueKind K>
+U Widen(Exec& exec, const Instr& instr, U pc)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        if (!instr.dest.Writes(2 * p) && !instr.dest.Writes(2 * p + 1))
+            continue;
+        const U* in = Read(exec, instr, 0, p, K);
+        U* outLow = exec.Result(2 * p);
+        U* outHigh = exec.Result(2 * p + 1);
+        for (U l = 0; l < exec.lanes; ++l)
+        {
+            const U64 r = F(in[l]);
+            outLow[l] = static_cast<U>(r);
+            outHigh[l] = static_cast<U>(r >> 32);
+        }
+    }
+    WriteResults(exec, instr);
+    return pc + 1;
+}
+
+double D(U64 v)
+{
+    return std::bit_cast<double>(v);
+}
+U64 DB(double v)
+{
+    return std::bit_cast<U64>(v);
+}
+U64 Mask64(bool b)
+{
+    return b ? ~U64(0) : 0;
+}
+U64 DAdd(U64 a, U64 b, U64)
+{
+    return DB(D(a) + D(b));
+}
+U64 DSub(U64 a, U64 b, U64)
+{
+    return DB(D(a) - D(b));
+}
+U64 DMul(U64 a, U64 b, U64)
+{
+    return DB(D(a) * D(b));
+}
+U64 DDiv(U64 a, U64 b, U64)
+{
+    return DB(D(a) / D(b));
+}
+U64 DMad(U64 a, U64 b, U64 c)
+{
+    return DB(D(a) * D(b) + D(c));
+}
+U64 DFma(U64 a, U64 b, U64 c)
+{
+    return DB(std::fma(D(a), D(b), D(c)));
+}
+U64 DMin(U64 a, U64 b, U64)
+{
+    return DB(std::fmin(D(a), D(b)));
+}
+U64 DMax(U64 a, U64 b, U64)
+{
+    return DB(std::fmax(D(a), D(b)));
+}
+U64 DSqrt(U64 a, U64, U64)
+{
+    return DB(std::sqrt(D(a)));
+}
+U64 DRcp(U64 a, U64, U64)
+{
+    return DB(1.0 / D(a));
+}
+U64 DAbs(U64 a, U64, U64)
+{
+    return a & ~(U64(1) << 63);
+}
+U64 DFrac(U64 a, U64, U64)
+{
+    return DB(D(a) - std::floor(D(a)));
+}
+U64 DEq(U64 a, U64 b, U64)
+{
+    return Mask64(D(a) == D(b));
+}
+U64 DNe(U64 a, U64 b, U64)
+{
+    return Mask64(D(a) != D(b));
+}
+U64 DLt(U64 a, U64 b, U64)
+{
+    return Mask64(D(a) < D(b));
+}
+U64 DGe(U64 a, U64 b, U64)
+{
+    return Mask64(D(a) >= D(b));
+}
+U64 Move64(U64 a, U64, U64)
+{
+    return a;
+}
+U DToF(U64 a)
+{
+    return B(static_cast<float>(D(a)));
+}
+U DToI(U64 a)
+{
+    const double v = std::trunc(D(a));
+    if (std::isnan(v))
+        return 0;
+    return v <= -2147483648.0  ? 0x80000000u
+           : v >= 2147483647.0 ? 0x7FFFFFFFu
+                               : static_cast<U>(static_cast<S>(v));
+}
+U DToU(U64 a)
+{
+    const double v = std::trunc(D(a));
+    if (std::isnan(v) || v <= 0.0)
+        return 0;
+    return v >= 4294967295.0 ? True : static_cast<U>(v);
+}
+U64 FToD(U a)
+{
+    return DB(static_cast<double>(F(a)));
+}
+U64 IToD(U a)
+{
+    return DB(static_cast<double>(static_cast<S>(a)));
+}
+U64 UToD(U a)
+{
+    return DB(static_cast<double>(a));
+}
+
+U64 I64Add(U64 a, U64 b, U64)
+{
+    return a + b;
+}
+U64 I64Sub(U64 a, U64 b, U64)
+{
+    return a - b;
+}
+U64 I64Mul(U64 a, U64 b, U64)
+{
+    return a * b;
+}
+U64 I64Negate(U64 a, U64, U64)
+{
+    return U64(0) - a;
+}
+U64 I64Shl(U64 a, U64 b, U64)
+{
+    return a << (b & 63);
+}
+U64 I64Shr(U64 a, U64 b, U64)
+{
+    return static_cast<U64>(static_cast<S64>(a) >> (b & 63));
+}
+U64 U64Shr(U64 a, U64 b, U64)
+{
+    return a >> (b & 63);
+}
+U64 I64Eq(U64 a, U64 b, U64)
+{
+    return Mask64(a == b);
+}
+U64 I64Ne(U64 a, U64 b, U64)
+{
+    return Mask64(a != b);
+}
+U64 I64Lt(U64 a, U64 b, U64)
+{
+    return Mask64(static_cast<S64>(a) < static_cast<S64>(b));
+}
+U64 I64Ge(U64 a, U64 b, U64)
+{
+    return Mask64(static_cast<S64>(a) >= static_cast<S64>(b));
+}
+U64 U64Lt(U64 a, U64 b, U64)
+{
+    return Mask64(a < b);
+}
+U64 U64Ge(U64 a, U64 b, U64)
+{
+    return Mask64(a >= b);
+}
+U64 I64Min(U64 a, U64 b, U64)
+{
+    return static_cast<S64>(a) < static_cast<S64>(b) ? a : b;
+}
+U64 I64Max(U64 a, U64 b, U64)
+{
+    return static_cast<S64>(a) > static_cast<S64>(b) ? a : b;
+}
+U64 U64Min(U64 a, U64 b, U64)
+{
+    return a < b ? a : b;
+}
+U64 U64Max(U64 a, U64 b, U64)
+{
+    return a > b ? a : b;
+}
+U64 U64Div(U64 a, U64 b, U64)
+{
+    return b == 0 ? ~U64(0) : a / b;
+}
+U64 U64Mod(U64 a, U64 b, U64)
+{
+    return b == 0 ? ~U64(0) : a % b;
+}
+U64 I64Div(U64 a, U64 b, U64)
+{
+    if (b == 0)
+        return ~U64(0);
+    if (static_cast<S64>(a) == std::numeric_limits<S64>::min() && static_cast<S64>(b) == -1)
+        return a;
+    return static_cast<U64>(static_cast<S64>(a) / static_cast<S64>(b));
+}
+U64 I64Mod(U64 a, U64 b, U64)
+{
+    if (b == 0)
+        return ~U64(0);
+    if (static_cast<S64>(b) == -1)
+        return 0;
+    return static_cast<U64>(static_cast<S64>(a) % static_cast<S64>(b));
+}
+
+struct Row
+{
+    U opcode;
+    Handler handler;
+    ValueKind kind;
+    bool bClamp = false;
+};
+
+template <U (*Fn)(U, U, U), int N>
+constexpr Row IntOp(U opcode)
+{
+    return {opcode, &ElementWise<Fn, N, ValueKind::Int>, ValueKind::Int};
+}
+template <U (*Fn)(U, U, U), int N>
+constexpr Row FloatOp(U opcode)
+{
+    return {opcode, &ElementWise<Fn, N, ValueKind::Float>, ValueKind::Float, true};
+}
+template <U64 (*Fn)(U64, U64, U64), int N>
+constexpr Row DoubleOp(U opcode)
+{
+    return {opcode, &PairWise<Fn, N, ValueKind::Double>, ValueKind::Double};
+}
+template <U64 (*Fn)(U64, U64, U64), int N>
+constexpr Row Int64Op(U opcode)
+{
+    return {opcode, &PairWise<Fn, N, ValueKind::Int64>, ValueKind::Int64};
+}
+
+const Row g_Rows[] = {
+    IntOp<IAdd, 2>(145),
+    IntOp<ISub, 2>(552),
+    IntOp<IMul, 2>(149),
+    IntOp<IMulHigh, 2>(150),
+    IntOp<IMul, 2>(166),
+    IntOp<UMulHigh, 2>(167),
+    IntOp<IMad, 3>(146),
+    IntOp<IMad, 3>(161),
+    IntOp<IMul24, 2>(393),
+    IntOp<UMul24, 2>(388),
+    IntOp<IMad24, 3>(392),
+    IntOp<UMad24, 3>(387),
+    IntOp<IMul24High, 2>(425),
+    IntOp<UMul24High, 2>(426),
+    IntOp<IDiv, 2>(672),
+    IntOp<IMod, 2>(674),
+    IntOp<UDiv, 2>(159),
+    IntOp<UMod, 2>(160),
+    IntOp<INegate, 1>(154),
+    IntOp<INot, 1>(142),
+    IntOp<IAnd, 2>(172),
+    IntOp<IOr, 2>(143),
+    IntOp<IXor, 2>(144),
+    IntOp<IShl, 2>(156),
+    IntOp<IShr, 2>(157),
+    IntOp<UShr, 2>(158),
+    IntOp<IMin, 2>(148),
+    IntOp<IMax, 2>(147),
+    IntOp<UMin, 2>(163),
+    IntOp<UMax, 2>(162),
+    IntOp<IMin3, 3>(452),
+    IntOp<IMed3, 3>(453),
+    IntOp<IMax3, 3>(454),
+    IntOp<UMin3, 3>(455),
+    IntOp<UMed3, 3>(456),
+    IntOp<UMax3, 3>(457),
+    IntOp<IEq, 2>(151),
+    IntOp<INe, 2>(155),
+    IntOp<ILt, 2>(153),
+    IntOp<IGe, 2>(152),
+    IntOp<ULt, 2>(164),
+    IntOp<UGe, 2>(165),
+    IntOp<ICountBits, 1>(295),
+    IntOp<UBitReverse, 1>(301),
+    IntOp<ICarry, 2>(297),
+    IntOp<IBorrow, 2>(298),
+    IntOp<UBitExtract, 3>(300),
+    IntOp<IBitExtract, 3>(299),
+    IntOp<Bfm, 2>(485),
+    IntOp<Bfi, 3>(484),
+    IntOp<BitAlign, 3>(330),
+    IntOp<ByteAlign, 3>(331),
+    {173, &ElementWise<CMovLogical, 3, ValueKind::Float>, ValueKind::Float},
+    {71, &ElementWise<Move, 1, ValueKind::Float>, ValueKind::Float, true},
+    FloatOp<FAdd, 2>(3),
+    FloatOp<FSub, 2>(91),
+    FloatOp<FMul, 2>(73),
+    FloatOp<FDiv, 2>(32),
+    FloatOp<FDiv, 2>(551),
+    FloatOp<FMad, 3>(64),
+    FloatOp<FFma, 3>(389),
+    FloatOp<FMin, 2>(68),
+    FloatOp<FMax, 2>(65),
+    FloatOp<FMin3, 3>(449),
+    FloatOp<FMed3, 3>(450),
+    FloatOp<FMax3, 3>(451),
+    FloatOp<FClamp, 3>(10),
+    FloatOp<FFrc, 1>(49),
+    FloatOp<FFloor, 1>(48),
+    FloatOp<FFloor, 1>(181),
+    FloatOp<FCeil, 1>(182),
+    FloatOp<FTrunc, 1>(183),
+    FloatOp<FTrunc, 1>(99),
+    FloatOp<FRoundEven, 1>(180),
+    FloatOp<FSqrt, 1>(90),
+    FloatOp<FSqrt, 1>(187),
+    FloatOp<FRsq, 1>(85),
+    FloatOp<FRsq, 1>(184),
+    FloatOp<FRcp, 1>(81),
+    FloatOp<FRcp, 1>(350),
+    FloatOp<FExp2, 1>(175),
+    FloatOp<FLog2, 1>(177),
+    FloatOp<FSin, 1>(185),
+    FloatOp<FCos, 1>(186),
+    FloatOp<FPow, 2>(78),
+    FloatOp<FAbs, 1>(1),
+    FloatOp<FLdexp, 2>(438),
+    FloatOp<FEq, 2>(174),
+    FloatOp<FNe, 2>(179),
+    FloatOp<FLt, 2>(178),
+    FloatOp<FGe, 2>(176),
+    FloatOp<FToI, 1>(168),
+    FloatOp<FToU, 1>(169),
+    FloatOp<IToF, 1>(170),
+    FloatOp<UToF, 1>(171),
+    FloatOp<FToHalf, 1>(324),
+    FloatOp<HalfToF, 1>(325),
+    {188, &Dot<2>, ValueKind::Float, true},
+    {34, &Dot<3>, ValueKind::Float, true},
+    {35, &Dot<4>, ValueKind::Float, true},
+    DoubleOp<DAdd, 2>(192),
+    DoubleOp<DSub, 2>(553),
+    DoubleOp<DMul, 2>(193),
+    DoubleOp<DDiv, 2>(208),
+    DoubleOp<DMad, 3>(198),
+    DoubleOp<DFma, 3>(652),
+    DoubleOp<DMin, 2>(323),
+    DoubleOp<DMax, 2>(322),
+    DoubleOp<DSqrt, 1>(342),
+    DoubleOp<DRcp, 1>(343),
+    DoubleOp<DAbs, 1>(550),
+    DoubleOp<DFrac, 1>(197),
+    DoubleOp<DEq, 2>(204),
+    DoubleOp<DNe, 2>(203),
+    DoubleOp<DLt, 2>(206),
+    DoubleOp<DGe, 2>(205),
+    DoubleOp<Move64, 1>(340),
+    {194, &Narrow<DToF>, ValueKind::Double},
+    {443, &Narrow<DToI>, ValueKind::Double},
+    {444, &Narrow<DToU>, ValueKind::Double},
+    {195, &Widen<FToD, ValueKind::Float>, ValueKind::Float},
+    {445, &Widen<IToD, ValueKind::Int>, ValueKind::Int},
+    {446, &Widen<UToD, ValueKind::Int>, ValueKind::Int},
+    Int64Op<I64Add, 2>(408),
+    Int64Op<I64Sub, 2>(463),
+    Int64Op<I64Mul, 2>(436),
+    Int64Op<I64Mul, 2>(437),
+    Int64Op<I64Negate, 1>(415),
+    Int64Op<I64Shl, 2>(416),
+    Int64Op<I64Shr, 2>(417),
+    Int64Op<U64Shr, 2>(422),
+    Int64Op<I64Eq, 2>(409),
+    Int64Op<I64Ne, 2>(414),
+    Int64Op<I64Lt, 2>(411),
+    Int64Op<I64Ge, 2>(410),
+    Int64Op<U64Lt, 2>(419),
+    Int64Op<U64Ge, 2>(418),
+    Int64Op<I64Min, 2>(413),
+    Int64Op<I64Max, 2>(412),
+    Int64Op<U64Min, 2>(421),
+    Int64Op<U64Max, 2>(420),
+    Int64Op<I64Div, 2>(464),
+    Int64Op<U64Div, 2>(465),
+    Int64Op<I64Mod, 2>(466),
+    Int64Op<U64Mod, 2>(467),
+};
+} // namespace
+
+void AddArithmeticOps(OpTable& table)
+{
+    for (const Row& row : g_Rows)
+        table[row.opcode] = {row.handler, row.kind, row.bClamp};
+}
+
+} // namespace StandIn::Machine
