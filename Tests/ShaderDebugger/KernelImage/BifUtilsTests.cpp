@@ -119,13 +119,28 @@ TEST(BifUtils, EditsAndQueriesAKernelBinaryHeldByTheCompilerLibrary)
     std::vector<uint32_t> again;
     ASSERT_TRUE(binary.ExtractBinaryILFromElf(again));
     EXPECT_EQ(again, tokens);
+}
 
+TEST(BifUtils, ABinaryHeldByTheCompilerLibraryIsSavedAsAnImage)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    const LibraryDirectory libraries;
+    libraries.Place(QUILLON_STANDIN_COMPILER, PXCModule::s_DefaultModuleName);
+    ASSERT_TRUE(BifUtils::PXCModuleSupported());
+    const std::vector<char>& image = KernelImageFixture::Image(true);
+    ASSERT_FALSE(image.empty());
+
+    BifUtils binary(image.data(), image.size());
+    ASSERT_TRUE(binary.PatchKernelEntry("gamma"));
     void* pSaved = nullptr;
     size_t nSaved = 0;
     ASSERT_TRUE(binary.SaveToMem(&pSaved, &nSaved));
     const auto* pBytes = static_cast<const char*>(pSaved);
-    CElf saved(std::vector<char>(pBytes, pBytes + nSaved));
-    EXPECT_TRUE(saved.good());
+    const std::vector<char> saved(pBytes, pBytes + nSaved);
+    EXPECT_TRUE(CElf(saved).good());
+    std::string il(KernelImageFixture::DEBUG_IL);
+    il.replace(il.find(";$$$$$$$$$$"), 11, "call 3");
+    EXPECT_EQ(KernelImageFixture::Text(ElfToolFixtures::SectionBytes(saved, ".debugil")), il);
 }
 
 } // namespace
