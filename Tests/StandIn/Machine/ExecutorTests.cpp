@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <CL/cl.h>
+
 #include <bit>
 
 using namespace StandIn::Machine;
@@ -76,4 +78,169 @@ TEST(Executor, DivergentLoopsBreaksContinuesAndSwitchesEqualPlainCpp)
     ASSERT_TRUE(result.ok()) << result.message;
     for (std::uint32_t i = 0; i < global; ++i)
         EXPECT_EQ(out[i], DivergentLoop(i)) << "work-item " << i;
+}
+
+TEST(Executor, LocalMemoryReductionHoldsItsBarriers)
+{
+    const auto program = BuildOrFail(KernelText("LocalReduction.il"));
+    ASSERT_TRUE(program);
+    const std::uint32_t groups = 5, global = 64 * groups;
+    std::vector<std::uint32_t> in(global), out(groups, 0);
+    for (std::uint32_t i = 0; i < global; ++i)
+        in[i] = i * 2654435761u;
+    Arguments arguments;
+    arguments.Set(0, 0, 0x100);
+    arguments.Set(1, 0, 0x8000);
+    LaunchSetup setup = Setup1D(global, 64, arguments);
+    setup.buffers = {{0x100, BytesOf(in)}, {0x8000, BytesOf(out)}};
+
+    const LaunchResult result = Launch(*program, setup);
+
+    ASSERT_TRUE(result.ok()) << result.message;
+    for (std::uint32_t g = 0; g < groups; ++g)
+    {
+        std::uint32_t sum = 0;
+        for (std::uint32_t i = 0; i < 64; ++i)
+            sum += in[g * 64 + i];
+        EXPECT_EQ(out[g], sum) << "group " << g;
+    }
+}
+
+TEST(Executor, AtomicHistogramAndTicketsAreExactAndRepeatable)
+{
+    const auto program = BuildOrFail(KernelText("Histogram.il"));
+    ASSERT_TRUE(program);
+    const std::uint32_t global = 200;
+    std::vector<std::uint32_t> in(global);
+    for (std::uint32_t i = 0; i < global; ++i)
+        in[i] = (i * 7919u) ^ (i >> 3);
+    std::vector<std::uint32_t> expectedBins(16, 0);
+    for (std::uint32_t v : in)
+        ++expectedBins[v & 15];
+
+    std::vector<std::uint32_t> firstTickets;
+    for (int run = 0; run < 2; ++run)
+    {
+        std::vector<std::uint32_t> bins(16, 0), counter(1, 0), tickets(global, 0);
+        Arguments arguments;
+        arguments.Set(0, 0, 0x1000);
+        arguments.Set(1, 0, 0x2000);
+        arguments.Set(2, 0, 0x3000);
+        arguments.Set(3, 0, 0x4000);
+        LaunchSetup setup = Setup1D(global, 40, arguments);
+        setup.buffers = {{0x1000, BytesOf(in)},
+                         {0x2000, BytesOf(bins)},
+                         {0x3000, BytesOf(counter)},
+                         {0x4000, BytesOf(tickets)}};
+
+        const LaunchResult result = Launch(*program, setup);
+
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(bins, expectedBins);
+        EXPECT_EQ(counter[0], global);
+        // Groups run in order and a group's atomics in order of its work-items.
+        for (std::uint32_t i = 0; i < global; ++i)
+            EXPECT_EQ(tickets[i], i);
+        if (run == 1)
+        {
+            EXPECT_EQ(tickets, firstTickets);
+        }
+        firstTickets = tickets;
+    }
+}
+
+namespace
+{
+struct Rgba8Image
+{
+    std::uint32_t width = 8, height = 6;
+    std::vector<std::uint8_t> texels;
+    Rgba8Image() : texels(static_cast<std::size_t>(width) * height * 4)
+    {
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    }
+    Image Binding(std::uint32_t id)
+    {
+        Image image;
+        image.binding = Image::Binding::Resource;
+        image.id = id;
+        image.format = {CL_RGBA, CL_UNORM_INT8};
+        image.width = width;
+        image.height = height;
+        image.bytes = std::as_writable_bytes(std::span(texels));
+        return image;
+    }
+};
+
+Image FloatImage(std::vector<float>& texels, std::uint32_t width, std::uint32_t height)
+{
+    Image image;
+    image.binding = Image::Binding::Uav;
+    image.id = 1;
+    image.format = {CL_RGBA, CL_FLOAT};
+    image.width = width;
+    image.height = height;
+    image.bytes = std::as_writable_bytes(std::span(texels));
+    return image;
+}
+} // namespace
+
+TEST(Executor, ImageCopyConvertsTexelsByFormat)
+{
+    const auto program = BuildOrFail(KernelText("ImageCopy.il"));
+    ASSERT_TRUE(program);
+    Rgba8Image src;
+    std::vector<float> dst(src.texels.size(), -1.0f);
+    LaunchSetup setup;
+    setup.dimensions = 2;
+    setup.globalSize = {8, 8,
+                        1}; // two rows of work-items past the image: their loads and stores fall outside
+    setup.localSize = {4, 4, 1};
+    setup.images = {src.Binding(0), FloatImage(dst, src.width, src.height)};
+
+    const LaunchResult result = Launch(*program, setup);
+
+    ASSERT_TRUE(result.ok()) << result.message;
+    for (std::size_t i = 0; i < dst.size(); ++i)
+        ASSERT_EQ(dst[i], static_cast<float>(src.texels[i]) / 255.0f) << "channel " << i;
+}
+
+TEST(Executor, PointSamplingFollowsTheSamplersAddressing)
+{
+    const auto program = BuildOrFail(KernelText("SampleImage.il"));
+    ASSERT_TRUE(program);
+    Rgba8Image src;
+    Arguments arguments;
+    arguments.Set(0, 0, std::bit_cast<std::uint32_t>(static_cast<float>(src.width)));
+    arguments.Set(0, 1, std::bit_cast<std::uint32_t>(static_cast<float>(src.height)));
+    const struct
+    {
+        Sampler::Addressing addressing;
+        bool bRepeats;
+    } cases[] = {{Sampler::Addressing::Repeat, true}, {Sampler::Addressing::ClampToEdge, false}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> dst(src.texels.size(), -1.0f);
+        LaunchSetup setup;
+        setup.dimensions = 2;
+        setup.globalSize = {src.width, src.height, 1};
+        setup.localSize = {8, 2, 1};
+        setup.arguments = arguments.Bytes();
+        setup.images = {src.Binding(0), FloatImage(dst, src.width, src.height)};
+        setup.samplers = {{0, true, c.addressing, false}};
+
+        const LaunchResult result = Launch(*program, setup);
+
+        ASSERT_TRUE(result.ok()) << result.message;
+        for (std::uint32_t y = 0; y < src.height; ++y)
+            for (std::uint32_t x = 0; x < src.width; ++x)
+            {
+                const std::uint32_t sx = c.bRepeats ? x : src.width - 1;
+                for (std::uint32_t ch = 0; ch < 4; ++ch)
+                    ASSERT_EQ(dst[(y * src.width + x) * 4 + ch],
+                              static_cast<float>(src.texels[(y * src.width + sx) * 4 + ch]) / 255.0f)
+                        << "texel " << x << ", " << y << (c.bRepeats ? " repeating" : " clamping");
+            }
+    }
 }
