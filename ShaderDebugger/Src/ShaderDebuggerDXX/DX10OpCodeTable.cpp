@@ -11,7 +11,7 @@ namespace
 // Columns: opcode, stages, class, declaration, input declaration, output declaration, result type,
 // destinations, sources, name, mnemonics, no operand.
 // The operand counts of ishl, ishr and bufinfo, bufinfo's unsigned result, the words of opcode 207 and the
-// "_indexable" forms are those that compilers' own listings show for these opcodes.
+// "_indexable", "_glc" and other spellings are those that compilers' own listings show for these opcodes.
 // clang-format off
 constexpr std::array<DX10OpCodeInfo, DX10_OPCODE_COUNT> s_OpCodeTable = {{
     {0, SM_All, OCC_Arithmetic, 0, 0, 0, RES_Float, 1, 2, "add", "add add_sat", 0},
@@ -102,7 +102,7 @@ constexpr std::array<DX10OpCodeInfo, DX10_OPCODE_COUNT> s_OpCodeTable = {{
     {85, SM_All, OCC_Arithmetic, 0, 0, 0, RES_UInt, 1, 2, "ushr", "ushr", 0},
     {86, SM_All, OCC_Arithmetic, 0, 0, 0, RES_Float, 1, 1, "utof", "utof", 0},
     {87, SM_All, OCC_Arithmetic, 0, 0, 0, RES_Bits, 1, 2, "xor", "xor", 0},
-    {88, SM_All, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_resource", "dcl_resource_buffer dcl_resource_texture1d dcl_resource_texture1darray dcl_resource_texture2d dcl_resource_texture2dms dcl_resource_texture2darray dcl_resource_texture2darrayms dcl_resource_texture3d dcl_resource_texturecube dcl_resource_texturecubearray", 0},
+    {88, SM_All, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_resource", "dcl_resource_buffer dcl_resource_texture1d dcl_resource_texture1darray dcl_resource_texture2d dcl_resource_texture2dms dcl_resource_texture2darray dcl_resource_texture2darrayms dcl_resource_texture3d dcl_resource_texturecube dcl_resource_texturecubearray dcl_resource_texture2dmsarray", 0},
     {89, SM_All, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_constant_buffer", "dcl_constantbuffer", 0},
     {90, SM_All, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_sampler", "dcl_sampler", 0},
     {91, SM_All, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_index_range", "dcl_indexrange", 0},
@@ -133,7 +133,7 @@ constexpr std::array<DX10OpCodeInfo, DX10_OPCODE_COUNT> s_OpCodeTable = {{
     {116, SM_Hull, OCC_Control, 0, 0, 0, RES_None, 0, 0, "hs_join_phase", "hs_join_phase", 0},
     {117, SM_Geometry, OCC_Control, 0, 0, 0, RES_Unknown, 0, 1, "emit_stream", "emit_stream", 0},
     {118, SM_Geometry, OCC_Control, 0, 0, 0, RES_Unknown, 0, 1, "cut_stream", "cut_stream", 0},
-    {119, SM_Geometry, OCC_Control, 0, 0, 0, RES_Unknown, 0, 1, "emitthencut_stream", "emitthencut_stream", 0},
+    {119, SM_Geometry, OCC_Control, 0, 0, 0, RES_Unknown, 0, 1, "emitthencut_stream", "emitthencut_stream emitThenCut_stream", 0},
     {120, SM_All, OCC_Control, 0, 0, 0, RES_None, 0, 3, "fcall", "fcall", 0},
     {121, SM_All, OCC_ResourceInfo, 0, 0, 0, RES_UInt, 1, 1, "bufinfo", "bufinfo bufinfo_indexable", 0},
     {122, SM_Pixel, OCC_Arithmetic, 0, 0, 0, RES_Float, 1, 1, "deriv_rtx_coarse", "deriv_rtx_coarse deriv_rtx_coarse_sat", 0},
@@ -170,9 +170,9 @@ constexpr std::array<DX10OpCodeInfo, DX10_OPCODE_COUNT> s_OpCodeTable = {{
     {153, SM_Hull, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_hs_fork_phase_instance_count", "dcl_hs_fork_phase_instance_count", 1},
     {154, SM_Hull, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_hs_join_phase_instance_count", "dcl_hs_join_phase_instance_count", 1},
     {155, SM_Compute, OCC_Declaration, 1, 0, 0, RES_None, 3, 0, "dcl_thread_group", "dcl_thread_group", 1},
-    {156, SM_Pixel | SM_Compute, OCC_Declaration, 1, 0, 1, RES_None, 3, 0, "dcl_uav_typed", "dcl_uav_typed dcl_uav_typed_buffer dcl_uav_typed_texture1d dcl_uav_typed_texture1darray dcl_uav_typed_texture2d dcl_uav_typed_texture2dms dcl_uav_typed_texture2darray dcl_uav_typed_texture2darrayms dcl_uav_typed_texture3d dcl_uav_typed_texturecube dcl_uav_typed_texturecubearray", 0},
-    {157, SM_Compute, OCC_Declaration, 1, 0, 1, RES_None, 1, 0, "dcl_uav_raw", "dcl_uav_raw", 0},
-    {158, SM_Compute, OCC_Declaration, 1, 0, 1, RES_None, 2, 0, "dcl_uav_structured", "dcl_uav_structured dcl_uav_structured_opc", 0},
+    {156, SM_Pixel | SM_Compute, OCC_Declaration, 1, 0, 1, RES_None, 3, 0, "dcl_uav_typed", "dcl_uav_typed dcl_uav_typed_buffer dcl_uav_typed_texture1d dcl_uav_typed_texture1darray dcl_uav_typed_texture2d dcl_uav_typed_texture2dms dcl_uav_typed_texture2darray dcl_uav_typed_texture2darrayms dcl_uav_typed_texture3d dcl_uav_typed_texturecube dcl_uav_typed_texturecubearray dcl_uav_typed_buffer_glc dcl_uav_typed_texture1d_glc dcl_uav_typed_texture1darray_glc dcl_uav_typed_texture2d_glc dcl_uav_typed_texture2dms_glc dcl_uav_typed_texture2darray_glc dcl_uav_typed_texture2darrayms_glc dcl_uav_typed_texture3d_glc dcl_uav_typed_texturecube_glc dcl_uav_typed_texturecubearray_glc", 0},
+    {157, SM_Compute, OCC_Declaration, 1, 0, 1, RES_None, 1, 0, "dcl_uav_raw", "dcl_uav_raw dcl_uav_raw_glc", 0},
+    {158, SM_Compute, OCC_Declaration, 1, 0, 1, RES_None, 2, 0, "dcl_uav_structured", "dcl_uav_structured dcl_uav_structured_opc dcl_uav_structured_glc", 0},
     {159, SM_Compute, OCC_Declaration, 1, 0, 0, RES_None, 2, 0, "dcl_tgsm_raw", "dcl_tgsm_raw", 0},
     {160, SM_Compute, OCC_Declaration, 1, 0, 0, RES_None, 3, 0, "dcl_tgsm_structured", "dcl_tgsm_structured", 0},
     {161, SM_All, OCC_Declaration, 1, 1, 0, RES_None, 1, 0, "dcl_resource_raw", "dcl_resource_raw", 0},
@@ -220,7 +220,7 @@ constexpr std::array<DX10OpCodeInfo, DX10_OPCODE_COUNT> s_OpCodeTable = {{
     {203, SM_All, OCC_Control, 0, 0, 0, RES_Float, 1, 2, "eval_snapped", "eval_snapped", 0},
     {204, SM_All, OCC_Control, 0, 0, 0, RES_Float, 1, 2, "eval_sample_index", "eval_sample_index", 0},
     {205, SM_All, OCC_Control, 0, 0, 0, RES_Float, 1, 1, "eval_centroid", "eval_centroid", 0},
-    {206, SM_Geometry, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_gs_instance_count", "dcl_gs_instance_count", 1},
+    {206, SM_Geometry, OCC_Declaration, 1, 0, 0, RES_None, 1, 0, "dcl_gs_instance_count", "dcl_gs_instance_count dcl_gsinstances", 1},
     {207, SM_All, OCC_Control, 0, 0, 0, RES_None, 0, 0, "abort", "abort", 0},
 }};
 // clang-format on
