@@ -4,9 +4,12 @@
 #include "BifUtils.h"
 #include "CElf/CElf.h"
 #include "KernelImageFixture.h"
+#include "DynamicLibraryModule/DynamicLibraryModule.h"
 #include "LibraryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -141,6 +144,57 @@ TEST(BifUtils, ABinaryHeldByTheCompilerLibraryIsSavedAsAnImage)
     std::string il(KernelImageFixture::DEBUG_IL);
     il.replace(il.find(";$$$$$$$$$$"), 11, "call 3");
     EXPECT_EQ(KernelImageFixture::Text(ElfToolFixtures::SectionBytes(saved, ".debugil")), il);
+}
+
+} // namespace
+
+namespace
+{
+
+struct Negotiation
+{
+    const char* what;
+    const char* library;
+    int expectedInits;
+    size_t lastRecordSize;
+    bool converts;
+};
+
+// Each library accepts one record size or none, and yields 10 bytes for any conversion.
+TEST(BifUtils, TheRecordSizeIsOfferedInOrderAndTheResultIsCutToWholeTokens)
+{
+    const Negotiation cases[] = {
+        {"accepts the second size", QUILLON_COMPILERACCEPTING128, 2, 128, true},
+        {"accepts none of the five", QUILLON_COMPILERACCEPTINGNONE, 5, 104, false},
+        {"cannot compile", QUILLON_COMPILERWITHOUTCOMPILE, 0, 0, false},
+    };
+    for (const Negotiation& c : cases)
+    {
+        BifUtils::ReleaseCompiler();
+        BifUtils::m_pxcMod.UnloadModule();
+        const LibraryDirectory libraries;
+        libraries.Place(c.library, PXCModule::s_DefaultModuleName);
+
+        uint32_t* pTokens = nullptr;
+        size_t nTokens = 0;
+        const bool converted = BifUtils::ILTextToBinary("", "il_cs_2_0\nend\n", &pTokens, &nTokens);
+        EXPECT_EQ(converted, c.converts) << c.what;
+        if (converted)
+        {
+            ASSERT_EQ(nTokens, 2u) << c.what;
+            EXPECT_EQ(std::memcmp(pTokens, "01234567", 8), 0) << c.what;
+            delete[] pTokens;
+        }
+        const DynamicLibraryModule probe(c.library);
+        const auto inits = reinterpret_cast<int (*)()>(probe.GetProcAddress("fixtureBinaryInits"));
+        const auto lastSize = reinterpret_cast<size_t (*)()>(probe.GetProcAddress("fixtureLastRecordSize"));
+        ASSERT_NE(inits, nullptr);
+        ASSERT_NE(lastSize, nullptr);
+        EXPECT_EQ(inits(), c.expectedInits) << c.what;
+        EXPECT_EQ(lastSize(), c.lastRecordSize) << c.what;
+    }
+    BifUtils::ReleaseCompiler();
+    BifUtils::m_pxcMod.UnloadModule();
 }
 
 } // namespace
