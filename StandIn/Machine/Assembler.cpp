@@ -333,10 +333,11 @@ private:
         const std::string_view selectors = m_Text.substr(start, m_Pos - start);
         if (selectors.empty())
             Fail(Quoted() + " lacks a swizzle after '.'");
+        // A short swizzle repeats from its start: ".x" is x x x x, ".xy" is x y x y, ".xyz" is x y z x.
         std::uint32_t modifier = 0;
         for (std::size_t c = 0; c < 4; ++c)
         {
-            const char selector = selectors[std::min(c, selectors.size() - 1)];
+            const char selector = selectors[c % selectors.size()];
             const int index = SelectorIndex(selector);
             if (selectors.size() < 4 && index > 5)
                 Fail(Quoted() + ": a short swizzle holds only x, y, z, w, 0 and 1");

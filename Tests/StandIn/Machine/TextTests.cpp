@@ -83,7 +83,7 @@ TEST(Assembler, OutputEqualsHandEncodedTokens)
                                          Reg(kGenericMemory, 0, kModifier),
                                          Writes(true, false, false, false),
                                          Reg(kTemp, 1, kModifier),
-                                         Swizzle(0, 1, 1, 1), // a short swizzle repeats its last
+                                         Swizzle(0, 1, 0, 1), // a short swizzle repeats from its start
                                          Reg(kTemp, 0, kModifier),
                                          Swizzle(3, 3, 3, 3) | kNegateAll, // -r0.w
                                          Op(15),
