@@ -5,6 +5,7 @@
 #include "ShaderDebuggerLog.h"
 
 #include <algorithm>
+#include <array>
 
 namespace NEB_ShaderDebugger
 {
@@ -52,6 +53,15 @@ std::uint32_t ImmediateValueTokens(std::uint32_t operandToken, bool& bValid)
     return nComponents == 1 ? 2 : nComponents;
 }
 
+struct IndexSize
+{
+    std::uint32_t nImmediateTokens;
+    bool bRelative; // a nested operand follows the immediate tokens
+};
+
+// By index representation: 32-bit immediate, 64-bit immediate, relative, and the two sums.
+constexpr std::array<IndexSize, 5> s_IndexSizes = {{{1, false}, {2, false}, {0, true}, {1, true}, {2, true}}};
+
 std::uint32_t OperandLength(const std::uint32_t* pOperand, std::uint32_t nTokensLeft, std::uint32_t nDepth)
 {
     if (nTokensLeft == 0 || nDepth > MAX_OPERAND_NESTING)
@@ -61,53 +71,24 @@ std::uint32_t OperandLength(const std::uint32_t* pOperand, std::uint32_t nTokens
     const std::uint32_t token = pOperand[0];
     bool bValid = true;
     std::uint32_t nLength = 1 + (IsOperandExtended(token) ? 1 : 0) + ImmediateValueTokens(token, bValid);
-    if (!bValid)
-    {
-        return 0;
-    }
-    for (std::uint32_t nIndex = 0; nIndex < GetOperandIndexDimension(token) && nLength <= nTokensLeft;
-         ++nIndex)
+    for (std::uint32_t nIndex = 0; bValid && nIndex < GetOperandIndexDimension(token); ++nIndex)
     {
         const std::uint32_t representation = GetOperandIndexRepresentation(token, nIndex);
-        bool bRelative = false;
-        switch (representation)
+        if (representation >= s_IndexSizes.size())
         {
-        case DXX_INDEX_IMMEDIATE32:
-            nLength += 1;
-            break;
-        case DXX_INDEX_IMMEDIATE64:
-            nLength += 2;
-            break;
-        case DXX_INDEX_RELATIVE:
-            bRelative = true;
-            break;
-        case DXX_INDEX_IMMEDIATE32_PLUS_RELATIVE:
-            nLength += 1;
-            bRelative = true;
-            break;
-        case DXX_INDEX_IMMEDIATE64_PLUS_RELATIVE:
-            nLength += 2;
-            bRelative = true;
-            break;
-        default:
             return 0;
         }
-        if (bRelative && nLength < nTokensLeft)
+        nLength += s_IndexSizes[representation].nImmediateTokens;
+        if (s_IndexSizes[representation].bRelative)
         {
             const std::uint32_t nNested =
-                OperandLength(pOperand + nLength, nTokensLeft - nLength, nDepth + 1);
-            if (nNested == 0)
-            {
-                return 0;
-            }
+                nLength < nTokensLeft ? OperandLength(pOperand + nLength, nTokensLeft - nLength, nDepth + 1)
+                                      : 0;
+            bValid = nNested != 0;
             nLength += nNested;
         }
-        else if (bRelative)
-        {
-            return 0;
-        }
     }
-    return nLength <= nTokensLeft ? nLength : 0;
+    return bValid && nLength <= nTokensLeft ? nLength : 0;
 }
 
 // What the table's destination count counts is an operand for executable instructions only; a declaration
@@ -158,6 +139,38 @@ std::uint32_t BuildDestOperand(const Register& reg, std::uint32_t (&tokens)[2])
     tokens[0] = DXXDestRegister(operandType, EncodeComponentMask(reg.mask));
     tokens[1] = reg.reg.number;
     return 2;
+}
+
+// The components an operand names, as a debugger mask; false for the N-component form and selection mode 3.
+bool OperandComponents(std::uint32_t token, RegisterMask& mask)
+{
+    switch (GetOperandComponentCountCode(token))
+    {
+    case DXX_OPERAND_0_COMPONENT:
+        mask = 0;
+        return true;
+    case DXX_OPERAND_1_COMPONENT:
+        mask = COMP_x;
+        return true;
+    case DXX_OPERAND_4_COMPONENT:
+        break;
+    default:
+        return false;
+    }
+    switch (GetOperandSelectionMode(token))
+    {
+    case DXX_SELECTION_MASK:
+        mask = DecodeComponentMask(token);
+        return true;
+    case DXX_SELECTION_SWIZZLE:
+        mask = SwizzleToMask(token);
+        return true;
+    case DXX_SELECTION_SELECT_1:
+        mask = static_cast<RegisterMask>(1u << ((token >> 4) & 0x3));
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -359,40 +372,21 @@ bool CShaderDebuggerInstructionDXX::DecodeOperand(std::uint32_t nOffset, Registe
     }
     const std::uint32_t token = m_dwTokens[nOffset];
     type = DXXtoSDRegisterType(GetOperandType(token));
-    if (type == RT_Unknown)
+    if (type == RT_Unknown || !OperandComponents(token, mask))
     {
         return false;
     }
-    switch (GetOperandComponentCountCode(token))
-    {
-    case DXX_OPERAND_0_COMPONENT:
-        mask = 0;
-        break;
-    case DXX_OPERAND_1_COMPONENT:
-        mask = COMP_x;
-        break;
-    case DXX_OPERAND_4_COMPONENT:
-        switch (GetOperandSelectionMode(token))
-        {
-        case DXX_SELECTION_MASK:
-            mask = DecodeComponentMask(token);
-            break;
-        case DXX_SELECTION_SWIZZLE:
-            mask = SwizzleToMask(token);
-            break;
-        case DXX_SELECTION_SELECT_1:
-            mask = static_cast<RegisterMask>(1u << ((token >> 4) & 0x3));
-            break;
-        default:
-            return false;
-        }
-        break;
-    default:
-        return false;
-    }
-    // The register number is the first index when that is a 32-bit immediate; an operand without an index
-    // (oDepth, oMask, the thread ids) or with a computed one has number 0. The extended token and immediate
-    // values come before the indices.
+    number = OperandNumber(nOffset, nOperandLength);
+    return true;
+}
+
+// The register number is the first index when that is a 32-bit immediate; an operand without an index
+// (oDepth, oMask, the thread ids) or with a computed one has number 0. The extended token and immediate
+// values come before the indices.
+std::uint32_t CShaderDebuggerInstructionDXX::OperandNumber(std::uint32_t nOffset,
+                                                           std::uint32_t nOperandLength) const
+{
+    const std::uint32_t token = m_dwTokens[nOffset];
     bool bValid = true;
     const std::uint32_t nIndexPos =
         nOffset + 1 + (IsOperandExtended(token) ? 1 : 0) + ImmediateValueTokens(token, bValid);
@@ -401,8 +395,7 @@ bool CShaderDebuggerInstructionDXX::DecodeOperand(std::uint32_t nOffset, Registe
         representation == DXX_INDEX_IMMEDIATE32 || representation == DXX_INDEX_IMMEDIATE32_PLUS_RELATIVE;
     const bool bHasNumber =
         GetOperandIndexDimension(token) != 0 && bImmediateIndex && nIndexPos < nOffset + nOperandLength;
-    number = bHasNumber ? m_dwTokens[nIndexPos] : 0;
-    return true;
+    return bHasNumber ? m_dwTokens[nIndexPos] : 0;
 }
 
 bool CShaderDebuggerInstructionDXX::DecodeDestOperand(std::uint32_t nOffset, Register& reg) const

@@ -114,6 +114,7 @@ private:
     std::uint32_t OperandLengthAt(std::uint32_t nOffset) const;
     bool DecodeOperand(std::uint32_t nOffset, RegisterType& type, std::uint32_t& number,
                        RegisterMask& mask) const;
+    std::uint32_t OperandNumber(std::uint32_t nOffset, std::uint32_t nOperandLength) const;
 
     std::uint32_t m_OpCode;
     std::vector<std::uint32_t> m_dwTokens; // at least MIN_TOKEN_CAPACITY tokens
