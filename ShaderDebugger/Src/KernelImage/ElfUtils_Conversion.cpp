@@ -2,6 +2,7 @@
 
 #include "ElfUtils.h"
 #include "ElfUtilsInternal.h"
+#include "KernelImageDump.h"
 #include "ILTranslator.h"
 #include "ShaderDebuggerPerfMarker.h"
 
@@ -135,11 +136,16 @@ bool AddILBinarySection(std::vector<char>& elfBinary, const std::string& strText
                         const std::string& strBinarySection, bool bUpdateSymbols,
                         const std::string& strDeviceName)
 {
-    return EditImage(elfBinary,
-                     [&](CElf& elf) {
-                         return AddILBinarySection(&elf, strTextSection, strBinarySection, bUpdateSymbols,
-                                                   strDeviceName);
-                     });
+    const bool added = EditImage(elfBinary,
+                                 [&](CElf& elf) {
+                                     return AddILBinarySection(&elf, strTextSection, strBinarySection,
+                                                               bUpdateSymbols, strDeviceName);
+                                 });
+    if (added)
+    {
+        DumpKernelImage("withbinary.elf", elfBinary);
+    }
+    return added;
 }
 
 bool AddILTextSection(CElf* pElf, const std::string& strTextSection, const std::string& strBinarySection,

@@ -5,6 +5,7 @@
 #include "CLMetadataEntry.h"
 #include "ElfUtils.h"
 #include "ElfUtilsInternal.h"
+#include "KernelImageDump.h"
 #include "ShaderDebuggerPerfMarker.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ std::size_t FindOccurrence(const std::string& text, const std::string& strFind, 
 bool GetKernelFunctionNumber(const std::string& strKernelName, const std::vector<char>& elfBinary,
                              unsigned int* pFunctionNumber)
 {
+    DumpKernelImage("orig.elf", elfBinary);
     const CElf elf(elfBinary);
     std::vector<char> bytes;
     if (!elf.good() || !GetDataForSymbol(KernelSymbolName(strKernelName, "metadata"), &elf, &bytes))
@@ -77,23 +79,30 @@ bool GetKernelFunctionNumber(const std::string& strKernelName, const std::vector
 bool FindAndReplaceInDebugIL(std::vector<char>& elfBinary, const std::string& strFind,
                              const std::string& strReplace, bool bWholeCall)
 {
-    return EditImage(elfBinary,
-                     [&](CElf& elf)
-                     {
-                         CElfSection* pDebugIL = elf.GetSection(".debugil");
-                         if (pDebugIL == nullptr)
-                         {
-                             return false;
-                         }
-                         std::string text(pDebugIL->GetData().begin(), pDebugIL->GetData().end());
-                         const std::size_t at = FindOccurrence(text, strFind, bWholeCall);
-                         if (at == std::string::npos)
-                         {
-                             return false;
-                         }
-                         text.replace(at, strFind.size(), strReplace);
-                         return pDebugIL->SetData(text);
-                     });
+    DumpKernelImage("orig." + strFind + ".elf", elfBinary);
+    const bool replaced =
+        EditImage(elfBinary,
+                  [&](CElf& elf)
+                  {
+                      CElfSection* pDebugIL = elf.GetSection(".debugil");
+                      if (pDebugIL == nullptr)
+                      {
+                          return false;
+                      }
+                      std::string text(pDebugIL->GetData().begin(), pDebugIL->GetData().end());
+                      const std::size_t at = FindOccurrence(text, strFind, bWholeCall);
+                      if (at == std::string::npos)
+                      {
+                          return false;
+                      }
+                      text.replace(at, strFind.size(), strReplace);
+                      return pDebugIL->SetData(text);
+                  });
+    if (replaced)
+    {
+        DumpKernelImage("entry." + strReplace + ".elf", elfBinary);
+    }
+    return replaced;
 }
 
 } // namespace NEB_ElfUtils::Internal

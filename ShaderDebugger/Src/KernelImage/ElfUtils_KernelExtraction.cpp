@@ -2,6 +2,7 @@
 
 #include "ElfUtils.h"
 #include "ElfUtilsInternal.h"
+#include "KernelImageDump.h"
 #include "ShaderDebuggerPerfMarker.h"
 
 #include <map>
@@ -75,6 +76,7 @@ bool ExtractKernelFromBinary(const std::string& strKernelName, const std::vector
                              std::vector<char>* pOutput)
 {
     ShaderDebuggerPerfMarker marker("ExtractKernelFromBinary", nullptr);
+    DumpKernelImage("orig.elf", elfBinary);
     CElf elf(elfBinary);
     if (pOutput == nullptr || !elf.good() || elf.GetSymbolTable() == nullptr ||
         !ExtractKernelSymbolsFromSections(strKernelName, {"metadata", "header", "nebil"},
@@ -96,6 +98,7 @@ bool ExtractKernelFromBinary(const std::string& strKernelName, const std::vector
         return false;
     }
     pOutput->swap(stored);
+    DumpKernelImage("single.elf", *pOutput);
     return true;
 }
 

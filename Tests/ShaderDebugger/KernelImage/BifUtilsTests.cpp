@@ -197,4 +197,25 @@ TEST(BifUtils, TheRecordSizeIsOfferedInOrderAndTheResultIsCutToWholeTokens)
     BifUtils::m_pxcMod.UnloadModule();
 }
 
+TEST(BifUtils, AnArgumentListWithoutItsEndRecordStopsAtTheAnswersEnd)
+{
+    BifUtils::ReleaseCompiler();
+    BifUtils::m_pxcMod.UnloadModule();
+    {
+        const LibraryDirectory libraries;
+        libraries.Place(QUILLON_COMPILERACCEPTING128, PXCModule::s_DefaultModuleName);
+        const char bytes[4] = {'B', 'I', 'F', 0};
+        BifUtils binary(bytes, sizeof bytes);
+        std::vector<pxcArgData> arguments;
+        ASSERT_TRUE(binary.GetMetadataEntries("k", arguments));
+        ASSERT_EQ(arguments.size(), 2u);
+        EXPECT_STREQ(arguments[0].arg_name, "first");
+        EXPECT_STREQ(arguments[1].arg_name, "second");
+        uint32_t id = 0;
+        EXPECT_FALSE(binary.GetUniqueID("k", id)) << "the library answers no other query";
+    }
+    BifUtils::ReleaseCompiler();
+    BifUtils::m_pxcMod.UnloadModule();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "DynamicLibraryModule/PXCInterface.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(_WIN32)
 #define EXPORT __declspec(dllexport)
@@ -26,10 +27,53 @@ void SetError(pxc_error* error, pxc_error value)
         *error = value;
     }
 }
+const char* const g_ArgumentNames[2] = {"first", "second"};
+
 } // namespace
 
 extern "C"
 {
+
+    EXPORT pxcBinary* PXC_API_CALL pxcReadFromMem(const void* data, size_t size, pxc_error* error)
+    {
+        static_cast<void>(data);
+        static_cast<void>(size);
+        auto* binary = static_cast<pxcBinary*>(std::calloc(1, sizeof(pxcBinary)));
+        SetError(error, binary != nullptr ? PXC_SUCCESS : PXC_OUT_OF_MEMORY);
+        return binary;
+    }
+
+    EXPORT pxc_error PXC_API_CALL pxcQueryInfo(pxcCompiler* compiler, const pxcBinary* binary,
+                                               pxcQueryType query, const char* kernelName, void* result,
+                                               size_t* size)
+    {
+        static_cast<void>(compiler);
+        static_cast<void>(binary);
+        static_cast<void>(kernelName);
+        if (query != PXC_QUERY_ARGUMENTS || size == nullptr)
+        {
+            return PXC_UNSUPPORTED;
+        }
+        const size_t answer = 2 * sizeof(pxcArgData);
+        if (result == nullptr)
+        {
+            *size = answer;
+            return PXC_SUCCESS;
+        }
+        if (*size < answer)
+        {
+            return PXC_INVALID_ARGUMENT;
+        }
+        auto* records = static_cast<pxcArgData*>(result);
+        for (int i = 0; i < 2; ++i)
+        {
+            records[i] = pxcArgData{};
+            records[i].struct_size = sizeof(pxcArgData);
+            records[i].arg_name = g_ArgumentNames[i];
+            records[i].arg_name_size = std::strlen(g_ArgumentNames[i]);
+        }
+        return PXC_SUCCESS;
+    }
 
     EXPORT int fixtureBinaryInits()
     {
