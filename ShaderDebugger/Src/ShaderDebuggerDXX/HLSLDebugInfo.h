@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace NEB_ShaderDebugger
@@ -176,7 +177,11 @@ private:
     {
         std::vector<std::int64_t> lower;
         std::vector<std::int64_t> other;
+        std::vector<std::uint32_t> elseLines; // the source lines that show an else, ascending
     };
+    // A variable's record on a line for one register written by one instruction: line, name, register
+    // type and number, instruction position.
+    using ComponentKey = std::tuple<std::uint32_t, std::string, std::uint32_t, std::uint32_t, std::uint32_t>;
     void PlaceFlowControlRecord(CVariableRegisterMapping& record, std::uint32_t nInstruction,
                                 std::uint32_t line, const FollowingLines& following,
                                 std::uint32_t& nElseLine);
@@ -199,6 +204,8 @@ private:
     std::uint32_t m_nEntryEndLine = 0;
     std::string m_strLastError;
     std::map<std::uint32_t, std::uint32_t> m_FlowControlLines;
+    // While the debug information is parsed: where each variable record's one component is.
+    std::map<ComponentKey, std::size_t> m_ComponentRecords;
     // The number of lines the table is made with; each instance its own, grown only by lines that lie in
     // the source text.
     std::uint32_t m_nMaxHLSLLines = 1000;

@@ -3,9 +3,9 @@
 
 #include "DX10OpCodeTable.h"
 #include "ShaderDebuggerLog.h"
-#include "ShaderTextUtils.h"
 
 #include "ShaderUtils/DX10/ShaderDebugInfoNames.h"
+#include "ShaderUtils/StringUtils.h"
 
 #include <algorithm>
 
@@ -60,6 +60,30 @@ std::vector<std::int64_t> FirstFollowingLine(const std::vector<std::int64_t>& li
         candidates.push_back(lines[i]);
     }
     return result;
+}
+
+// The source lines on which FindNextKeyword would find the keyword: executable lines (trimmed, not empty, not
+// a comment or directive) that hold it. Found in one pass, so that a shader of many else instructions does
+// not search its whole source once for each.
+std::vector<std::uint32_t> ExecutableLinesWith(const std::string& strKeyword, const std::string& strSource)
+{
+    std::vector<std::uint32_t> found;
+    if (strSource.empty())
+    {
+        return found;
+    }
+    std::vector<std::string> lines;
+    StringUtils::SplitStringIntoLines(strSource, lines, true);
+    for (std::size_t l = 0; l < lines.size(); ++l)
+    {
+        const std::string& strLine = lines[l];
+        if (!strLine.empty() && strLine[0] != '/' && strLine[0] != '#' &&
+            strLine.find(strKeyword) != std::string::npos)
+        {
+            found.push_back(static_cast<std::uint32_t>(l));
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -203,7 +227,7 @@ std::string CShaderDebuggerDXX_HLSLInstrumentation::GetFunctionScopeName(std::ui
 {
     const auto& scopes = m_pShaderObject->GetDebugScopes();
     const auto& names = m_pShaderObject->GetDebugScopeNames();
-    for (const std::uint32_t nScope : m_pShaderObject->GetDebugInstructionScopes()[nInstruction])
+    for (const std::uint32_t nScope : m_pShaderObject->GetDebugInstructionScopes(nInstruction))
     {
         if (nScope < scopes.size() && scopes[nScope].ScopeType == g_nDebugScopeFunctionParameters)
         {
@@ -219,6 +243,7 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingShaderDebugChunk()
     {
         records.clear();
     }
+    m_ComponentRecords.clear();
     if (!SD_CHECK(Host(), m_pShaderObject != NULL))
     {
         return false;
@@ -241,9 +266,12 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingShaderDebugChunk()
     }
     // An endif belongs to the next line further down, an endloop to the next other line (a loop's condition
     // may sit above it).
+    std::string strSource;
+    m_pShaderObject->GetSource(strSource);
     const FollowingLines following = {
         FirstFollowingLine(lines, [](std::int64_t later, std::int64_t own) { return later > own; }),
-        FirstFollowingLine(lines, [](std::int64_t later, std::int64_t own) { return later != own; })};
+        FirstFollowingLine(lines, [](std::int64_t later, std::int64_t own) { return later != own; }),
+        ExecutableLinesWith("else", strSource)};
     std::uint32_t nElseLine = 0;
     for (std::uint32_t i = 0; i < instructions.size(); ++i)
     {
@@ -299,10 +327,11 @@ void CShaderDebuggerDXX_HLSLInstrumentation::PlaceFlowControlRecord(CVariableReg
     case OP_Else:
     {
         // The else keyword sits on a later line than the instruction's token, and after the previous else.
-        std::string strSource;
-        m_pShaderObject->GetSource(strSource);
-        if (FindNextKeyword(nElseLine, "else", strSource, std::max(nElseLine, line)))
+        nElseLine = std::max(nElseLine, line);
+        const auto it = std::upper_bound(following.elseLines.begin(), following.elseLines.end(), nElseLine);
+        if (it != following.elseLines.end())
         {
+            nElseLine = *it;
             nPlacedLine = nElseLine;
         }
         break;
@@ -366,22 +395,13 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingPerInstructionOutput
         component.channelMap[V.ScopeVarOffset] = static_cast<std::uint8_t>(i);
 
         const std::string& strName = tokenStrings[V.TokenId];
-        bool bFound = false;
-        for (CVariableRegisterMapping& record : m_VariableRegisterTable[line])
+        // The one record of this line and name that holds this register as written by this instruction
+        // takes the component; a map finds it, as a line of an unrolled loop may hold thousands of records.
+        const ComponentKey key{line, strName, component.reg.reg.type, component.reg.reg.number, pc.m_nPos};
+        const auto held = m_ComponentRecords.find(key);
+        if (held != m_ComponentRecords.end())
         {
-            if (record.GetName() != strName)
-            {
-                continue;
-            }
-            const int k = record.FindComponent(component.reg.reg, pc);
-            if (k >= 0)
-            {
-                record.MergeComponent(static_cast<std::size_t>(k), component);
-                bFound = true;
-            }
-        }
-        if (bFound)
-        {
+            m_VariableRegisterTable[line][held->second].MergeComponent(0, component);
             continue;
         }
         CVariableRegisterMapping record;
@@ -393,6 +413,7 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingPerInstructionOutput
         component.nComponents = static_cast<std::uint8_t>(S.uVariables & 0xFF);
         record.SetElements(1);
         record.MergeComponent(0, component);
+        m_ComponentRecords[key] = m_VariableRegisterTable[line].size();
         AppendRecord(line, record);
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -111,15 +112,14 @@ public:
         {
             return false;
         }
-        for (std::uint64_t nEnd = nOffset; nEnd < m_nSize; ++nEnd)
+        const void* pEnd = std::memchr(m_pData + nOffset, 0, static_cast<std::size_t>(m_nSize - nOffset));
+        if (pEnd == nullptr)
         {
-            if (m_pData[nEnd] == 0)
-            {
-                strText.assign(reinterpret_cast<const char*>(m_pData + nOffset), nEnd - nOffset);
-                return true;
-            }
+            return false;
         }
-        return false;
+        const char* pStart = reinterpret_cast<const char*>(m_pData + nOffset);
+        strText.assign(pStart, static_cast<const char*>(pEnd));
+        return true;
     }
 
     // Exactly `nLength` bytes at `nOffset` as text (they may hold zeros).

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -353,10 +355,9 @@ public:
     {
         return m_DebugScopeVariables;
     }
-    const std::vector<std::vector<std::uint32_t>>& GetDebugInstructionScopes() const
-    {
-        return m_DebugInstructionScopes;
-    }
+    // The scope numbers of one instruction; empty beyond the instruction table. Valid until the SDBG kind is
+    // replaced.
+    std::span<const std::uint32_t> GetDebugInstructionScopes(std::uint32_t nInstruction) const;
     const std::vector<std::uint32_t>& GetDebugNumberOfLinesInFiles() const
     {
         return m_vnDebugNumberOfLinesInFiles;
@@ -497,6 +498,7 @@ private:
     std::map<std::uint32_t, std::string> m_Strings;
     std::map<std::uint32_t, D3D10_Type> m_Types;
     std::map<std::uint32_t, std::vector<D3D10_TypeMember>> m_TypeMembers;
+    std::uint64_t m_nTypeMembersRead = 0;
     std::vector<std::vector<std::uint8_t>> m_VariableDefaults;
     // Shader model 5's 60-byte header (RD11 tag and seven words), kept for the writer; empty otherwise.
     std::vector<std::uint8_t> m_RDEF11Header;
@@ -543,6 +545,9 @@ private:
     std::vector<ShaderUtils::D3D10_SHADER_DEBUG_SCOPE_INFO> m_DebugScopes;
     std::vector<std::string> m_vstrDebugScopeNames;
     std::vector<ShaderUtils::D3D10_SHADER_DEBUG_SCOPEVAR_INFO> m_DebugScopeVariables;
-    std::vector<std::vector<std::uint32_t>> m_DebugInstructionScopes;
+    // The value store once, and per instruction where its scope list lies in it (first word, count):
+    // instructions that share a list share its words.
+    std::vector<std::uint32_t> m_vnDebugValues;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_DebugInstructionScopes;
     std::uint32_t m_nEntryPointLine = 0;
 };

@@ -40,6 +40,7 @@ void D3D10ShaderObject::ResetDebugInfo()
     m_DebugScopes.clear();
     m_vstrDebugScopeNames.clear();
     m_DebugScopeVariables.clear();
+    m_vnDebugValues.clear();
     m_DebugInstructionScopes.clear();
     m_nEntryPointLine = 0;
 }
@@ -111,14 +112,19 @@ bool D3D10ShaderObject::ParseDebugRecords(const ShaderDebugInfoView& info)
     const D3D10_SHADER_DEBUG_INFO& header = info.Header();
     m_DebugInstructions.resize(header.Instructions);
     m_DebugInstructionScopes.resize(header.Instructions);
+    info.ReadValueStore(m_vnDebugValues);
     for (std::uint32_t i = 0; i < header.Instructions; ++i)
     {
         D3D10_SHADER_DEBUG_INST_INFO& instruction = m_DebugInstructions[i];
-        if (!info.ReadInstruction(i, instruction) ||
-            !info.ReadValues(instruction.ScopeInfo, instruction.Scopes, m_DebugInstructionScopes[i]))
+        info.ReadInstruction(i, instruction);
+        const std::uint32_t nFirst = instruction.ScopeInfo / 4;
+        // A list is whole words of the store, inside it.
+        if (instruction.Scopes != 0 && (instruction.ScopeInfo % 4 != 0 || nFirst > m_vnDebugValues.size() ||
+                                        instruction.Scopes > m_vnDebugValues.size() - nFirst))
         {
             return false;
         }
+        m_DebugInstructionScopes[i] = {nFirst, instruction.Scopes};
     }
     m_DebugVariables.resize(header.Variables);
     for (std::uint32_t v = 0; v < header.Variables; ++v)
@@ -199,4 +205,14 @@ bool D3D10ShaderObject::GetSourceLine(std::uint32_t nFile, std::uint32_t nLine,
     }
     nSourceLine = m_vnDebugFileFirstLine[nFile] + nLine - 1;
     return true;
+}
+
+std::span<const std::uint32_t> D3D10ShaderObject::GetDebugInstructionScopes(std::uint32_t nInstruction) const
+{
+    if (nInstruction >= m_DebugInstructionScopes.size() || m_DebugInstructionScopes[nInstruction].second == 0)
+    {
+        return {};
+    }
+    const auto [nFirst, nCount] = m_DebugInstructionScopes[nInstruction];
+    return std::span<const std::uint32_t>(m_vnDebugValues).subspan(nFirst, nCount);
 }

@@ -44,6 +44,7 @@ void D3D10ShaderObject::ResetRDEF()
     m_Strings.clear();
     m_Types.clear();
     m_TypeMembers.clear();
+    m_nTypeMembersRead = 0;
     m_VariableDefaults.clear();
     m_RDEF11Header.clear();
 }
@@ -87,7 +88,11 @@ bool D3D10ShaderObject::ParseType(const ByteView& data, std::uint32_t nTypeOffse
     {
         return true;
     }
-    if (!data.ContainsRecords(type.GetMemberOffset(), nMembers, g_nMemberSize))
+    // Member lists of real chunks do not lie over each other; lists that did could name far more members
+    // than the chunk holds.
+    m_nTypeMembersRead += nMembers;
+    if (!data.ContainsRecords(type.GetMemberOffset(), nMembers, g_nMemberSize) ||
+        m_nTypeMembersRead > data.Size() / g_nMemberSize)
     {
         return false;
     }

@@ -144,6 +144,9 @@ private:
     bool DumpInstructions()
     {
         Line("Instructions = %i\n", m_Header.Instructions);
+        // Lists that lie over each other could make a text many times the chunk's size; together they may
+        // list no more values than the store holds.
+        std::uint64_t nListed = 0;
         for (std::uint32_t n = 0; n < m_Header.Instructions; ++n)
         {
             D3D10_SHADER_DEBUG_INST_INFO instruction{};
@@ -151,6 +154,11 @@ private:
             if (!m_Info.ReadInstruction(n, instruction) ||
                 !m_Info.ReadValues(instruction.ScopeInfo, instruction.Scopes, scopes) ||
                 !m_Info.ReadValues(instruction.AccessedVarsInfo, instruction.AccessedVars, accessed))
+            {
+                return false;
+            }
+            nListed += scopes.size() + accessed.size();
+            if (nListed > m_Info.ValueStoreWords())
             {
                 return false;
             }

@@ -221,4 +221,10 @@ bool ShaderDebugInfoView::ReadValues(std::uint32_t nByteOffset, std::uint32_t nC
     return m_Values.ReadU32s(nByteOffset, values.data(), nCount);
 }
 
+void ShaderDebugInfoView::ReadValueStore(std::vector<std::uint32_t>& values) const
+{
+    values.resize(static_cast<std::size_t>(m_Values.Size() / g_nWordBytes));
+    m_Values.ReadU32s(0, values.data(), values.size());
+}
+
 } // namespace ShaderUtils

@@ -196,6 +196,9 @@ public:
     // `nCount` 32-bit values at a byte offset of the value store; false when they do not fit.
     bool ReadValues(std::uint32_t nByteOffset, std::uint32_t nCount,
                     std::vector<std::uint32_t>& values) const;
+    // Every whole 32-bit value from the value store's start to the chunk's end, and their number.
+    void ReadValueStore(std::vector<std::uint32_t>& values) const;
+    std::uint64_t ValueStoreWords() const { return m_Values.Size() / 4; }
 
 private:
     template <typename Record>
