@@ -7,6 +7,10 @@ namespace StandIn::Machine
 namespace
 {
 constexpr std::uint32_t g_MaxGroupSize = 1024;
+// What one work-group may hold, so that no declaration or setup makes the machine allocate without bound.
+constexpr std::uint64_t g_MaxRegisterBytes = std::uint64_t(512) << 20;
+constexpr std::uint64_t g_MaxLocalBytes = std::uint64_t(1) << 20;
+constexpr std::uint64_t g_MaxPrivateBytes = std::uint64_t(256) << 20;
 
 // Register types of the thread ids.
 constexpr std::uint32_t g_TidInGroup = 41, g_TidInGroupFlat = 42, g_AbsTid = 43, g_AbsTidFlat = 44,
@@ -38,6 +42,19 @@ std::string CheckSetup(const Program& program, const LaunchSetup& setup, std::ui
                        std::to_string((*info.threadGroupSize)[0]) + ", " +
                        std::to_string((*info.threadGroupSize)[1]) + ", " +
                        std::to_string((*info.threadGroupSize)[2]);
+    if (static_cast<std::uint64_t>(program.slotCount) * 16 * lanes > g_MaxRegisterBytes)
+        return "the kernel's registers need more than " + std::to_string(g_MaxRegisterBytes >> 20) +
+               " MiB for a work-group";
+    if (std::max(info.localMemoryBytes, setup.localMemoryBytes) > g_MaxLocalBytes)
+        return "more than " + std::to_string(g_MaxLocalBytes) + " bytes of local memory";
+    std::uint64_t privateBytes = 0;
+    for (const auto& [id, bytes] : program.privateUavs)
+        privateBytes += bytes;
+    for (const PrivateMemory& given : setup.privateMemory)
+        privateBytes += given.bytesPerWorkItem;
+    if (privateBytes * lanes > g_MaxPrivateBytes)
+        return "more than " + std::to_string(g_MaxPrivateBytes >> 20) +
+               " MiB of private memory for a work-group";
     for (const Sampler& sampler : setup.samplers)
         if (!sampler.normalizedCoordinates && (sampler.addressing == Sampler::Addressing::Repeat ||
                                                sampler.addressing == Sampler::Addressing::MirroredRepeat))

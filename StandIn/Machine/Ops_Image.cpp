@@ -309,39 +309,45 @@ U StoreTexel(Exec& exec, const Instr& instr, U pc)
     return pc + 1;
 }
 
+// floor(v), limited to [-1, extent] so that no conversion overflows; NaN gives -1.
+std::int64_t FloorIndex(float v, std::uint32_t extent)
+{
+    if (!(v >= 0.0f))
+        return -1;
+    const float limit = static_cast<float>(extent);
+    return v >= limit ? static_cast<std::int64_t>(extent) : static_cast<std::int64_t>(std::floor(v));
+}
+
 // The texel a float coordinate names under a sampler's addressing; -1 stands for the border.
 std::int64_t Address(float coordinate, std::uint32_t extent, const Sampler& sampler)
 {
     if (extent <= 1 && sampler.addressing != Sampler::Addressing::Clamp)
         return 0;
-    float s = sampler.normalizedCoordinates ? coordinate : coordinate / static_cast<float>(extent);
     const float n = static_cast<float>(extent);
-    std::int64_t i = 0;
+    float s = sampler.normalizedCoordinates ? coordinate : coordinate / n;
+    if (!std::isfinite(s))
+        return sampler.addressing == Sampler::Addressing::Clamp ? -1 : 0;
+    const std::int64_t last = static_cast<std::int64_t>(extent) - 1;
     switch (sampler.addressing)
     {
     case Sampler::Addressing::Repeat:
         s = s - std::floor(s);
-        i = static_cast<std::int64_t>(std::floor(s * n));
-        return std::min<std::int64_t>(i, extent - 1);
+        return std::clamp<std::int64_t>(FloorIndex(s * n, extent), 0, last);
     case Sampler::Addressing::MirroredRepeat:
-    {
-        const float mirrored = std::fabs(s - 2.0f * std::nearbyint(0.5f * s));
-        i = static_cast<std::int64_t>(std::floor(mirrored * n));
-        return std::min<std::int64_t>(i, extent - 1);
-    }
+        s = std::fabs(s - 2.0f * std::nearbyint(0.5f * s));
+        return std::clamp<std::int64_t>(FloorIndex(s * n, extent), 0, last);
     case Sampler::Addressing::Clamp:
-        if (std::isnan(s))
+    {
+        if (s < 0.0f)
             return -1;
-        i = static_cast<std::int64_t>(std::floor(s * n));
-        return i < 0 || i >= extent ? -1 : i;
+        const std::int64_t i = FloorIndex(s * n, extent);
+        return i > last ? -1 : i;
+    }
     case Sampler::Addressing::None:
     case Sampler::Addressing::ClampToEdge:
         break;
     }
-    if (std::isnan(s))
-        return 0;
-    const float scaled = std::floor(s * n);
-    return scaled <= 0.0f ? 0 : scaled >= n ? extent - 1 : static_cast<std::int64_t>(scaled);
+    return std::clamp<std::int64_t>(FloorIndex(s * n, extent), 0, last);
 }
 
 U Sample(Exec& exec, const Instr& instr, U pc)

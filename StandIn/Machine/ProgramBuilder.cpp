@@ -159,7 +159,16 @@ private:
         throw BuildError{"item " + std::to_string(item) + " (" + what + "): " + text};
     }
 
-    std::uint32_t NewSlot() { return m_Program->slotCount++; }
+    // Register slots are bounded, so that no declaration can make a group's register file unbounded.
+    static constexpr std::uint32_t kMaxSlots = 1u << 18;
+    static constexpr std::uint32_t kMaxArray = 1u << 16;
+
+    std::uint32_t NewSlot()
+    {
+        if (m_Program->slotCount >= kMaxSlots)
+            throw BuildError{"the program needs more than " + std::to_string(kMaxSlots) + " registers"};
+        return m_Program->slotCount++;
+    }
     std::uint32_t WorkItemSlots(std::uint32_t n)
     {
         const std::uint32_t first = m_Program->slotCount;
@@ -210,6 +219,8 @@ private:
             if (item.sources.size() != 1 || Type(item.sources[0].token) != type ||
                 !item.sources[0].HasImmediate())
                 Fail(i, "declares no register of its kind with a size");
+            if (op == 119 && item.sources[0].immediate > kMaxArray)
+                Fail(i, "declares an array of more than " + std::to_string(kMaxArray) + " registers");
             auto& sizes = op == 119 ? m_IndexedTempSizes : m_ConstantBuffers;
             std::uint32_t& size = sizes[Number(item.sources[0].token)];
             size = std::max(size, item.sources[0].immediate);

@@ -37,19 +37,19 @@ class Arguments
 public:
     void Set(std::size_t entry, std::size_t component, std::uint32_t value)
     {
-        if (m_Bytes.size() < (entry + 1) * 16)
-            m_Bytes.resize((entry + 1) * 16);
-        std::memcpy(m_Bytes.data() + entry * 16 + component * 4, &value, 4);
+        if (m_Words.size() < (entry + 1) * 4)
+            m_Words.resize((entry + 1) * 4, 0);
+        m_Words[entry * 4 + component] = value;
     }
     void Set64(std::size_t entry, std::uint64_t value)
     {
         Set(entry, 0, static_cast<std::uint32_t>(value));
         Set(entry, 1, static_cast<std::uint32_t>(value >> 32));
     }
-    std::span<const std::byte> Bytes() const { return m_Bytes; }
+    std::span<const std::byte> Bytes() const { return std::as_bytes(std::span(m_Words)); }
 
 private:
-    std::vector<std::byte> m_Bytes;
+    std::vector<std::uint32_t> m_Words;
 };
 
 template <typename T>
