@@ -231,4 +231,37 @@ TEST(DebugInfoDump, CutAndMutatedDebugInformationIsReadSafely)
     }
 }
 
+// Every instruction names the same long scope list: the container reads it once for all of them, and the
+// dump, whose text would grow with every repetition, refuses the chunk.
+TEST(DebugInfoDump, ListsThatLieOverEachOtherAreNotMultiplied)
+{
+    DebugInfo many = SmallDebugInfo();
+    many.instructions.assign(3001, {56, 0, {}, {}, {}, 0});
+    Bytes manyChunk = DebugInfoChunk(many);
+    // Put a list of 4000 scopes behind the strings and point every instruction record at it.
+    const std::uint32_t nManyInstructions = 84 + ReadU32(manyChunk, 8 + 4 * 8);
+    const std::uint32_t nValues = ReadU32(manyChunk, 8 + 4 * 19);
+    Writer w{manyChunk};
+    const std::uint32_t nListAt = std::uint32_t(w.Pos() - 8 - 84) - nValues;
+    for (int k = 0; k < 4000; ++k)
+    {
+        w.U32(0);
+    }
+    w.Patch(4, std::uint32_t(w.Pos() - 8));
+    for (std::uint32_t n = 0; n < 3001; ++n)
+    {
+        w.Patch(8 + nManyInstructions + 396 * n + 4 * 95, 4000);
+        w.Patch(8 + nManyInstructions + 396 * n + 4 * 96, nListAt);
+    }
+    const Bytes container = Container({OnePosition(), Minimal(), w.b});
+    const D3D10ShaderObject object(container.data(), container.size());
+    ASSERT_NE(nullptr, object.GetSDBGChunk());
+    EXPECT_EQ(4000u, object.GetDebugInstructionScopes(0).size());
+    EXPECT_EQ(4000u, object.GetDebugInstructionScopes(3000).size());
+    EXPECT_TRUE(object.GetDebugInstructionScopes(3001).empty());
+    std::string text;
+    EXPECT_FALSE(ShaderUtils::DumpShaderDebugInfo(w.b.data(), text));
+    EXPECT_TRUE(text.empty());
+}
+
 } // namespace
