@@ -244,3 +244,46 @@ TEST(Executor, PointSamplingFollowsTheSamplersAddressing)
             }
     }
 }
+
+TEST(Executor, APatchedKernelCapturesTheStopOfEveryWorkItem)
+{
+    const std::string text = KernelText("PatchedLoopStop.il");
+    // The debugger hands the patched kernel over as text it disassembled; it must read back the same.
+    const AssembleResult tokens = Assemble(text);
+    ASSERT_TRUE(tokens.ok()) << tokens.error->message;
+    const DisassembleResult disassembly = Disassemble(tokens.tokens);
+    ASSERT_TRUE(disassembly.ok()) << disassembly.error;
+    const auto program = BuildOrFail(disassembly.text);
+    ASSERT_TRUE(program);
+
+    // Two groups of ten, with a global offset that the result index must not include.
+    const std::uint32_t global = 20;
+    std::vector<std::uint32_t> results(global * 4, 0xEEEEEEEE), mask(global, 0xEEEEEEEE);
+    Arguments arguments;
+    arguments.Set(2, 0, 0x8000);
+    arguments.Set(3, 0, 0x9000);
+    arguments.Set(4, 0, 0);
+    LaunchSetup setup = Setup1D(global, 10, arguments);
+    setup.globalOffset = {100, 0, 0};
+    setup.buffers = {{0x8000, BytesOf(results)}, {0x9000, BytesOf(mask)}};
+
+    const LaunchResult result = Launch(*program, setup);
+
+    ASSERT_TRUE(result.ok()) << result.message;
+    for (std::uint32_t gid = 0; gid < global; ++gid)
+    {
+        // Plain C++: r0.x after the stop instruction in iteration 2, or after the last one reached.
+        const std::uint32_t n = gid % 5;
+        std::uint32_t r0 = 0, captured = 0;
+        bool bReached = false;
+        for (std::uint32_t i = 0; i < n && i <= 2; ++i)
+        {
+            r0 += i;
+            captured = r0;
+            bReached = i == 2;
+        }
+        EXPECT_EQ(mask[gid], bReached ? 1u : 0u) << "work-item " << gid;
+        EXPECT_EQ(results[gid * 4], captured) << "work-item " << gid;
+        EXPECT_EQ(results[gid * 4 + 1], 0u) << "work-item " << gid;
+    }
+}
