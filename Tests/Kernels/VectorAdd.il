@@ -1,0 +1,21 @@
+il_cs_2_0
+; c[i] = a[i] + b[i] for float arrays, 32-bit pointers
+dcl_cb cb0[10]
+dcl_cb cb1[3]
+dcl_raw_uav_id(11)
+dcl_literal l0, 2, 0, 0, 0
+;$$$$$$$$$$
+endmain
+func 1
+iadd r0.x, vAbsTid0.x, cb0[6].x
+ishl r0.y, r0.x, l0.x
+iadd r1.x, cb1[0].x, r0.y
+iadd r1.y, cb1[1].x, r0.y
+iadd r1.z, cb1[2].x, r0.y
+uav_raw_load_id(11) r2.x, r1.x
+uav_raw_load_id(11) r2.y, r1.y
+add r2.z, r2.x, r2.y
+uav_raw_store_id(11) mem0.x, r1.z, r2.z
+ret_dyn
+endfunc
+end

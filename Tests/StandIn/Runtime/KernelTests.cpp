@@ -1,0 +1,150 @@
+#include "RuntimeFixture.h"
+
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+// Kernels run through the loader on the stand-in device, each result compared with plain C++.
+class KernelRuns : public RuntimeTest
+{
+protected:
+    cl_int Run(cl_kernel kernel, size_t nGlobal, const size_t* pLocal)
+    {
+        cl_int error =
+            clEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, &nGlobal, pLocal, 0, nullptr, nullptr);
+        return error == CL_SUCCESS ? clFinish(m_Queue) : error;
+    }
+
+    template <class T>
+    cl_mem Input(std::vector<T>& values)
+    {
+        return Buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, values.size() * sizeof(T), values.data());
+    }
+};
+
+TEST_F(KernelRuns, VectorAddGivesTheSumOfEveryPair)
+{
+    constexpr size_t n = 1000;
+    std::vector<float> a(n), b(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        a[i] = 0.5f * static_cast<float>(i);
+        b[i] = 1000.0f - 3.25f * static_cast<float>(i);
+    }
+    cl_kernel kernel = BuildKernel("VectorAdd", "vadd");
+    ASSERT_NE(kernel, nullptr);
+    cl_mem bufferA = Input(a), bufferB = Input(b), bufferC = Buffer(CL_MEM_WRITE_ONLY, n * sizeof(float));
+    ASSERT_EQ(clSetKernelArg(kernel, 0, sizeof(cl_mem), &bufferA), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 1, sizeof(cl_mem), &bufferB), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 2, sizeof(cl_mem), &bufferC), CL_SUCCESS);
+    const size_t local = 40;
+    ASSERT_EQ(Run(kernel, n, &local), CL_SUCCESS);
+    std::vector<float> c = ReadBack<float>(bufferC, n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        ASSERT_EQ(c[i], a[i] + b[i]) << "work-item " << i;
+    }
+}
+
+TEST_F(KernelRuns, DivergentLoopRunsEachWorkItemItsOwnNumberOfTimes)
+{
+    constexpr size_t n = 256;
+    std::vector<std::int32_t> in(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        in[i] = static_cast<std::int32_t>(i * 37 % 101) - 50;
+    }
+    cl_kernel kernel = BuildKernel("DivergentLoop", "divergent");
+    ASSERT_NE(kernel, nullptr);
+    cl_mem input = Input(in), output = Buffer(CL_MEM_READ_WRITE, n * sizeof(std::int32_t));
+    ASSERT_EQ(clSetKernelArg(kernel, 0, sizeof(cl_mem), &input), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 1, sizeof(cl_mem), &output), CL_SUCCESS);
+    ASSERT_EQ(Run(kernel, n, nullptr), CL_SUCCESS);
+    std::vector<std::int32_t> out = ReadBack<std::int32_t>(output, n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        std::int32_t sum = 0;
+        for (std::int32_t k = 0; k < static_cast<std::int32_t>(i & 7); ++k)
+        {
+            sum += in[i] + k;
+        }
+        ASSERT_EQ(out[i], (i & 1) != 0 ? -sum : sum) << "work-item " << i;
+    }
+}
+
+TEST_F(KernelRuns, LocalReductionWithBarriersSumsEachWorkGroup)
+{
+    constexpr size_t nGroup = 64, nGroups = 8, n = nGroup * nGroups;
+    std::vector<std::int32_t> in(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        in[i] = static_cast<std::int32_t>((i * 7919) % 1000) - 300;
+    }
+    cl_kernel kernel = BuildKernel("LocalReduction", "reduce");
+    ASSERT_NE(kernel, nullptr);
+    cl_mem input = Input(in), partial = Buffer(CL_MEM_READ_WRITE, nGroups * sizeof(std::int32_t));
+    ASSERT_EQ(clSetKernelArg(kernel, 0, sizeof(cl_mem), &input), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 1, sizeof(cl_mem), &partial), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 2, nGroup * sizeof(std::int32_t), nullptr), CL_SUCCESS);
+    ASSERT_EQ(Run(kernel, n, &nGroup), CL_SUCCESS);
+    std::vector<std::int32_t> sums = ReadBack<std::int32_t>(partial, nGroups);
+    for (size_t g = 0; g < nGroups; ++g)
+    {
+        std::int32_t expected = std::accumulate(in.begin() + g * nGroup, in.begin() + (g + 1) * nGroup, 0);
+        EXPECT_EQ(sums[g], expected) << "work-group " << g;
+    }
+}
+
+TEST_F(KernelRuns, AtomicHistogramCountsEveryValueOnce)
+{
+    constexpr size_t n = 777;
+    std::vector<std::uint32_t> values(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        values[i] = static_cast<std::uint32_t>(i * i + 3 * i);
+    }
+    std::vector<std::uint32_t> expected(16, 0);
+    for (std::uint32_t value : values)
+    {
+        ++expected[value & 15];
+    }
+    cl_kernel kernel = BuildKernel("Histogram", "histogram");
+    ASSERT_NE(kernel, nullptr);
+    cl_mem input = Input(values), bins = Buffer(CL_MEM_READ_WRITE, 16 * sizeof(std::uint32_t));
+    const std::uint32_t zero = 0;
+    ASSERT_EQ(
+        clEnqueueFillBuffer(m_Queue, bins, &zero, sizeof(zero), 0, 16 * sizeof(zero), 0, nullptr, nullptr),
+        CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 0, sizeof(cl_mem), &input), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 1, sizeof(cl_mem), &bins), CL_SUCCESS);
+    const size_t local = 7;
+    ASSERT_EQ(Run(kernel, n, &local), CL_SUCCESS);
+    EXPECT_EQ(ReadBack<std::uint32_t>(bins, 16), expected);
+}
+
+TEST_F(KernelRuns, ImageCopyMovesEveryTexelWithPaddedRows)
+{
+    constexpr size_t w = 13, h = 7;
+    std::vector<std::uint8_t> texels(w * h * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        texels[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    }
+    cl_image_format format = {CL_RGBA, CL_UNSIGNED_INT8};
+    cl_mem source = Image2D(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, format, w, h, texels.data());
+    cl_mem dest = Image2D(CL_MEM_WRITE_ONLY, format, w, h);
+    ASSERT_TRUE(source != nullptr && dest != nullptr);
+    cl_kernel kernel = BuildKernel("ImageCopy", "copy_image");
+    ASSERT_NE(kernel, nullptr);
+    ASSERT_EQ(clSetKernelArg(kernel, 0, sizeof(cl_mem), &source), CL_SUCCESS);
+    ASSERT_EQ(clSetKernelArg(kernel, 1, sizeof(cl_mem), &dest), CL_SUCCESS);
+    const size_t global[2] = {w, h};
+    ASSERT_EQ(clEnqueueNDRangeKernel(m_Queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr),
+              CL_SUCCESS);
+    std::vector<std::uint8_t> copied(texels.size(), 0);
+    const size_t origin[3] = {0, 0, 0}, region[3] = {w, h, 1};
+    ASSERT_EQ(
+        clEnqueueReadImage(m_Queue, dest, CL_TRUE, origin, region, 0, 0, copied.data(), 0, nullptr, nullptr),
+        CL_SUCCESS);
+    EXPECT_EQ(copied, texels);
+}
