@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -17,10 +18,14 @@ class LibraryDirectory
 public:
     LibraryDirectory()
     {
+        // A directory that no earlier run left behind: a library still open there cannot be deleted.
         static std::atomic<unsigned> s_nCount{0};
-        m_Path = std::filesystem::temp_directory_path() /
-                 ("quillon-libs-" + std::to_string(::getpid()) + "-" + std::to_string(s_nCount++));
-        std::filesystem::create_directories(m_Path);
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        const std::string strRun = std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+        do
+        {
+            m_Path = base / ("quillon-libs-" + strRun + "-" + std::to_string(s_nCount++));
+        } while (!std::filesystem::create_directories(m_Path));
         DynamicLibraryModule::SetSearchDirectory(m_Path.string());
     }
 
@@ -37,10 +42,24 @@ public:
     // Makes `strFixtureFile` answer to `strName`.
     void Place(const std::string& strFixtureFile, const std::string& strName) const
     {
+#ifdef _WIN32
+        // Links need privileges there; a copy answers the same.
+        std::filesystem::copy_file(strFixtureFile, m_Path / strName);
+#else
         std::filesystem::create_symlink(strFixtureFile, m_Path / strName);
+#endif
     }
 
-    void Remove(const std::string& strName) const { std::filesystem::remove(m_Path / strName); }
+    void Remove(const std::string& strName) const
+    {
+        std::filesystem::remove(m_Path / strName);
+    }
+
+    // Where a library placed under `strName` lies: the very file that the system opens.
+    std::string PathOf(const std::string& strName) const
+    {
+        return (m_Path / strName).string();
+    }
 
 private:
     std::filesystem::path m_Path;

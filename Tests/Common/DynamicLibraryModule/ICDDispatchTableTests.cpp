@@ -170,7 +170,7 @@ TEST(ICDDispatchTable, TakenSlotsComeBackUnchangedAndFissionTravelsInItsReserved
 TEST(ICDDispatchTable, ALoadedTableHandsOverTheLibrarysEntries)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureCL20, "libOpenCL.so");
+    libraries.Place(kFixtureCL20, OpenCLModule::s_DefaultModuleName);
     OpenCLModule loaded(OpenCLModule::s_DefaultModuleName);
     cl_icd_dispatch_table icd = TableOf(Numbered(0x10000));
     loaded.GetAsCLDispatchTable(icd);
@@ -191,7 +191,7 @@ TEST(ICDDispatchTable, ALoadedTableHandsOverTheLibrarysEntries)
 TEST(OpenCLTablePrinting, OneLinePerNamedEntryInTableOrder)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureCL20Plain, "libOpenCL.so");
+    libraries.Place(kFixtureCL20Plain, OpenCLModule::s_DefaultModuleName);
     OpenCLModule loaded(OpenCLModule::s_DefaultModuleName);
     OpenCLModule empty(std::vector<std::string>{});
 
@@ -265,30 +265,39 @@ TEST(OpenCLTableExtensions, FetchesTheExtensionEntriesThroughTheAddressEntries)
     table.GetExtensionFunctionAddress = &RecordingAddress;
     g_vstrAskedNames.clear();
     ASSERT_TRUE(table.LoadOpenCLExtensions(nullptr));
-    const std::vector<std::string> expected = {"clCreatePerfCounterNEB",
-                                               "clCreateThreadTraceNEB",
-                                               "clCreateKeyNEB",
-                                               "clEnqueueBeginPerfCounterNEB",
-                                               "clEnqueueEndPerfCounterNEB",
-                                               "clEnqueueBindThreadTraceBufferNEB",
-                                               "clEnqueueThreadTraceCommandNEB",
-                                               "clEnqueueWaitSignalNEB",
-                                               "clEnqueueWriteSignalNEB",
-                                               "clEnqueueMakeBuffersResidentNEB",
-                                               "clGetKernelInfoNEB",
-                                               "clGetPerfCounterInfoNEB",
-                                               "clGetThreadTraceInfoNEB",
-                                               "clIcdGetPlatformIDsKHR",
-                                               "clObjectGetValueForKeyNEB",
-                                               "clObjectSetValueForKeyNEB",
-                                               "clReleasePerfCounterNEB",
-                                               "clRetainPerfCounterNEB",
-                                               "clReleaseThreadTraceNEB",
-                                               "clRetainThreadTraceNEB",
-                                               "clSetThreadTraceParamNEB",
-                                               "clUnloadPlatformNEB",
-                                               "clGetKernelSubGroupInfoKHR",
-                                               "clTerminateContextKHR"};
+    const std::vector<std::string> expected = {
+        "clCreatePerfCounterNEB",
+        "clCreateThreadTraceNEB",
+        "clCreateKeyNEB",
+        "clEnqueueBeginPerfCounterNEB",
+        "clEnqueueEndPerfCounterNEB",
+        "clEnqueueBindThreadTraceBufferNEB",
+        "clEnqueueThreadTraceCommandNEB",
+        "clEnqueueWaitSignalNEB",
+        "clEnqueueWriteSignalNEB",
+        "clEnqueueMakeBuffersResidentNEB",
+        "clGetKernelInfoNEB",
+        "clGetPerfCounterInfoNEB",
+        "clGetThreadTraceInfoNEB",
+        "clIcdGetPlatformIDsKHR",
+        "clObjectGetValueForKeyNEB",
+        "clObjectSetValueForKeyNEB",
+        "clReleasePerfCounterNEB",
+        "clRetainPerfCounterNEB",
+        "clReleaseThreadTraceNEB",
+        "clRetainThreadTraceNEB",
+        "clSetThreadTraceParamNEB",
+        "clUnloadPlatformNEB",
+        "clGetKernelSubGroupInfoKHR",
+        "clTerminateContextKHR",
+#ifdef _WIN32
+        "clCreateFromDX9MediaSurfaceKHR",
+        "clEnqueueAcquireDX9MediaSurfacesKHR",
+        "clEnqueueReleaseDX9MediaSurfacesKHR",
+        "clGetDeviceIDsFromDX9MediaAdapterKHR",
+        "clGetPlaneFromImageNEB",
+#endif
+    };
     EXPECT_EQ(g_vstrAskedNames, expected);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(table.CreatePerfCounterNEB), 0x1001u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(table.TerminateContextKHR), 0x1018u);
@@ -298,6 +307,6 @@ TEST(OpenCLTableExtensions, FetchesTheExtensionEntriesThroughTheAddressEntries)
     g_vstrAskedNames.clear();
     const auto platform = reinterpret_cast<cl_platform_id>(0x42);
     ASSERT_TRUE(table.LoadOpenCLExtensions(platform));
-    EXPECT_EQ(g_vstrAskedNames.size(), 24u);
+    EXPECT_EQ(g_vstrAskedNames.size(), expected.size());
     EXPECT_EQ(g_AskedPlatform, platform);
 }

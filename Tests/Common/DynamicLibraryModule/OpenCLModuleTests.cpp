@@ -49,13 +49,14 @@ TEST(OpenCLTable, EachCompleteGroupRaisesTheLevelAndAGapCapsIt)
     for (const LevelCase& c : cases)
     {
         LibraryDirectory libraries;
-        libraries.Place(c.fixture, "libOpenCL.so");
+        libraries.Place(c.fixture, OpenCLModule::s_DefaultModuleName);
         OpenCLModule table(OpenCLModule::s_DefaultModuleName);
         EXPECT_EQ(table.OpenCLLoaded(), c.level) << c.fixture;
         EXPECT_EQ(CalledLibrary(table), c.id) << c.fixture;
     }
 }
 
+#ifndef _WIN32
 TEST(OpenCLTable, TheDefaultNameFallsBackToTheVersionedNamesInOrder)
 {
     struct FallbackCase
@@ -104,6 +105,8 @@ TEST(OpenCLTable, TheDefaultNameFallsBackToTheVersionedNamesInOrder)
     }
 }
 
+#endif
+
 TEST(OpenCLTable, WithoutAnyLibraryEveryEntryIsNull)
 {
     LibraryDirectory libraries;
@@ -111,7 +114,7 @@ TEST(OpenCLTable, WithoutAnyLibraryEveryEntryIsNull)
     EXPECT_EQ(table.OpenCLLoaded(), OpenCLModule::OpenCL_None);
     EXPECT_EQ(table.GetPlatformIDs, nullptr);
     EXPECT_EQ(table.SetKernelExecInfo, nullptr);
-    EXPECT_EQ(table.LoadModule("libOpenCL.so"), OpenCLModule::OpenCL_None);
+    EXPECT_EQ(table.LoadModule(OpenCLModule::s_DefaultModuleName), OpenCLModule::OpenCL_None);
     table.UnloadModule();
 }
 
@@ -129,7 +132,7 @@ TEST(OpenCLTable, AListLoadStopsAtTheFirstNameThatGivesALevel)
 TEST(OpenCLTable, UnloadingEmptiesTheTable)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureCL20, "libOpenCL.so");
+    libraries.Place(kFixtureCL20, OpenCLModule::s_DefaultModuleName);
     OpenCLModule table(OpenCLModule::s_DefaultModuleName);
     ASSERT_EQ(table.OpenCLLoaded(), OpenCLModule::OpenCL_2_0);
     table.UnloadModule();
@@ -142,10 +145,10 @@ TEST(OpenCLTable, UnloadingEmptiesTheTable)
 TEST(OpenCLTable, DeviceFissionAndGLEventsAreExtensionsOfTheirOwn)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureCL20, "libOpenCL.so");
-    libraries.Place(kFixtureCL20Plain, "libOpenCL.so.1");
-    OpenCLModule full("libOpenCL.so");
-    OpenCLModule plain("libOpenCL.so.1");
+    libraries.Place(kFixtureCL20, "libfull.so");
+    libraries.Place(kFixtureCL20Plain, "libplain.so");
+    OpenCLModule full("libfull.so");
+    OpenCLModule plain("libplain.so");
 
     EXPECT_TRUE(full.IsExtensionSupported(OpenCLModule::OpenCL_ext_device_fission));
     EXPECT_TRUE(full.IsExtensionSupported(OpenCLModule::OpenCL_khr_gl_event));

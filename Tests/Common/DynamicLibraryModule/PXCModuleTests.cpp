@@ -9,7 +9,12 @@
 
 namespace
 {
-#if defined(__x86_64__) || defined(__aarch64__) || defined(_LP64)
+#if defined(_WIN32)
+const char* const kNewest = "nebocl12cl64.dll";
+const char* const kOld = "neboclcl64.dll";
+const char* const kTemporary = "nebocl64.dll";
+const char* const kHsa = "nebhsacl64.dll";
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(_LP64)
 const char* const kNewest = "libnebocl12cl64.so";
 const char* const kOld = "libneboclcl64.so";
 const char* const kTemporary = "libnebocl64.so";

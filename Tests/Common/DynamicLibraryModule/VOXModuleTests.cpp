@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #endif
 
@@ -41,17 +43,17 @@ size_t PresentEntries(const VOXDDModule& table)
 #undef QUILLON_COUNT_PRESENT
 
 // Whether the process still has the library mapped.
-bool IsStillOpen(const char* szFile)
+bool IsStillOpen(const std::string& strFile)
 {
 #ifndef _WIN32
-    void* handle = dlopen(szFile, RTLD_LAZY | RTLD_NOLOAD);
+    void* handle = dlopen(strFile.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle != nullptr)
     {
         dlclose(handle);
     }
     return handle != nullptr;
 #else
-    return false;
+    return GetModuleHandleA(strFile.c_str()) != nullptr;
 #endif
 }
 } // namespace
@@ -59,9 +61,9 @@ bool IsStillOpen(const char* szFile)
 TEST(RuntimeTables, EveryEntryFoundLoadsTheTable)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureRuntime, "libkivvoxrt.so");
-    libraries.Place(kFixtureRuntimeCompiler, "libkivvoxcl.so");
-    libraries.Place(kFixtureRuntimeDriver, "libkivvoxdd.so");
+    libraries.Place(kFixtureRuntime, VOXRTModule::s_DefaultModuleName);
+    libraries.Place(kFixtureRuntimeCompiler, VOXCLModule::s_DefaultModuleName);
+    libraries.Place(kFixtureRuntimeDriver, VOXDDModule::s_DefaultModuleName);
 
     VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
     VOXCLModule compiler(VOXCLModule::s_DefaultModuleName);
@@ -79,17 +81,17 @@ TEST(RuntimeTables, EveryEntryFoundLoadsTheTable)
 TEST(RuntimeTables, OneMissingEntryLeavesTheTableEmptyAndItsLibraryClosed)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureRuntimeWithoutShutdown, "libkivvoxrt.so");
+    libraries.Place(kFixtureRuntimeWithoutShutdown, VOXRTModule::s_DefaultModuleName);
     VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
     EXPECT_FALSE(runtime.IsLoaded());
     EXPECT_EQ(PresentEntries(runtime), 0u) << "the 37 entries found are dropped too";
-    EXPECT_FALSE(IsStillOpen(kFixtureRuntimeWithoutShutdown));
+    EXPECT_FALSE(IsStillOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
 }
 
 TEST(RuntimeTables, EachTableLoadsOnItsOwn)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureRuntime, "libkivvoxrt.so");
+    libraries.Place(kFixtureRuntime, VOXRTModule::s_DefaultModuleName);
     VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
     VOXCLModule compiler(VOXCLModule::s_DefaultModuleName);
     VOXDDModule driver(VOXDDModule::s_DefaultModuleName);
@@ -99,23 +101,23 @@ TEST(RuntimeTables, EachTableLoadsOnItsOwn)
     EXPECT_EQ(PresentEntries(compiler), 0u);
 
     // A library of the wrong kind has none of the table's entries.
-    libraries.Place(kFixtureRuntime, "libkivvoxcl.so");
+    libraries.Place(kFixtureRuntime, VOXCLModule::s_DefaultModuleName);
     EXPECT_FALSE(compiler.LoadModule(VOXCLModule::s_DefaultModuleName));
 }
 
 TEST(RuntimeTables, ReloadingUnderANameThatDoesNotOpenEmptiesTheTable)
 {
     LibraryDirectory libraries;
-    libraries.Place(kFixtureRuntime, "libkivvoxrt.so");
+    libraries.Place(kFixtureRuntime, VOXRTModule::s_DefaultModuleName);
     VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
     ASSERT_TRUE(runtime.IsLoaded());
     EXPECT_FALSE(runtime.LoadModule("libabsent.so"));
     EXPECT_EQ(PresentEntries(runtime), 0u);
-    EXPECT_FALSE(IsStillOpen(kFixtureRuntime));
+    EXPECT_FALSE(IsStillOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
 
     EXPECT_TRUE(runtime.LoadModule(VOXRTModule::s_DefaultModuleName));
     runtime.UnloadModule();
     EXPECT_FALSE(runtime.IsLoaded());
     EXPECT_EQ(PresentEntries(runtime), 0u);
-    EXPECT_FALSE(IsStillOpen(kFixtureRuntime));
+    EXPECT_FALSE(IsStillOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
 }

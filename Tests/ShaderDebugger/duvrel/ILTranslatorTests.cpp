@@ -18,7 +18,7 @@ namespace
 class FixtureProbe
 {
 public:
-    explicit FixtureProbe(const char* szFile) : m_Library(szFile) {}
+    explicit FixtureProbe(const std::string& strFile) : m_Library(strFile) {}
 
     int Count(const char* szCounter) const
     {
@@ -70,8 +70,8 @@ TEST(ILTranslator, ConvertsThroughTheCompilerUntilTheRuntimeIsAllowedAndOffersTh
     libraries.Place(kFixtureWorkingCompiler, PXCModule::s_DefaultModuleName);
     libraries.Place(kFixtureRuntimeWithoutConversion, VOXRTModule::s_DefaultModuleName);
     ASSERT_TRUE(runtime.LoadModule(VOXRTModule::s_DefaultModuleName));
-    const FixtureProbe compiler(kFixtureWorkingCompiler);
-    const FixtureProbe plainRuntime(kFixtureRuntimeWithoutConversion);
+    const FixtureProbe compiler(libraries.PathOf(PXCModule::s_DefaultModuleName));
+    const FixtureProbe plainRuntime(libraries.PathOf(VOXRTModule::s_DefaultModuleName));
     EXPECT_FALSE(nebIsAssemblingWithPXC()) << "the compiler library is looked for once through this question";
 
     {
@@ -131,7 +131,7 @@ TEST(ILTranslator, ConvertsThroughTheCompilerUntilTheRuntimeIsAllowedAndOffersTh
         LibraryDirectory later;
         later.Place(kFixtureRuntime, VOXRTModule::s_DefaultModuleName);
         ASSERT_TRUE(runtime.LoadModule(VOXRTModule::s_DefaultModuleName));
-        const FixtureProbe convertingRuntime(kFixtureRuntime);
+        const FixtureProbe convertingRuntime(later.PathOf(VOXRTModule::s_DefaultModuleName));
         const int nCompilations = compiler.Count("fixtureCompilations");
 
         ASSERT_TRUE(nebAssembleIL("il_cs_2_0", &vBinary, "Sundrel"));
