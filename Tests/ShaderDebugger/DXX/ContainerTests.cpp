@@ -436,4 +436,25 @@ TEST(Container, CutAndMutatedContainersAreReadSafely)
     }
 }
 
+TEST(Container, AChunkCanBeReplacedByTheOneItHolds)
+{
+    const Bytes shdr = Program(Tag("SHDR"), PS_4_0, {Opcode(OP_Ret, 1)});
+    const Bytes container = Container({SimpleRDEF(), OnePosition(), shdr});
+    D3D10ShaderObject object(container.data(), container.size());
+    const Bytes rdef = HeldBytes(object.GetRDEFChunk());
+    EXPECT_TRUE(object.SetRDEFChunk(object.GetRDEFChunk()));
+    EXPECT_EQ(rdef, HeldBytes(object.GetRDEFChunk()));
+    object.SetShaderCodeChunk(object.GetShaderCodeChunk());
+    EXPECT_EQ(shdr, HeldBytes(object.GetSHDRChunk()));
+    // The program keeps its bytes under the other tag's member; only one program is held.
+    object.SetSHEXChunk(object.GetSHDRChunk());
+    EXPECT_EQ(nullptr, object.GetSHDRChunk());
+    EXPECT_EQ(shdr, HeldBytes(object.GetSHEXChunk()));
+    object.SetISGNChunk(object.GetISGNChunk());
+    EXPECT_TRUE(object.IsValid());
+    object.SetShaderCodeChunk(object.GetRDEFChunk());
+    EXPECT_EQ(nullptr, object.GetShaderCodeChunk());
+    EXPECT_FALSE(object.IsValid());
+}
+
 } // namespace

@@ -191,10 +191,10 @@ ByteView D3D10ShaderObject::ChunkData(const ChunkCopy& chunk)
     return ByteView(chunk.get() + g_nChunkHeaderSize, GetChunkSize(chunk.get()) - g_nChunkHeaderSize);
 }
 
-bool D3D10ShaderObject::StoreChunk(const ChunkKind& kind, const void* pChunk)
+bool D3D10ShaderObject::StoreChunk(const ChunkKind& kind, ChunkCopy copy)
 {
     ChunkCopy& held = this->*kind.pHeld;
-    held.reset(static_cast<std::uint8_t*>(CopyChunk(pChunk)));
+    held = std::move(copy);
     if ((this->*kind.pParse)())
     {
         return true;
@@ -207,7 +207,8 @@ bool D3D10ShaderObject::StoreChunk(const ChunkKind& kind, const void* pChunk)
 
 bool D3D10ShaderObject::StoreChunk(std::uint32_t nFourCC, const void* pChunk)
 {
-    return StoreChunk(*FindChunkKind(nFourCC), pChunk);
+    // The copy is made before anything is released: the chunk may be one this object holds.
+    return StoreChunk(*FindChunkKind(nFourCC), ChunkCopy(static_cast<std::uint8_t*>(CopyChunk(pChunk))));
 }
 
 bool D3D10ShaderObject::SetRDEFChunk(const void* pChunk)
@@ -225,36 +226,36 @@ void D3D10ShaderObject::SetOSGNChunk(const void* pChunk)
     StoreChunk(g_nFourCC_OSGN, pChunk);
 }
 
+void D3D10ShaderObject::StoreProgram(std::uint32_t nFourCC, const void* pChunk)
+{
+    ChunkCopy copy(static_cast<std::uint8_t*>(CopyChunk(pChunk)));
+    m_pSHDRChunk.reset();
+    m_pSHEXChunk.reset();
+    StoreChunk(*FindChunkKind(nFourCC), std::move(copy));
+}
+
 void D3D10ShaderObject::SetSHDRChunk(const void* pChunk)
 {
-    m_pSHEXChunk.reset();
-    StoreChunk(g_nFourCC_SHDR, pChunk);
+    StoreProgram(g_nFourCC_SHDR, pChunk);
 }
 
 void D3D10ShaderObject::SetSHEXChunk(const void* pChunk)
 {
-    m_pSHDRChunk.reset();
-    StoreChunk(g_nFourCC_SHEX, pChunk);
+    StoreProgram(g_nFourCC_SHEX, pChunk);
 }
 
 void D3D10ShaderObject::SetShaderCodeChunk(const void* pChunk)
 {
+    const std::uint32_t nFourCC =
+        pChunk != nullptr ? ByteView::LoadU32(static_cast<const std::uint8_t*>(pChunk)) : 0;
+    if (nFourCC == g_nFourCC_SHDR || nFourCC == g_nFourCC_SHEX)
+    {
+        StoreProgram(nFourCC, pChunk);
+        return;
+    }
     m_pSHDRChunk.reset();
     m_pSHEXChunk.reset();
     ResetShaderCode();
-    if (pChunk == nullptr)
-    {
-        return;
-    }
-    const std::uint32_t nFourCC = ByteView::LoadU32(static_cast<const std::uint8_t*>(pChunk));
-    if (nFourCC == g_nFourCC_SHDR)
-    {
-        SetSHDRChunk(pChunk);
-    }
-    else if (nFourCC == g_nFourCC_SHEX)
-    {
-        SetSHEXChunk(pChunk);
-    }
 }
 
 void D3D10ShaderObject::SetSTATChunk(const void* pChunk)
@@ -366,10 +367,14 @@ bool D3D10ShaderObject::ReadChunkTable(const ByteView& container)
         if (pKind->nMaskBit == g_nChunk_ShaderCode)
         {
             // A later program of either kind replaces an earlier one.
-            m_pSHDRChunk.reset();
-            m_pSHEXChunk.reset();
+            StoreProgram(nFourCC, pChunk);
+            if (GetShaderCodeChunk() == nullptr)
+            {
+                return false;
+            }
+            continue;
         }
-        if (!StoreChunk(*pKind, pChunk) && nFourCC != g_nFourCC_STAT)
+        if (!StoreChunk(nFourCC, pChunk) && nFourCC != g_nFourCC_STAT)
         {
             return false;
         }

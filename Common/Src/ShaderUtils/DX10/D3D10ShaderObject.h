@@ -428,8 +428,10 @@ private:
     void Clear();
     void CopyFrom(const D3D10ShaderObject& other);
     // Replaces the copy of one kind and parses it; a chunk that does not parse is dropped.
-    bool StoreChunk(const ChunkKind& kind, const void* pChunk);
+    bool StoreChunk(const ChunkKind& kind, ChunkCopy copy);
     bool StoreChunk(std::uint32_t nFourCC, const void* pChunk);
+    // Replaces the program, whichever kind was held, by a copy of this one.
+    void StoreProgram(std::uint32_t nFourCC, const void* pChunk);
     bool ReadChunkTable(const ShaderUtils::ByteView& container);
     // The data of a held chunk (after its 8-byte header); empty when absent.
     static ShaderUtils::ByteView ChunkData(const ChunkCopy& chunk);
