@@ -219,6 +219,7 @@ TEST(DXXAsmKeyWords, CountsFromTheContainerStopAtTheRegisterLimits)
     EXPECT_TRUE(Has(strRegs, "r4095"));
     EXPECT_FALSE(Has(strRegs, "r4096"));
     EXPECT_EQ(Count(strRegs, "t127"), 1u);
+    EXPECT_EQ(Count(strRegs, "t60"), 1u); // bound twice, written once
     EXPECT_FALSE(Has(strRegs, "t128"));
     EXPECT_FALSE(Has(strRegs, "t4294967295"));
     EXPECT_TRUE(Has(strRegs, "u63"));

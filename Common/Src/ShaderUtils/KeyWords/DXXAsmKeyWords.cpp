@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace ShaderUtils
 {
@@ -92,54 +93,87 @@ struct RegisterSpace
     std::uint32_t nLimit;
 };
 
-constexpr RegisterSpace s_ConstantBuffers = {"cb", MAX_CONSTANT_BUFFERS};
-constexpr RegisterSpace s_Samplers = {"s", MAX_SAMPLERS};
-constexpr RegisterSpace s_Resources = {"t", MAX_RESOURCES};
-constexpr RegisterSpace s_UAVs = {"u", MAX_UAVS};
-
-// The words of a binding's range that lie inside its register space.
-void AppendBoundRange(std::string& strText, const RegisterSpace& space, std::uint32_t nFirst,
-                      std::uint32_t nCount)
+enum BindingSpace : std::size_t
 {
-    if (nFirst >= space.nLimit)
-    {
-        return;
-    }
-    AppendNumberedRange(strText, space.szPrefix, nFirst, std::min(nCount, space.nLimit - nFirst));
-}
+    SPACE_CONSTANT_BUFFERS,
+    SPACE_SAMPLERS,
+    SPACE_RESOURCES,
+    SPACE_UAVS,
+    SPACE_COUNT
+};
 
-void AppendBinding(std::string& strText, const D3D10ShaderObject::D3D10_ResourceBinding& binding)
+constexpr std::array<RegisterSpace, SPACE_COUNT> s_Spaces = {{
+    {"cb", MAX_CONSTANT_BUFFERS},
+    {"s", MAX_SAMPLERS},
+    {"t", MAX_RESOURCES},
+    {"u", MAX_UAVS},
+}};
+
+// Writes the words of binding ranges, each register once and only inside its space, so that however many
+// bindings a container lists and however far they claim to reach, there are no more words than registers.
+class CBindingWords
 {
-    const std::uint32_t nFirst = binding.dwBindPoint;
-    const std::uint32_t nCount = binding.dwBindCount;
-    switch (binding.dwInputType)
+public:
+    explicit CBindingWords(std::string& strText) : m_strText(strText)
     {
-    case BIND_CBUFFER:
-        AppendBoundRange(strText, s_ConstantBuffers, nFirst, nCount);
-        return;
-    case BIND_SAMPLER:
-        AppendBoundRange(strText, s_Samplers, nFirst, nCount);
-        return;
-    case BIND_TBUFFER:
-    case BIND_TEXTURE:
-    case BIND_STRUCTURED:
-    case BIND_BYTEADDRESS:
-    case BIND_UAV_CONSUME_STRUCTURED:
-        AppendBoundRange(strText, s_Resources, nFirst, nCount);
-        return;
-    case BIND_UAV_RWTYPED:
-    case BIND_UAV_RWSTRUCTURED:
-    case BIND_UAV_RWBYTEADDRESS:
-    case BIND_UAV_APPEND_STRUCTURED:
-    case BIND_UAV_RWSTRUCTURED_WITH_COUNTER:
-        AppendBoundRange(strText, s_Resources, nFirst, nCount);
-        AppendBoundRange(strText, s_UAVs, nFirst, nCount);
-        return;
-    default:
-        AppendBoundRange(strText, s_UAVs, nFirst, nCount);
-        return;
+        for (std::size_t nSpace = 0; nSpace < SPACE_COUNT; ++nSpace)
+        {
+            m_Written[nSpace].assign(s_Spaces[nSpace].nLimit, false);
+        }
     }
-}
+
+    void AddRange(BindingSpace space, std::uint32_t nFirst, std::uint32_t nCount)
+    {
+        const std::uint64_t nEnd =
+            std::min<std::uint64_t>(std::uint64_t{nFirst} + nCount, s_Spaces[space].nLimit);
+        for (std::uint64_t nRegister = nFirst; nRegister < nEnd; ++nRegister)
+        {
+            if (!m_Written[space][nRegister])
+            {
+                m_Written[space][nRegister] = true;
+                AppendNumberedRange(m_strText, s_Spaces[space].szPrefix,
+                                    static_cast<std::uint32_t>(nRegister), 1);
+            }
+        }
+    }
+
+    void AddBinding(const D3D10ShaderObject::D3D10_ResourceBinding& binding)
+    {
+        const std::uint32_t nFirst = binding.dwBindPoint;
+        const std::uint32_t nCount = binding.dwBindCount;
+        switch (binding.dwInputType)
+        {
+        case BIND_CBUFFER:
+            AddRange(SPACE_CONSTANT_BUFFERS, nFirst, nCount);
+            return;
+        case BIND_SAMPLER:
+            AddRange(SPACE_SAMPLERS, nFirst, nCount);
+            return;
+        case BIND_TBUFFER:
+        case BIND_TEXTURE:
+        case BIND_STRUCTURED:
+        case BIND_BYTEADDRESS:
+        case BIND_UAV_CONSUME_STRUCTURED:
+            AddRange(SPACE_RESOURCES, nFirst, nCount);
+            return;
+        case BIND_UAV_RWTYPED:
+        case BIND_UAV_RWSTRUCTURED:
+        case BIND_UAV_RWBYTEADDRESS:
+        case BIND_UAV_APPEND_STRUCTURED:
+        case BIND_UAV_RWSTRUCTURED_WITH_COUNTER:
+            AddRange(SPACE_RESOURCES, nFirst, nCount);
+            AddRange(SPACE_UAVS, nFirst, nCount);
+            return;
+        default:
+            AddRange(SPACE_UAVS, nFirst, nCount);
+            return;
+        }
+    }
+
+private:
+    std::string& m_strText;
+    std::array<std::vector<bool>, SPACE_COUNT> m_Written;
+};
 
 void AppendSignature(std::string& strText, const std::vector<D3D10ShaderObject::D3D10_Signature>& signatures,
                      const char* szPrefix)
@@ -230,9 +264,10 @@ bool GetDXXRegKeyWords(KeyWordsList& keyWords, const D3D10ShaderObject& shaderOb
     {
         strText += s_szComputeThreadIds;
     }
+    CBindingWords bindingWords(strText);
     for (const D3D10ShaderObject::D3D10_ResourceBinding& binding : shaderObject.GetResourceBindings())
     {
-        AppendBinding(strText, binding);
+        bindingWords.AddBinding(binding);
     }
     strText += "v ";
     AppendSignature(strText, shaderObject.GetInputSignatures(), "v");
