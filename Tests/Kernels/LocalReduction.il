@@ -25,8 +25,8 @@ if_logicalnz r4.y
 ishl r5.x, r3.x, l0.x
 iadd r5.y, r0.w, r5.x
 lds_load_id(1) r6.x, r0.w
-lds_load_id(1) r6.y, r5.y
-iadd r6.z, r6.x, r6.y
+lds_load_id(1) r9.x, r5.y
+iadd r6.z, r6.x, r9.x
 lds_store_id(1) r0.w, r6.z
 endif
 fence_threads_lds

@@ -1,5 +1,6 @@
 il_cs_2_0
-; c[i] = a[i] + b[i] for float arrays, 32-bit pointers
+; c[i] = a[i] + b[i] for float arrays, 32-bit pointers. A raw load fills its destination from x up, so
+; every load goes to an x component.
 dcl_cb cb0[10]
 dcl_cb cb1[3]
 dcl_raw_uav_id(11)
@@ -13,9 +14,9 @@ iadd r1.x, cb1[0].x, r0.y
 iadd r1.y, cb1[1].x, r0.y
 iadd r1.z, cb1[2].x, r0.y
 uav_raw_load_id(11) r2.x, r1.x
-uav_raw_load_id(11) r2.y, r1.y
-add r2.z, r2.x, r2.y
-uav_raw_store_id(11) mem0.x, r1.z, r2.z
+uav_raw_load_id(11) r3.x, r1.y
+add r4.x, r2.x, r3.x
+uav_raw_store_id(11) mem0.x, r1.z, r4.x
 ret_dyn
 endfunc
 end

@@ -18,6 +18,7 @@ public:
             m_Bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
         }
     }
+    void Zeros(size_t nBytes) { m_Bytes.insert(m_Bytes.end(), nBytes, 0); }
     void Append(const std::vector<std::uint8_t>& bytes)
     {
         m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
@@ -55,7 +56,7 @@ std::vector<std::uint8_t> WriteElf(bool b64, std::uint16_t nMachine, const std::
     all.insert(all.end(), sections.begin(), sections.end());
     std::vector<std::uint8_t> strings(1, 0);
     Output symbolBytes;
-    symbolBytes.Put(0, b64 ? 24 : 16);
+    symbolBytes.Zeros(b64 ? 24 : 16);
     for (const ElfSymbol& symbol : symbols)
     {
         std::uint32_t name = AddString(strings, symbol.name);
@@ -94,7 +95,7 @@ std::vector<std::uint8_t> WriteElf(bool b64, std::uint16_t nMachine, const std::
     const size_t nHeader = b64 ? 64 : 52;
     const size_t nSectionHeader = b64 ? 64 : 40;
     Output out;
-    out.Put(0, nHeader);
+    out.Zeros(nHeader);
     std::vector<size_t> offsets(all.size(), 0);
     for (size_t i = 1; i < all.size(); ++i)
     {

@@ -55,6 +55,7 @@ protected:
         Control().Reset();
     }
 
+public:
     static std::string ReadKernelFile(const std::string& strName)
     {
         std::ifstream file(std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strName);
@@ -86,6 +87,7 @@ protected:
         return WriteElf(true, 0x3FD, sections, symbols);
     }
 
+protected:
     // The kernel built from its image; fails the test with the build log when it does not build.
     cl_kernel BuildKernel(const std::string& strFile, const std::string& strKernel, const char* pOptions = "")
     {
