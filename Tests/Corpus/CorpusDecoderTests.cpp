@@ -7,6 +7,7 @@
 #include "ShaderDebuggerInstructionDX9.h"
 #include "ShaderDebuggerInstructionDXX.h"
 #include "ShaderUtils/DX10/D3D10ShaderObject.h"
+#include "ShaderUtils/KeyWords/DXXAsmKeyWords.h"
 
 #include <gtest/gtest.h>
 
@@ -510,6 +511,48 @@ TEST(CorpusDecoder, InstructionsAgreeWithTheCompilersListings)
     EXPECT_GT(nListings, 0u);
     std::cout << "[ corpus   ] " << nListings << " listings, " << nCompared << " instructions, "
               << nRegistersCompared << " registers compared\n";
+}
+
+// A front end colours a listing with the assembly words of the shader's stage: every mnemonic that the
+// compiler wrote is among them (messages excepted, which are text).
+TEST(CorpusDecoder, ListedMnemonicsAreKeywordsOfTheShadersStage)
+{
+    const std::optional<fs::path> folder = CorpusFolder("d3d10");
+    if (!folder.has_value())
+    {
+        GTEST_SKIP() << "SHADER_CORPUS is not set";
+    }
+    std::size_t nChecked = 0;
+    for (const fs::path& listingPath : Files(*folder, ".asm"))
+    {
+        fs::path binaryPath = listingPath;
+        binaryPath.replace_extension(".bin");
+        const std::vector<std::uint8_t> container = ReadBytes(binaryPath);
+        const D3D10ShaderObject shaderObject(container.data(), container.size());
+        ShaderUtils::KeyWordsList keyWords;
+        ASSERT_TRUE(ShaderUtils::GetDXXAsmKeyWords(keyWords, shaderObject));
+        std::vector<std::string> operationWords;
+        for (const ShaderUtils::KeyWords& entry : keyWords)
+        {
+            if (entry.type != ShaderUtils::KW_Reg)
+            {
+                const std::vector<std::string> words = Words(entry.strKeywords.c_str());
+                operationWords.insert(operationWords.end(), words.begin(), words.end());
+            }
+        }
+        for (const ListedInstruction& listed : ReadListing(listingPath))
+        {
+            if (listed.strMnemonic == "printf" || listed.strMnemonic == "errorf")
+            {
+                continue;
+            }
+            EXPECT_NE(std::find(operationWords.begin(), operationWords.end(), listed.strMnemonic),
+                      operationWords.end())
+                << listingPath.filename() << ": " << listed.strLine;
+            ++nChecked;
+        }
+    }
+    EXPECT_GT(nChecked, 0u);
 }
 
 TEST(CorpusDecoder, CutAndMutatedProgramsAreRefusedSafely)
