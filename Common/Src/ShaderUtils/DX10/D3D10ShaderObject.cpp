@@ -347,39 +347,40 @@ bool D3D10ShaderObject::ReadChunkTable(const ByteView& container)
     }
     for (std::uint32_t i = 0; i < nChunks; ++i)
     {
-        std::uint32_t nOffset = 0;
-        std::uint32_t nFourCC = 0;
-        std::uint32_t nDataSize = 0;
-        container.ReadU32(g_nDXBCHeaderSize + 4 * std::uint64_t(i), nOffset);
-        if (!container.ReadU32(nOffset, nFourCC) ||
-            !container.ReadU32(std::uint64_t(nOffset) + 4, nDataSize) ||
-            !container.Contains(std::uint64_t(nOffset) + g_nChunkHeaderSize, nDataSize))
-        {
-            return false;
-        }
-        const ChunkKind* pKind = FindChunkKind(nFourCC);
-        if (pKind == nullptr)
-        {
-            ReportUnknownChunk(nFourCC);
-            continue;
-        }
-        const void* pChunk = container.Data() + nOffset;
-        if (pKind->nMaskBit == g_nChunk_ShaderCode)
-        {
-            // A later program of either kind replaces an earlier one.
-            StoreProgram(nFourCC, pChunk);
-            if (GetShaderCodeChunk() == nullptr)
-            {
-                return false;
-            }
-            continue;
-        }
-        if (!StoreChunk(nFourCC, pChunk) && nFourCC != g_nFourCC_STAT)
+        if (!ReadChunk(container, i))
         {
             return false;
         }
     }
     return true;
+}
+
+bool D3D10ShaderObject::ReadChunk(const ByteView& container, std::uint32_t nIndex)
+{
+    std::uint32_t nOffset = 0;
+    std::uint32_t nFourCC = 0;
+    std::uint32_t nDataSize = 0;
+    container.ReadU32(g_nDXBCHeaderSize + 4 * std::uint64_t(nIndex), nOffset);
+    if (!container.ReadU32(nOffset, nFourCC) || !container.ReadU32(std::uint64_t(nOffset) + 4, nDataSize) ||
+        !container.Contains(std::uint64_t(nOffset) + g_nChunkHeaderSize, nDataSize))
+    {
+        return false;
+    }
+    const void* pChunk = container.Data() + nOffset;
+    const ChunkKind* pKind = FindChunkKind(nFourCC);
+    if (pKind == nullptr)
+    {
+        ReportUnknownChunk(nFourCC);
+        return true;
+    }
+    if (pKind->nMaskBit == g_nChunk_ShaderCode)
+    {
+        // A later program of either kind replaces an earlier one.
+        StoreProgram(nFourCC, pChunk);
+        return GetShaderCodeChunk() != nullptr;
+    }
+    // Statistics too short to hold the counters are merely absent.
+    return StoreChunk(nFourCC, pChunk) || nFourCC == g_nFourCC_STAT;
 }
 
 IBlob* D3D10ShaderObject::CreateShaderBlob(std::uint32_t nChunkMask) const

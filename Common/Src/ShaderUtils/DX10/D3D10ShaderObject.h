@@ -433,6 +433,8 @@ private:
     // Replaces the program, whichever kind was held, by a copy of this one.
     void StoreProgram(std::uint32_t nFourCC, const void* pChunk);
     bool ReadChunkTable(const ShaderUtils::ByteView& container);
+    // Stores chunk `nIndex` of the table; false when it does not fit or does not parse.
+    bool ReadChunk(const ShaderUtils::ByteView& container, std::uint32_t nIndex);
     // The data of a held chunk (after its 8-byte header); empty when absent.
     static ShaderUtils::ByteView ChunkData(const ChunkCopy& chunk);
 
