@@ -359,6 +359,52 @@ TEST_P(ThreeKernelImage, AssembledTokensOfThePatchedTextComeBackAsTextThroughThe
     ExpectReadelfAccepts(image, "unpatched");
 }
 
+TEST_P(ThreeKernelImage, AssemblingAgainOverwritesTheBinarySectionAndKeepsTheKernelsSymbolForIt)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    const LibraryDirectory libraries;
+    libraries.Place(QUILLON_STANDIN_COMPILER, PXCModule::s_DefaultModuleName);
+    BifUtils::ReleaseCompiler();
+    BifUtils::m_pxcMod.UnloadModule();
+
+    // A symbol of the kernel in the text section, as a runtime that keeps one would write it.
+    CElf elf(m_Original);
+    ASSERT_TRUE(elf.good());
+    CElfSection* pText = elf.GetSection(".debugil");
+    ASSERT_NE(pText, nullptr);
+    ASSERT_TRUE(elf.GetSymbolTable()->AddSymbol("__OpenCL_beta_debugil", STB_WEAK, STT_OBJECT, 2, pText, 0,
+                                                pText->GetDataSize()));
+    std::vector<char> image;
+    ASSERT_TRUE(elf.Store(&image));
+
+    ASSERT_TRUE(NEB_ElfUtils::AddILBinarySection(image, "debugil", "debugilbin", true, ""));
+    std::vector<unsigned int> first;
+    ASSERT_TRUE(NEB_ElfUtils::ExtractBinaryILFromElf(image, first));
+    ASSERT_TRUE(NEB_ElfUtils::InsertTextDebugILIntoElf(image, DEBUG_IL + "; one more line\n"));
+    ASSERT_TRUE(NEB_ElfUtils::AddILBinarySection(image, "debugil", "debugilbin", true, ""));
+    ExpectReadelfAccepts(image, "assembled twice");
+    std::vector<unsigned int> second;
+    ASSERT_TRUE(NEB_ElfUtils::ExtractBinaryILFromElf(image, second));
+    EXPECT_NE(second, first) << "the second assembly replaced the first";
+
+    const std::vector<SectionRow> rows = ParseSections(Readelf(image, "-S -W").out);
+    EXPECT_EQ(
+        std::count_if(rows.begin(), rows.end(), [](const SectionRow& r) { return r.name == ".debugilbin"; }),
+        1);
+    const std::vector<SymbolRow> symbols = Symbols(image);
+    const SymbolRow* pBinarySymbol = Find(symbols, "__OpenCL_beta_debugilbin");
+    ASSERT_NE(pBinarySymbol, nullptr);
+    EXPECT_EQ(Value(pBinarySymbol), 0u);
+    EXPECT_EQ(Size(pBinarySymbol), second.size() * 4);
+    EXPECT_EQ(pBinarySymbol->bind, "WEAK");
+    EXPECT_EQ(pBinarySymbol->type, "OBJECT");
+    EXPECT_EQ(pBinarySymbol->visibility, "HIDDEN");
+    const auto binarySection =
+        std::find_if(rows.begin(), rows.end(), [](const SectionRow& r) { return r.name == ".debugilbin"; });
+    ASSERT_NE(binarySection, rows.end());
+    EXPECT_EQ(std::stoul(pBinarySymbol->section), binarySection->index);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothClasses, ThreeKernelImage, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Elf64" : "Elf32"; });
