@@ -60,6 +60,48 @@ bool ConvertILBinaryToText(const char* pBinary, std::size_t nSize, std::vector<c
     return true;
 }
 
+namespace
+{
+
+bool ConvertSection(const CElfSection& source, bool bTextToBinary, const std::string& strDeviceName,
+                    std::vector<char>& converted)
+{
+    const std::vector<char>& data = source.GetData();
+    return bTextToBinary ? ConvertILTextToBinary(data.data(), data.size(), converted, strDeviceName)
+                         : ConvertILBinaryToText(data.data(), data.size(), converted, strDeviceName);
+}
+
+// The destination section, made like the source when the image has none.
+CElfSection* FindOrAddSection(CElf& elf, const std::string& strName, const CElfSection& likeSource)
+{
+    CElfSection* pSection = elf.GetSection(strName);
+    if (pSection != nullptr)
+    {
+        return pSection;
+    }
+    return elf.AddSection(strName, likeSource.GetType(), likeSource.GetFlags(), likeSource.GetInfo(),
+                          likeSource.GetAddrAlign(), likeSource.GetEntrySize());
+}
+
+// The kernel's symbol for the destination covers all of it. A new one takes the source symbol's binding, type
+// and visibility; an existing one keeps its own.
+bool UpdateKernelSymbol(CElfSymbolTable& symbols, const std::string& strName,
+                        const CElfSymbolTable::TableEntry& source, CElfSection* pDestination,
+                        std::size_t nSize)
+{
+    const auto existing = symbols.GetSymbol(strName);
+    const Elf64_Sym& like = existing == symbols.SymbolsEnd() ? source.symEntry : existing->symEntry;
+    const unsigned char binding = ElfSymbolBinding(like.st_info);
+    const unsigned char type = ElfSymbolType(like.st_info);
+    if (existing == symbols.SymbolsEnd())
+    {
+        return symbols.AddSymbol(strName, binding, type, like.st_other, pDestination, 0, nSize);
+    }
+    return symbols.SetInfo(existing, strName, binding, type, like.st_other, pDestination, 0, nSize);
+}
+
+} // namespace
+
 bool AddSection(const std::string& strSource, const std::string& strDestination, CElf* pElf,
                 bool bTextToBinary, bool bUpdateSymbols, const std::string& strDeviceName)
 {
@@ -78,45 +120,21 @@ bool AddSection(const std::string& strSource, const std::string& strDestination,
         return false;
     }
     std::vector<char> converted;
-    const std::vector<char>& data = pSource->GetData();
-    const bool convertedOk = bTextToBinary
-                                 ? ConvertILTextToBinary(data.data(), data.size(), converted, strDeviceName)
-                                 : ConvertILBinaryToText(data.data(), data.size(), converted, strDeviceName);
-    if (!convertedOk)
+    if (!ConvertSection(*pSource, bTextToBinary, strDeviceName, converted))
     {
         return false;
     }
-    const Elf64_Xword binding = ElfSymbolBinding(bUpdateSymbols ? sourceSymbol->symEntry.st_info : 0);
-    const Elf64_Xword type = ElfSymbolType(bUpdateSymbols ? sourceSymbol->symEntry.st_info : 0);
-    const unsigned char other = bUpdateSymbols ? sourceSymbol->symEntry.st_other : 0;
+    // A copy: adding a symbol may move the table's entries.
+    const CElfSymbolTable::TableEntry source = bUpdateSymbols ? *sourceSymbol : CElfSymbolTable::TableEntry{};
 
-    CElfSection* pDestination = pElf->GetSection("." + strDestination);
-    if (pDestination == nullptr)
-    {
-        pDestination = pElf->AddSection("." + strDestination, pSource->GetType(), pSource->GetFlags(),
-                                        pSource->GetInfo(), pSource->GetAddrAlign(), pSource->GetEntrySize());
-    }
+    CElfSection* pDestination = FindOrAddSection(*pElf, "." + strDestination, *pSource);
     if (pDestination == nullptr)
     {
         return false;
     }
     pDestination->SetData(converted);
-    if (!bUpdateSymbols)
-    {
-        return true;
-    }
-
-    const std::string name = KernelSymbolName(kernel, strDestination);
-    const auto existing = pSymbols->GetSymbol(name);
-    if (existing == pSymbols->SymbolsEnd())
-    {
-        return pSymbols->AddSymbol(name, static_cast<unsigned char>(binding),
-                                   static_cast<unsigned char>(type), other, pDestination, 0,
-                                   converted.size());
-    }
-    return pSymbols->SetInfo(existing, name, ElfSymbolBinding(existing->symEntry.st_info),
-                             ElfSymbolType(existing->symEntry.st_info), existing->symEntry.st_other,
-                             pDestination, 0, converted.size());
+    return !bUpdateSymbols || UpdateKernelSymbol(*pSymbols, KernelSymbolName(kernel, strDestination), source,
+                                                 pDestination, converted.size());
 }
 
 } // namespace NEB_ElfUtils::Internal
