@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DynamicLibraryModule/DynamicLibraryModule.h"
+#include "DynamicLibraryModule/EntryLookUp.h"
 
 #include <string>
 
@@ -24,12 +25,4 @@ bool LoadAllOrNothing(Table& table, DynamicLibraryModule& library, bool& bLoaded
         table.UnloadModule();
     }
     return bLoaded;
-}
-
-// Stores the address of symbol `prefix` + `name` in `entry`.
-template <typename Entry>
-bool LookUpEntry(const DynamicLibraryModule& library, const char* prefix, const char* name, Entry& entry)
-{
-    entry = reinterpret_cast<Entry>(library.GetProcAddress(std::string(prefix) + name));
-    return entry != nullptr;
 }

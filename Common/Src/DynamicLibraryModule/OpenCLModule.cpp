@@ -1,6 +1,6 @@
 #include "DynamicLibraryModule/OpenCLModule.h"
 
-#include "DynamicLibraryModule/AllOrNothingTable.h"
+#include "DynamicLibraryModule/EntryLookUp.h"
 
 #ifdef _WIN32
 const char* OpenCLModule::s_DefaultModuleName = "OpenCL.dll";

@@ -1,6 +1,6 @@
 #include "DynamicLibraryModule/PXCModule.h"
 
-#include "DynamicLibraryModule/AllOrNothingTable.h"
+#include "DynamicLibraryModule/EntryLookUp.h"
 
 #if defined(_WIN32)
 const char* PXCModule::s_DefaultModuleName = "nebocl12cl64.dll";
