@@ -354,4 +354,56 @@ TEST(CorpusContainer, CutAndMutatedContainersAreReadSafely)
     }
 }
 
+// The checksum's two ways of closing: fewer than 56 bytes left over for the last block, or more. A real
+// container with an extra held-only chunk of chosen size hits the edges of both, and the independent reader
+// checks each checksum.
+TEST(CorpusContainer, Vkd3dAcceptsOurChecksumAtEveryEdgeOfTheLastBlock)
+{
+    SKIP_WITHOUT_CORPUS();
+    if (!HaveVkd3dCompiler())
+    {
+        GTEST_SKIP() << "vkd3d-compiler is not installed";
+    }
+    const fs::path folder = ScratchFolder();
+    const Container* pBase = nullptr;
+    for (const Container& c : Corpus())
+    {
+        const D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        if (object.GetSFI0Chunk() == nullptr && object.GetPCSGChunk() == nullptr &&
+            object.GetIFCEChunk() == nullptr && Vkd3dAccepts(c.bytes, folder / "base.bin"))
+        {
+            pBase = &c;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, pBase);
+    D3D10ShaderObject object(pBase->bytes.data(), pBase->bytes.size());
+    const std::uint64_t nWithoutExtra = pBase->bytes.size() + 4 + 8 - 20; // one more table entry and header
+    for (const std::uint32_t nRest : {0u, 4u, 52u, 55u, 56u, 60u, 63u})
+    {
+        // Feature flags of zero: the chunk asks for nothing.
+        const std::uint32_t nDataSize =
+            8 + static_cast<std::uint32_t>((nRest + 64 - (nWithoutExtra + 8) % 64) % 64);
+        Bytes sfi0(8 + nDataSize, 0);
+        const std::uint32_t tag = 0x30494653;
+        std::memcpy(sfi0.data(), &tag, 4);
+        std::memcpy(sfi0.data() + 4, &nDataSize, 4);
+        object.SetSFI0Chunk(sfi0.data());
+        const std::unique_ptr<IBlob> pBlob(object.CreateShaderBlob(g_nChunk_All));
+        ASSERT_NE(nullptr, pBlob);
+        const Bytes written = BlobBytes(*pBlob);
+        ASSERT_EQ(nRest, (written.size() - 20) % 64);
+        const Vkd3dResult result = RunVkd3d(written, folder / "edge.bin");
+        EXPECT_EQ(std::string::npos, result.strOutput.find("checksum")) << nRest << ": " << result.strOutput;
+        EXPECT_TRUE(result.bAccepted) << nRest << ": " << result.strOutput;
+        // The reader does judge the checksum of such a container.
+        Bytes damaged = written;
+        damaged[4] ^= 1;
+        EXPECT_NE(std::string::npos,
+                  RunVkd3d(damaged, folder / "damaged.bin").strOutput.find("Invalid DXBC checksum"))
+            << nRest;
+    }
+    fs::remove_all(folder);
+}
+
 } // namespace
