@@ -212,8 +212,9 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::ParseLineNumber(std::uint32_t& line
         m_pShaderObject->GetDebugNumberOfLinesInFiles();
     const std::uint32_t uTokenID = record.TokenId;
     if (!SD_CHECK(Host(), uTokenID < DebugTokens.size()) ||
-        !SD_CHECK(Host(), DebugTokens[uTokenID].Line > 0) ||
-        !SD_CHECK(Host(), DebugTokens[uTokenID].File < DebugNumberOfLinesInFiles.size()))
+        !SD_CHECK_MSG(Host(), DebugTokens[uTokenID].Line > 0, "DebugTokens[ uTokenID ].Line > 0") ||
+        !SD_CHECK_MSG(Host(), DebugTokens[uTokenID].File < DebugNumberOfLinesInFiles.size(),
+                      "DebugTokens[ uTokenID ].File < DebugNumberOfLinesInFiles.size()"))
     {
         return false;
     }

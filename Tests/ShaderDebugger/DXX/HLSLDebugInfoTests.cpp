@@ -333,11 +333,13 @@ TEST(HLSLDebugInfo, TokensOutsideTheirFilesSourceAreRefused)
     {
         const char* szCase;
         std::uint32_t nFile, nLine;
+        const char* szCheck;
     } cases[] = {
-        {"line 0", 1, 0},
-        {"beyond the second file's six lines", 1, 7},
-        {"a file that is not listed", 2, 1},
-        {"far beyond every line", 0, 0x7FFFFFFF},
+        {"line 0", 1, 0, "DebugTokens[ uTokenID ].Line > 0"},
+        {"beyond the second file's six lines", 1, 7, "the token's line lies in its file's source text"},
+        {"a file that is not listed", 2, 1,
+         "DebugTokens[ uTokenID ].File < DebugNumberOfLinesInFiles.size()"},
+        {"far beyond every line", 0, 0x7FFFFFFF, "the token's line lies in its file's source text"},
     };
     for (const auto& c : cases)
     {
@@ -350,6 +352,12 @@ TEST(HLSLDebugInfo, TokensOutsideTheirFilesSourceAreRefused)
                   parsed.hlsl.GetLastError())
             << c.szCase;
         EXPECT_EQ(1000u, parsed.hlsl.GetLineCount()) << c.szCase;
+        bool bChecked = false;
+        for (const auto& [type, strLine] : parsed.host.m_Lines)
+        {
+            bChecked = bChecked || (type == logASSERT && strLine.find(c.szCheck) != std::string::npos);
+        }
+        EXPECT_TRUE(bChecked) << c.szCase;
     }
 }
 
