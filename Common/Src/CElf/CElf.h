@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One program header of the image as it was read.
@@ -47,8 +48,8 @@ public:
     // Lay the image out and write it. Storing rewrites the image's own headers and its two rebuilt tables
     // (section names, symbol names) first, so those fields read back as written. False when the image is not
     // good or cannot be written (too many sections, a value that a 32-bit record cannot hold, a symbol whose
-    // section is not in the image, an alignment above 1 MiB, an image above 256 MiB, symbols renumbered while a
-    // relocation section names them by index); the output then holds no usable image.
+    // section is not in the image, an alignment above 1 MiB, an image above 256 MiB, symbols renumbered while
+    // a relocation section names them by index); the output then holds no usable image.
     bool Store(std::vector<char>* pOut);
     bool Store(std::ostream* pStream);
     bool Store(const std::string& path);
@@ -144,4 +145,6 @@ private:
     CElfStringTable* m_SectionHeaderStringTable = nullptr;
     CElfSymbolTable* m_SymbolTable = nullptr;
     bool m_bWriteSegments = false;
+    // Each section's number during a write.
+    std::unordered_map<const CElfSection*, std::size_t> m_SectionNumbers;
 };

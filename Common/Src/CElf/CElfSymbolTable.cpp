@@ -163,10 +163,23 @@ void CElfSymbolTable::RemoveSymbolsInSection(const CElfSection* pSection)
     {
         return;
     }
-    for (SymbolIterator it = m_Table.begin(); it != m_Table.end();)
+    // One pass, since a section may hold many of the table's symbols.
+    std::vector<TableEntry> kept;
+    kept.reserve(m_Table.size());
+    std::size_t localsRemoved = 0;
+    for (std::size_t i = 0; i < m_Table.size(); ++i)
     {
-        it = it->symSection == pSection ? RemoveSymbol(it) : it + 1;
+        if (m_Table[i].symSection != pSection)
+        {
+            // An entry kept behind a removed one moves to a lower index.
+            m_bIndexesMoved = m_bIndexesMoved || kept.size() != i;
+            kept.push_back(std::move(m_Table[i]));
+            continue;
+        }
+        localsRemoved += i < m_Header.sh_info ? 1 : 0;
     }
+    m_Table.swap(kept);
+    m_Header.sh_info -= static_cast<Elf64_Word>(localsRemoved);
 }
 
 bool CElfSymbolTable::CopySymbolRecordToData(const_SymbolIterator it, bool bIsElf64)

@@ -22,8 +22,8 @@ constexpr std::uint64_t SECTION_TABLE_ALIGNMENT = 8;
 constexpr std::uint64_t MAX_ALIGNMENT = 1u << 20;
 constexpr std::uint64_t MAX_IMAGE_SIZE = 256u << 20;
 
-// Rounds `offset` up to a multiple of `alignment` (0 and 1 mean none); false when the alignment is beyond what
-// the writer supports.
+// Rounds `offset` up to a multiple of `alignment` (0 and 1 mean none); false when the alignment is beyond
+// what the writer supports.
 bool AlignUp(std::uint64_t& offset, std::uint64_t alignment)
 {
     if (alignment <= 1)
@@ -114,14 +114,8 @@ bool CElf::Store(const std::string& path)
 
 std::size_t CElf::SectionNumber(const CElfSection* pSection) const
 {
-    for (std::size_t i = 0; i < m_Sections.size(); ++i)
-    {
-        if (m_Sections[i] == pSection)
-        {
-            return i;
-        }
-    }
-    return m_Sections.size();
+    const auto found = m_SectionNumbers.find(pSection);
+    return found == m_SectionNumbers.end() ? m_Sections.size() : found->second;
 }
 
 bool CElf::Write(std::vector<char>& out)
@@ -130,6 +124,12 @@ bool CElf::Write(std::vector<char>& out)
     if (m_Sections.size() > MAX_SECTIONS || m_SectionHeaderStringTable == nullptr)
     {
         return false;
+    }
+    // Numbered once, so that resolving every reference stays linear in the number of sections.
+    m_SectionNumbers.clear();
+    for (std::size_t i = 0; i < m_Sections.size(); ++i)
+    {
+        m_SectionNumbers[m_Sections[i]] = i;
     }
     if (RebuildNames() && RebuildSymbols() && LayOut(out) && EmitHeaders(out))
     {
@@ -193,11 +193,6 @@ bool CElf::RebuildSymbols()
         }
     }
 
-    std::unordered_map<const CElfSection*, std::size_t> numbers;
-    for (std::size_t i = 0; i < m_Sections.size(); ++i)
-    {
-        numbers[m_Sections[i]] = i;
-    }
     // A table shared with the section names already holds them; emptying it again would lose them.
     if (pNames != m_SectionHeaderStringTable)
     {
@@ -214,12 +209,12 @@ bool CElf::RebuildSymbols()
         m_SymbolTable->SetNameIndex(it, static_cast<Elf64_Word>(nameOffset));
         if (it->symSection != nullptr)
         {
-            const auto found = numbers.find(it->symSection);
-            if (found == numbers.end())
+            const std::size_t number = SectionNumber(it->symSection);
+            if (number >= m_Sections.size())
             {
                 return false;
             }
-            m_SymbolTable->SetSectionIndex(it, static_cast<Elf64_Half>(found->second));
+            m_SymbolTable->SetSectionIndex(it, static_cast<Elf64_Half>(number));
         }
         else if (it->symEntry.st_shndx < SHN_LORESERVE)
         {

@@ -92,8 +92,26 @@ TEST(ElfSymbolTable, RemovingASectionsSymbolsTakesAdjacentOnesAndLeavesSymbolsWi
     SymbolTableFixture f;
     f.table.RemoveSymbolsInSection(&f.text);
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"", "file", "local", "first"}));
+    EXPECT_EQ(f.table.GetInfo(), 3u);
+    EXPECT_TRUE(f.table.IndexesMoved()) << "the weak symbol moved from 5 to 3";
     f.table.RemoveSymbolsInSection(nullptr);
     EXPECT_EQ(f.table.GetNumSymbols(), 4u);
+
+    SymbolTableFixture other;
+    other.table.RemoveSymbolsInSection(&other.data);
+    EXPECT_EQ(other.Names(), (std::vector<std::string>{"", "file", "first", "second"}));
+    EXPECT_EQ(other.table.GetInfo(), 2u) << "one local went";
+
+    SymbolTableFixture trailing;
+    trailing.table.AddSymbol("last", STB_GLOBAL, STT_OBJECT, 0, &trailing.text, 0, 1);
+    trailing.table.RemoveSymbolsInSection(&trailing.text);
+    EXPECT_TRUE(trailing.table.IndexesMoved());
+    SymbolTableFixture tail;
+    CElfSection extra;
+    tail.table.AddSymbol("x", STB_GLOBAL, STT_OBJECT, 0, &extra, 0, 1);
+    tail.table.AddSymbol("y", STB_GLOBAL, STT_OBJECT, 0, &extra, 1, 1);
+    tail.table.RemoveSymbolsInSection(&extra);
+    EXPECT_FALSE(tail.table.IndexesMoved()) << "removing the last entries moves no other";
 }
 
 TEST(ElfSymbolTable, InfoPacksBindingAndTypeAndLookupFindsTheFirstOfAName)
