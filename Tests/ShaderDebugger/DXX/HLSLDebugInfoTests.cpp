@@ -442,4 +442,63 @@ TEST(HLSLDebugInfo, ASecondContainerKeepsNothingOfTheFirst)
     EXPECT_EQ(1u, records.size());
 }
 
+// for (...) r.x += 1; on one line: the loop, its exit test and the body share the line, the endloop goes to
+// the next line.
+DebugInfo LoopDebugInfo()
+{
+    DebugInfo info;
+    info.files = {{"loop.hlsl", "float4 main(float4 color : COLOR1) : SV_Target\n"
+                                "{\n"
+                                "    float4 r = color;\n"
+                                "    for (int i = 0; i < 4; ++i) r.x += 1;\n"
+                                "    return r;\n"
+                                "}"}};
+    info.tokens = {
+        {0, 3, 12, "r"}, {0, 1, 8, "main"}, {0, 4, 5, "for"}, {0, 4, 33, "r"}, {0, 5, 5, "return"}};
+    info.scopes = {{4, "main"}};
+    info.instructions = {
+        {OP_Mov, 0, {Writes(4, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}})}, {0}},
+        {48, 2, {}, {0}},
+        {3, 2, {}, {0}},
+        {OP_Add, 3, {Writes(4, 0, {{0, 0}})}, {0}},
+        {22, 3, {}, {0}},
+        {OP_Mov, 4, {Writes(1, 0, {})}, {0}},
+        {OP_Ret, 4, {}, {0}},
+    };
+    info.variables = {{0, 3, 0, 0, 0, 0}, {0, 3, 0, 1, 0, 1}, {0, 3, 0, 2, 0, 2}, {0, 3, 0, 3, 0, 3}};
+    info.scopeVariables = {{0, 0, 1, 1, 4, 0, 0, 0, 0, 4, 0}};
+    return info;
+}
+
+ProgramCounter InIteration(std::uint32_t nPos, std::uint32_t nIteration)
+{
+    ProgramCounter pc(nPos);
+    pc.m_LoopStack.push_back({1, 4, nIteration});
+    return pc;
+}
+
+TEST(HLSLDebugInfo, ALoopOnOneLineRunsItsBodyInTheIterationAfterTheExitTest)
+{
+    const Parsed parsed(LoopDebugInfo());
+    ASSERT_TRUE(parsed.bParsed) << parsed.hlsl.GetLastError();
+    const VariableRegisterList records = parsed.Records(3);
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ(48u, records[0].GetOpcode());
+    EXPECT_EQ(3u, records[1].GetOpcode());
+    EXPECT_EQ("r", records[2].GetName());
+    std::uint32_t line = 0;
+    EXPECT_TRUE(parsed.hlsl.GetFlowControlLine(line, 1));
+    EXPECT_EQ(3u, line);
+    EXPECT_TRUE(parsed.hlsl.GetFlowControlLine(line, 4));
+    EXPECT_EQ(4u, line) << "the endloop belongs to the next other line";
+    EXPECT_EQ("    return r;", parsed.SourceLine(4));
+
+    std::vector<ProgramCounter> pcs;
+    EXPECT_FALSE(parsed.hlsl.GetLineProgramCounters(pcs, ProgramCounter(3))) << "no iteration given";
+    ASSERT_TRUE(parsed.hlsl.GetLineProgramCounters(pcs, InIteration(3, 0)));
+    EXPECT_EQ((std::vector<ProgramCounter>{InIteration(1, 0), InIteration(2, 0)}), pcs);
+    ASSERT_TRUE(parsed.hlsl.GetLineProgramCounters(pcs, InIteration(3, 2)));
+    EXPECT_EQ((std::vector<ProgramCounter>{InIteration(1, 2), InIteration(2, 2), InIteration(3, 1)}), pcs);
+}
+
 } // namespace
