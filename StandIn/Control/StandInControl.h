@@ -15,6 +15,7 @@
 //   bits=64|32               the device's address width
 //   build=N                  the runtime build number in the device's version text ("(N.0)")
 //   devices=gpu|cpu|gpu,cpu  which devices the platform lists
+//   budget=N                 the instructions one work-group may issue before its launch fails
 //   fail=clEntry:n[:code]    the n-th call (from now, counting from 1) of that entry fails with code
 //                            (CL_OUT_OF_RESOURCES when none is given); may be given several times
 //

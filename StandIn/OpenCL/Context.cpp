@@ -7,7 +7,7 @@ namespace StandIn::CL
 {
 
 Context::Context(std::vector<std::shared_ptr<Device>> devices, std::vector<cl_context_properties> properties,
-                 CommandInterceptFunction pIntercept, Notify pNotify, void* pNotifyData)
+                 CommandInterceptFunction pIntercept, NotifyFunction pNotify, void* pNotifyData)
     : Object(Kind::Context), m_Devices(std::move(devices)), m_Properties(std::move(properties)),
       m_pIntercept(pIntercept), m_pNotify(pNotify), m_pNotifyData(pNotifyData)
 {
@@ -20,6 +20,14 @@ bool Context::HasDevice(cl_device_id device) const
     return std::any_of(m_Devices.begin(), m_Devices.end(),
                        [&](const auto& pDevice)
                        { return static_cast<cl_device_id>(pDevice.get()) == device; });
+}
+
+void Context::Notify(const std::string& strMessage) const
+{
+    if (m_pNotify != nullptr)
+    {
+        m_pNotify(strMessage.c_str(), nullptr, 0, m_pNotifyData);
+    }
 }
 
 cl_int Context::Answer(cl_context_info param, const InfoAnswer& answer) const
@@ -109,7 +117,7 @@ ParsedProperties ParseProperties(const cl_context_properties* pProperties)
 }
 
 cl_context Publish(std::vector<std::shared_ptr<Device>> devices, ParsedProperties& parsed,
-                   Context::Notify pNotify, void* pUserData)
+                   Context::NotifyFunction pNotify, void* pUserData)
 {
     auto pContext = std::make_shared<Context>(std::move(devices), std::move(parsed.copy), parsed.pIntercept,
                                               pNotify, pUserData);
@@ -123,7 +131,7 @@ extern "C"
 
     CL_API_ENTRY cl_context CL_API_CALL clCreateContext(const cl_context_properties* properties,
                                                         cl_uint num_devices, const cl_device_id* devices,
-                                                        Context::Notify pfn_notify, void* user_data,
+                                                        Context::NotifyFunction pfn_notify, void* user_data,
                                                         cl_int* errcode_ret)
     {
         return RunCreate<cl_context>("clCreateContext", errcode_ret,
@@ -157,8 +165,8 @@ extern "C"
 
     CL_API_ENTRY cl_context CL_API_CALL clCreateContextFromType(const cl_context_properties* properties,
                                                                 cl_device_type device_type,
-                                                                Context::Notify pfn_notify, void* user_data,
-                                                                cl_int* errcode_ret)
+                                                                Context::NotifyFunction pfn_notify,
+                                                                void* user_data, cl_int* errcode_ret)
     {
         return RunCreate<cl_context>("clCreateContextFromType", errcode_ret,
                                      [&](cl_int& error) -> cl_context

@@ -7,6 +7,7 @@
 #include <CL/cl.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace StandIn::CL
@@ -25,15 +26,18 @@ public:
     using Handle = cl_context;
     static constexpr Kind kind = Kind::Context;
 
-    using Notify = void(CL_CALLBACK*)(const char*, const void*, size_t, void*);
+    using NotifyFunction = void(CL_CALLBACK*)(const char*, const void*, size_t, void*);
 
     Context(std::vector<std::shared_ptr<Device>> devices, std::vector<cl_context_properties> properties,
-            CommandInterceptFunction pIntercept, Notify pNotify, void* pNotifyData);
+            CommandInterceptFunction pIntercept, NotifyFunction pNotify, void* pNotifyData);
     ~Context() override;
 
     const std::vector<std::shared_ptr<Device>>& Devices() const { return m_Devices; }
     bool HasDevice(cl_device_id device) const;
     CommandInterceptFunction InterceptFunction() const { return m_pIntercept; }
+    // Tells the application's notification function, when it gave one, why something failed on a queue
+    // worker, where no error code reaches it.
+    void Notify(const std::string& strMessage) const;
     cl_int Answer(cl_context_info param, const InfoAnswer& answer) const;
 
 private:
@@ -41,7 +45,7 @@ private:
     // As the application gave them, terminator included; empty when it gave none.
     std::vector<cl_context_properties> m_Properties;
     CommandInterceptFunction m_pIntercept;
-    Notify m_pNotify;
+    NotifyFunction m_pNotify;
     void* m_pNotifyData;
 };
 

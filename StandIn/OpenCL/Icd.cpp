@@ -12,8 +12,9 @@
 #define STANDIN_DISPATCHED_ENTRIES(X)                                                                            \
     X(GetPlatformIDs)                                                                                            \
     X(GetPlatformInfo)                                                                                           \
-    X(GetDeviceIDs) X(GetDeviceInfo) X(CreateContext) X(CreateContextFromType) X(RetainContext) X(               \
-        ReleaseContext) X(GetContextInfo) X(CreateCommandQueue) X(RetainCommandQueue) X(ReleaseCommandQueue)     \
+    X(GetDeviceIDs)                                                                                              \
+    X(GetDeviceInfo) X(CreateContext) X(CreateContextFromType) X(RetainContext) X(ReleaseContext) X(             \
+        GetContextInfo) X(CreateCommandQueue) X(RetainCommandQueue) X(ReleaseCommandQueue)                       \
         X(GetCommandQueueInfo) X(SetCommandQueueProperty) X(CreateBuffer) X(CreateImage2D) X(CreateImage3D) X(   \
             RetainMemObject) X(ReleaseMemObject) X(GetSupportedImageFormats) X(GetMemObjectInfo)                 \
             X(GetImageInfo) X(CreateSampler) X(RetainSampler) X(ReleaseSampler) X(GetSamplerInfo) X(             \

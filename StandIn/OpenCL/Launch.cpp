@@ -14,7 +14,6 @@ using KernelImage::KernelArgument;
 namespace
 {
 
-constexpr std::uint64_t g_InstructionBudget = 1ull << 30;
 constexpr size_t g_ImageArgumentBytes = 32;
 constexpr size_t g_PointerSlotBytes = 16;
 constexpr std::uint32_t g_LocalAlignment = 16;
@@ -268,7 +267,7 @@ cl_int PlanLaunch(const KernelDefinition& definition, const std::vector<Argument
     plan.setup.localSize = dispatch.local;
     plan.setup.globalOffset = dispatch.offset;
     plan.setup.localMemoryBytes = nLocal;
-    plan.setup.instructionBudget = g_InstructionBudget;
+    plan.setup.instructionBudget = CurrentSettings().instructionBudget;
     plan.setup.arguments =
         std::span<const std::byte>(reinterpret_cast<const std::byte*>(plan.cb1.data()), plan.cb1.size());
     return CL_SUCCESS;
@@ -319,12 +318,17 @@ cl_int EnqueueKernel(const char* pEntry, cl_command_queue command_queue, cl_kern
                 return error;
             }
             std::shared_ptr<const KernelDefinition> pDefinition(pKernel, &pKernel->Definition());
+            std::shared_ptr<Context> pContext = setup.GetQueue()->GetContext();
             return setup.Submit(
                 CL_COMMAND_NDRANGE_KERNEL,
-                [pDefinition, pPlan]
+                [pDefinition, pPlan, pContext]
                 {
                     CountEvent(Counter::Launches);
                     Machine::LaunchResult result = Machine::Launch(*pDefinition->program, pPlan->setup);
+                    if (!result.ok())
+                    {
+                        pContext->Notify("kernel " + pDefinition->name + " failed: " + result.message);
+                    }
                     return result.ok() ? CL_SUCCESS : CL_OUT_OF_RESOURCES;
                 },
                 false, event);

@@ -97,9 +97,9 @@ void Queue::Worker::Run(CommandInterceptFunction pIntercept)
 }
 
 Queue::Queue(std::shared_ptr<Context> pContext, std::shared_ptr<Device> pDevice,
-             cl_command_queue_properties properties, std::vector<cl_queue_properties> propertyList)
+             cl_command_queue_properties properties)
     : Object(Kind::Queue), m_pContext(std::move(pContext)), m_pDevice(std::move(pDevice)),
-      m_Properties(properties), m_PropertyList(std::move(propertyList)), m_pWorker(std::make_shared<Worker>())
+      m_Properties(properties), m_pWorker(std::make_shared<Worker>())
 {
     CommandInterceptFunction pIntercept =
         (properties & g_CommandInterceptQueueFlag) != 0 ? m_pContext->InterceptFunction() : nullptr;
@@ -184,7 +184,7 @@ namespace
 {
 
 cl_command_queue CreateQueue(cl_context context, cl_device_id device, cl_command_queue_properties properties,
-                             std::vector<cl_queue_properties> propertyList, cl_int& error)
+                             cl_int& error)
 {
     auto pContext = Registry::Find<Context>(context);
     if (pContext == nullptr)
@@ -208,7 +208,7 @@ cl_command_queue CreateQueue(cl_context context, cl_device_id device, cl_command
         error = CL_INVALID_VALUE;
         return nullptr;
     }
-    return Registry::Publish(std::make_shared<Queue>(pContext, pDevice, properties, std::move(propertyList)));
+    return Registry::Publish(std::make_shared<Queue>(pContext, pDevice, properties));
 }
 
 } // namespace
@@ -222,39 +222,34 @@ extern "C"
     {
         return RunCreate<cl_command_queue>("clCreateCommandQueue", errcode_ret,
                                            [&](cl_int& error)
-                                           { return CreateQueue(context, device, properties, {}, error); });
+                                           { return CreateQueue(context, device, properties, error); });
     }
 
     CL_API_ENTRY cl_command_queue CL_API_CALL clCreateCommandQueueWithProperties(
         cl_context context, cl_device_id device, const cl_queue_properties* properties, cl_int* errcode_ret)
     {
-        return RunCreate<cl_command_queue>(
-            "clCreateCommandQueueWithProperties", errcode_ret,
-            [&](cl_int& error) -> cl_command_queue
-            {
-                if (!CurrentSettings().IsOpenCL20())
-                {
-                    error = CL_INVALID_OPERATION;
-                    return nullptr;
-                }
-                cl_command_queue_properties flags = 0;
-                std::vector<cl_queue_properties> list;
-                for (const cl_queue_properties* p = properties; p != nullptr && *p != 0; p += 2)
-                {
-                    if (p[0] != CL_QUEUE_PROPERTIES)
-                    {
-                        error = CL_INVALID_VALUE;
-                        return nullptr;
-                    }
-                    flags = p[1];
-                    list.insert(list.end(), {p[0], p[1]});
-                }
-                if (properties != nullptr)
-                {
-                    list.push_back(0);
-                }
-                return CreateQueue(context, device, flags, std::move(list), error);
-            });
+        return RunCreate<cl_command_queue>("clCreateCommandQueueWithProperties", errcode_ret,
+                                           [&](cl_int& error) -> cl_command_queue
+                                           {
+                                               if (!CurrentSettings().IsOpenCL20())
+                                               {
+                                                   error = CL_INVALID_OPERATION;
+                                                   return nullptr;
+                                               }
+                                               cl_command_queue_properties flags = 0;
+                                               for (const cl_queue_properties* p = properties;
+                                                    p != nullptr && *p != 0; p += 2)
+                                               {
+                                                   // Queues on the device (CL_QUEUE_SIZE) are not offered.
+                                                   if (p[0] != CL_QUEUE_PROPERTIES)
+                                                   {
+                                                       error = CL_INVALID_VALUE;
+                                                       return nullptr;
+                                                   }
+                                                   flags = p[1];
+                                               }
+                                               return CreateQueue(context, device, flags, error);
+                                           });
     }
 
     CL_API_ENTRY cl_int CL_API_CALL clRetainCommandQueue(cl_command_queue command_queue)

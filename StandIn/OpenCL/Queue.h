@@ -32,7 +32,7 @@ public:
     using Work = std::function<cl_int()>;
 
     Queue(std::shared_ptr<Context> pContext, std::shared_ptr<Device> pDevice,
-          cl_command_queue_properties properties, std::vector<cl_queue_properties> propertyList);
+          cl_command_queue_properties properties);
     ~Queue() override;
 
     const std::shared_ptr<Context>& GetContext() const { return m_pContext; }
@@ -55,7 +55,6 @@ private:
     std::shared_ptr<Context> m_pContext;
     std::shared_ptr<Device> m_pDevice;
     cl_command_queue_properties m_Properties;
-    std::vector<cl_queue_properties> m_PropertyList;
     std::shared_ptr<Worker> m_pWorker;
     std::thread m_Thread;
 };

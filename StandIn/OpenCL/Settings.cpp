@@ -193,6 +193,16 @@ bool ApplyItem(const std::string& strItem, Settings& settings, std::vector<Failu
         settings.buildNumber = static_cast<unsigned>(*number);
         return true;
     }
+    if (key == "budget")
+    {
+        auto number = ToNumber(value);
+        if (!number || *number == 0)
+        {
+            return false;
+        }
+        settings.instructionBudget = *number;
+        return true;
+    }
     if (key == "devices")
     {
         return ApplyDevices(value, settings);

@@ -28,6 +28,8 @@ struct Settings
     unsigned buildNumber = 2120;
     bool hasGpu = true;
     bool hasCpu = false;
+    // The most instructions one work-group of a launch may issue before the launch fails.
+    unsigned long long instructionBudget = 1ull << 30;
 
     bool HasExtension(const std::string& strName) const { return extensions.count(strName) != 0; }
     bool IsOpenCL20() const { return versionMajor >= 2; }

@@ -148,3 +148,53 @@ TEST_F(KernelRuns, ImageCopyMovesEveryTexelWithPaddedRows)
         CL_SUCCESS);
     EXPECT_EQ(copied, texels);
 }
+
+namespace
+{
+void CL_CALLBACK CollectNotice(const char* pText, const void*, size_t, void* pUserData)
+{
+    *static_cast<std::string*>(pUserData) += pText;
+}
+} // namespace
+
+TEST_F(KernelRuns, AKernelThatNeverEndsFailsItsLaunchAndSaysWhy)
+{
+    ASSERT_TRUE(Control().Configure("budget=5000"));
+    std::string notices;
+    cl_int error = CL_SUCCESS;
+    cl_context context = clCreateContext(nullptr, 1, &m_Device, &CollectNotice, &notices, &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    std::swap(context, m_Context);
+    cl_command_queue queue = clCreateCommandQueue(m_Context, m_Device, 0, &error);
+    std::swap(queue, m_Queue);
+    cl_kernel kernel = BuildKernel("EndlessLoop", "endless");
+    ASSERT_NE(kernel, nullptr);
+    const cl_int n = 3;
+    ASSERT_EQ(clSetKernelArg(kernel, 0, sizeof(n), &n), CL_SUCCESS);
+    EXPECT_EQ(clSetKernelArg(kernel, 0, sizeof(n) + 4, &n), CL_INVALID_ARG_SIZE);
+    const size_t global = 4;
+    cl_event done = nullptr;
+    ASSERT_EQ(clEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr, &done),
+              CL_SUCCESS);
+    EXPECT_EQ(clWaitForEvents(1, &done), CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST);
+    cl_int status = 0;
+    clGetEventInfo(done, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status, nullptr);
+    EXPECT_EQ(status, CL_OUT_OF_RESOURCES);
+    clReleaseEvent(done);
+    EXPECT_NE(notices.find("endless"), std::string::npos) << notices;
+    // The fixture releases what it made on this context first, then the context of its own.
+    for (cl_kernel k : m_Kernels)
+    {
+        clReleaseKernel(k);
+    }
+    for (cl_program p : m_Programs)
+    {
+        clReleaseProgram(p);
+    }
+    m_Kernels.clear();
+    m_Programs.clear();
+    clReleaseCommandQueue(m_Queue);
+    clReleaseContext(m_Context);
+    m_Queue = queue;
+    m_Context = context;
+}
