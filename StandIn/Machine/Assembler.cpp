@@ -628,7 +628,7 @@ private:
             return MacroDefinitionSuffix(suffix);
         if (m_Opcode == g_MacroCall && name == "out")
         {
-            m_Word.instructionModifier |= FieldOrFail(ArgOrFail(suffix), "_out", 0xFFFF) << 16;
+            m_Word.instructionModifier |= FieldOrFail(ArgOrFail(suffix), "_out", 1) << 16;
             return true;
         }
         if (!bStandard)
@@ -782,6 +782,9 @@ Item InstructionItem(std::string_view text, std::string_view rest)
     const std::uint32_t opcode = item.Opcode();
     if (opcode == g_Comment)
         Fail("comments are written with ';'");
+    if (Vocabulary::IsExtendedForm(item.opcodeToken))
+        Fail("'" + std::string(text) + "' spells the extended form of " + std::string(word.mnemonic->text) +
+             ", which is not supported");
     std::vector<std::string_view> operands = SplitOperands(rest);
     std::size_t next = 0;
     if (opcode == g_MacroCall)

@@ -10,6 +10,7 @@ namespace
 constexpr std::uint32_t g_MacroDefinition = 345;
 constexpr std::uint32_t g_MacroEnd = 346;
 constexpr std::uint32_t g_ConstantBufferDeclaration = 118;
+constexpr std::uint32_t g_MacroCall = 347;
 
 // The format has no place for a dimension index once an index register is given.
 bool IndexedWithDimension(const Operand& operand)
@@ -104,8 +105,12 @@ std::string ReadInstruction(TokenReader& reader, Item& item)
     const std::uint32_t opcode = item.Opcode();
     if (opcode == 0 || opcode >= Vocabulary::g_OpCodeLast)
         return "opcode " + std::to_string(opcode) + " is no opcode";
+    if (Vocabulary::IsExtendedForm(item.opcodeToken))
+        return "the extended form of opcode " + std::to_string(opcode) + " is not supported";
     if (Vocabulary::HasInstructionModifier(opcode))
         item.instructionModifier = reader.Next();
+    if (opcode == g_MacroCall && (item.instructionModifier >> 16) > 1)
+        return "a macro call names more than one destination";
     if (item.HasPrimaryModifier())
     {
         item.primaryModifier = reader.Next();

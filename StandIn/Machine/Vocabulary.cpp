@@ -73,6 +73,7 @@ struct Index
     std::array<int, g_OpCodeLast> plainName{};   // first row naming the plain opcode, or -1
     std::array<int, g_OpCodeLast> controlName{}; // a row that stands for control bits, or -1
     std::array<const ClassRow*, g_OpCodeLast> classOf{};
+    std::array<std::uint32_t, g_OpCodeLast> extControls{};
 
     Index()
     {
@@ -95,7 +96,10 @@ struct Index
             if (controls == 0 && classOf[opcode] == nullptr)
                 classOf[opcode] = FindClass(row.token, bSecondTable);
             if (EndsWith(row.text, "_ext"))
+            {
+                extControls[opcode] = controls;
                 continue;
+            }
             const std::size_t n = mnemonics.size();
             mnemonics.push_back({row.text, opcode, controls});
             byText.emplace(mnemonics.back().text, n);
@@ -173,6 +177,17 @@ OperandCounts CountsOf(std::uint32_t opcodeToken, std::uint32_t instructionModif
     if (opcode == g_ConstantBufferDeclaration && (opcodeToken & g_PrimaryModifierFlag) != 0)
         return {row->bDest, 0};
     return {row->bDest, row->nSources};
+}
+
+std::uint32_t ExtendedControls(std::uint32_t opcode)
+{
+    return opcode < g_OpCodeLast ? TheIndex().extControls[opcode] : 0;
+}
+
+bool IsExtendedForm(std::uint32_t opcodeToken)
+{
+    const std::uint32_t ext = ExtendedControls(opcodeToken & 0xFFFFu);
+    return ext != 0 && ((opcodeToken >> 16) & 0x3FFFu & ext) == ext;
 }
 
 bool HasInstructionModifier(std::uint32_t opcode)

@@ -39,6 +39,11 @@ struct OperandCounts
 // opcode no usable row names has none. `instructionModifier` gives a macro call's counts.
 OperandCounts CountsOf(std::uint32_t opcodeToken, std::uint32_t instructionModifier);
 
+// The control bits that select an opcode's "_ext" form, whose operands the plain operand class does not
+// count; 0 for an opcode without one. Neither text nor walk accepts such a token.
+std::uint32_t ExtendedControls(std::uint32_t opcode);
+bool IsExtendedForm(std::uint32_t opcodeToken);
+
 bool HasInstructionModifier(std::uint32_t opcode);
 // Whether the opcode token's two top bits announce modifier tokens; for the other opcodes they are controls.
 bool UsesStandardModifiers(std::uint32_t opcode);
