@@ -2,6 +2,14 @@
 
 #include "DynamicLibraryModule/DynamicLibraryModule.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -64,3 +72,18 @@ public:
 private:
     std::filesystem::path m_Path;
 };
+
+// Whether the process still has the library at `strFile` loaded.
+inline bool IsLibraryOpen(const std::string& strFile)
+{
+#ifdef _WIN32
+    return GetModuleHandleA(strFile.c_str()) != nullptr;
+#else
+    void* handle = dlopen(strFile.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr)
+    {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+#endif
+}

@@ -129,6 +129,19 @@ TEST(OpenCLTable, AListLoadStopsAtTheFirstNameThatGivesALevel)
     EXPECT_EQ(CalledLibrary(table), 12u);
 }
 
+TEST(OpenCLTable, TheTableClosesItsLibraryWhenItGoes)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureCL12, OpenCLModule::s_DefaultModuleName);
+    const std::string strFile = libraries.PathOf(OpenCLModule::s_DefaultModuleName);
+    {
+        OpenCLModule table(OpenCLModule::s_DefaultModuleName);
+        ASSERT_EQ(table.OpenCLLoaded(), OpenCLModule::OpenCL_1_2);
+        EXPECT_TRUE(IsLibraryOpen(strFile));
+    }
+    EXPECT_FALSE(IsLibraryOpen(strFile));
+}
+
 TEST(OpenCLTable, UnloadingEmptiesTheTable)
 {
     LibraryDirectory libraries;

@@ -94,6 +94,22 @@ TEST(CompilerTable, WithoutAnyLibraryNothingIsLoadedUntilOneIsInstalled)
     EXPECT_TRUE(table.LoadModule(PXCModule::s_DefaultModuleName)) << "an unloaded table loads again";
 }
 
+TEST(CompilerTable, TheTableClosesItsLibraryWhenItGoes)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureCompiler, kNewest);
+    const std::string strFile = libraries.PathOf(kNewest);
+    {
+        PXCModule table;
+        ASSERT_TRUE(table.IsLoaded());
+        EXPECT_TRUE(IsLibraryOpen(strFile));
+        table.UnloadModule();
+        EXPECT_FALSE(IsLibraryOpen(strFile));
+        ASSERT_TRUE(table.LoadModule(PXCModule::s_DefaultModuleName));
+    }
+    EXPECT_FALSE(IsLibraryOpen(strFile));
+}
+
 TEST(CompilerTable, ANameAskedForComesBeforeTheKnownNames)
 {
     LibraryDirectory libraries;

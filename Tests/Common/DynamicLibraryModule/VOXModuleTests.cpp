@@ -7,12 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace
 {
 template <typename Table>
@@ -42,20 +36,6 @@ size_t PresentEntries(const VOXDDModule& table)
 }
 #undef QUILLON_COUNT_PRESENT
 
-// Whether the process still has the library mapped.
-bool IsStillOpen(const std::string& strFile)
-{
-#ifndef _WIN32
-    void* handle = dlopen(strFile.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr)
-    {
-        dlclose(handle);
-    }
-    return handle != nullptr;
-#else
-    return GetModuleHandleA(strFile.c_str()) != nullptr;
-#endif
-}
 } // namespace
 
 TEST(RuntimeTables, EveryEntryFoundLoadsTheTable)
@@ -85,7 +65,7 @@ TEST(RuntimeTables, OneMissingEntryLeavesTheTableEmptyAndItsLibraryClosed)
     VOXRTModule runtime(VOXRTModule::s_DefaultModuleName);
     EXPECT_FALSE(runtime.IsLoaded());
     EXPECT_EQ(PresentEntries(runtime), 0u) << "the 37 entries found are dropped too";
-    EXPECT_FALSE(IsStillOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
+    EXPECT_FALSE(IsLibraryOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
 }
 
 TEST(RuntimeTables, EachTableLoadsOnItsOwn)
@@ -113,11 +93,11 @@ TEST(RuntimeTables, ReloadingUnderANameThatDoesNotOpenEmptiesTheTable)
     ASSERT_TRUE(runtime.IsLoaded());
     EXPECT_FALSE(runtime.LoadModule("libabsent.so"));
     EXPECT_EQ(PresentEntries(runtime), 0u);
-    EXPECT_FALSE(IsStillOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
+    EXPECT_FALSE(IsLibraryOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
 
     EXPECT_TRUE(runtime.LoadModule(VOXRTModule::s_DefaultModuleName));
     runtime.UnloadModule();
     EXPECT_FALSE(runtime.IsLoaded());
     EXPECT_EQ(PresentEntries(runtime), 0u);
-    EXPECT_FALSE(IsStillOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
+    EXPECT_FALSE(IsLibraryOpen(libraries.PathOf(VOXRTModule::s_DefaultModuleName)));
 }
