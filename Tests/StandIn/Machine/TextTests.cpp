@@ -133,22 +133,24 @@ TEST(Assembler, BadTextNamesItsLine)
         std::uint32_t line;
     };
     const Case cases[] = {
-        {"il_cs_2_0\nmov r0\n"sv, 2},                       // too few operands
-        {"il_cs_2_0\nmov r0, r1, r2\n"sv, 2},               // too many
-        {"il_cs_2_0\n\nfrobnicate r0, r1\n"sv, 3},          // no mnemonic
-        {"il_cs_2_0\nmov q0, r1\n"sv, 2},                   // no register type
-        {"il_cs_2_0\nmov r0.zx, r1\n"sv, 2},                // mask out of order
-        {"il_cs_2_0\nmov r0, r1.xq\n"sv, 2},                // stray character
-        {"il_cs_2_0\nuav_raw_load_id(1024) r0, r1\n"sv, 2}, // id does not fit in 10 bits
-        {"il_cs_2_0\nmov_id(3) r0, r1\n"sv, 2},             // suffix of another form
-        {"il_cs_2_0\ncall\n"sv, 2},                         // call without its function
-        {"il_cs_2_0\ndcl_literal l0, 1, 2, 3\n"sv, 2},      // three values
-        {"mov r0, r1\nil_cs_2_0\n"sv, 1},                   // instruction before the header
-        {"; top\nil_cs_2_0\n"sv, 1},                        // comment before the header
-        {"il_xs_2_0\n"sv, 1},                               // no shader kind
-        {"il_cs_2_0\nmov r70000, r1\n"sv, 2},               // register number too large
-        {"il_cs_2_0\nmov r0, r1\0mov r1, r2\n"sv, 2},       // NUL inside the text
-        {"mov r0, r1\n"sv, 1},                              // no header at all
+        {"il_cs_2_0\nmov r0\n"sv, 2},                               // too few operands
+        {"il_cs_2_0\nmov r0, r1, r2\n"sv, 2},                       // too many
+        {"il_cs_2_0\n\nfrobnicate r0, r1\n"sv, 3},                  // no mnemonic
+        {"il_cs_2_0\nmov q0, r1\n"sv, 2},                           // no register type
+        {"il_cs_2_0\nmov r0.zx, r1\n"sv, 2},                        // mask out of order
+        {"il_cs_2_0\nmov r0, r1.xq\n"sv, 2},                        // stray character
+        {"il_cs_2_0\nuav_raw_load_id(1024) r0, r1\n"sv, 2},         // id does not fit in 10 bits
+        {"il_cs_2_0\nmov_id(3) r0, r1\n"sv, 2},                     // suffix of another form
+        {"il_cs_2_0\ncall\n"sv, 2},                                 // call without its function
+        {"il_cs_2_0\ndcl_literal l0, 1, 2, 3\n"sv, 2},              // three values
+        {"mov r0, r1\nil_cs_2_0\n"sv, 1},                           // instruction before the header
+        {"; top\nil_cs_2_0\n"sv, 1},                                // comment before the header
+        {"il_xs_2_0\n"sv, 1},                                       // no shader kind
+        {"il_cs_2_0\nmov r70000, r1\n"sv, 2},                       // register number too large
+        {"il_cs_2_0\nmov r0, r1\0mov r1, r2\n"sv, 2},               // NUL inside the text
+        {"mov r0, r1\n"sv, 1},                                      // no header at all
+        {"il_cs_2_0\nuav_read_or_id(1)_indexed r0, r1, r2\n"sv, 2}, // spells the extended form
+        {"il_cs_2_0\nmcall(1)_out(2) r0, r1\n"sv, 2},               // two destinations
     };
     for (const Case& c : cases)
     {
@@ -227,6 +229,8 @@ TEST(Disassembler, RefusesStreamsThatAreNoProgram)
         {0, 0x00030200, 737},                               // past the last opcode
         {0, 0x00030200, Op(71), Reg(63, 0), Reg(kTemp, 1)}, // register type without a name
         {0, 0x00030200, Op(21)},                            // an opcode no keyword names
+        {0, 0x00030200, Op(252, 0x1000), Reg(kTemp, 0), Reg(kTemp, 1), Reg(kTemp, 2)}, // extended form
+        {0, 0x00030200, Op(347), 2u << 16, Reg(kTemp, 0)},                             // two destinations
     };
     for (const std::vector<Token>& tokens : streams)
     {
