@@ -1,6 +1,7 @@
 // IShaderDebugger::CreateShaderDebugger: the one place that knows every debugger. A debugger
 // that is built adds its case to FindMaker; every other platform value, known or not, is refused.
 #include "IShaderDebugger.h"
+#include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
 
@@ -26,6 +27,9 @@ DebuggerMaker FindMaker(Platform platform)
 {
     switch (platform)
     {
+    case PLT_VOX:
+    case PLT_OpenCL:
+        return &Make<CShaderDebuggerIL>;
     default:
         return nullptr;
     }

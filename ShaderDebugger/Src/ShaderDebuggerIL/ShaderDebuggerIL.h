@@ -1,0 +1,171 @@
+// The IL debugger engine: the debugger that the factory makes for the IL platforms. It owns a session's IL
+// shader object, the device buffers every patched run uses and the results shown to the user.
+//
+// Target buffers. For each distinct memory object among the kernel's buffer and image arguments the engine
+// keeps one snapshot of its contents, taken at the start, and one device copy; every patched run refills
+// the copies from the snapshots first, so the application's buffers never change while the kernel is
+// stopped. Arguments that pass the same memory object share the one copy. The global result of a copy
+// ("m" and the argument index) has a buffer of its own: looking at memory never changes what later runs
+// start from. A buffer or image argument whose copy cannot be made fails the start.
+//
+// Two device buffers are bound after the kernel's own arguments: the results (16 bytes per work-item) and the
+// execution mask (4 bytes per work-item, cleared before every run), then a 4-byte register selector.
+//
+// Memory objects are identified by the value their device buffer hands to the device (GetDeviceBuffer): for
+// a buffer or image it must point at the platform's memory-object handle, a pointer-sized value.
+//
+// Ending. EndDebugging(true) writes back only the copies that differ from their snapshots; EndDebugging
+// (false), a failed start and destruction without EndDebugging release everything without writing back.
+#pragma once
+
+#include "ShaderDebuggerBase.h"
+#include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerDeviceBuffer.h"
+#include "ShaderDebuggerResult.h"
+#include "ShaderDebuggerShaderIL.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace NEB_ShaderDebugger
+{
+
+class CShaderDebuggerIL : public CShaderDebuggerBase
+{
+public:
+    using ResultMap = std::map<std::string, CShaderDebuggerResult*>;
+
+    static constexpr std::uint32_t SD_Results = 0;
+    static constexpr std::uint32_t SD_ExecMask = 1;
+
+    explicit CShaderDebuggerIL(CShaderDebuggerHost* pHost);
+    // Releases whatever a session left, without writing anything back.
+    ~CShaderDebuggerIL() override;
+
+    // Session.
+    bool StartDebugging(const void* pShaderData, std::size_t nShaderSize, ShaderLinkage* pLinkageData,
+                        ShaderUtils::ThreadID* pDimensions, Mode mode) override;
+    void EndDebugging(bool bUpdateOriginalBuffers) override;
+    bool Execute() override;
+    bool Draw() override;
+    virtual bool DoExecute(bool bUpdateHistory);
+
+    // Why the last Step or Run returned false: the kernel ended (false), or a run failed (true).
+    bool LastCommandFailed() const { return m_bLastCommandFailed; }
+    // True when the kernel has ended and the last patched run executed the whole kernel.
+    bool HasRunWholeKernel() const;
+
+    // Text and information.
+    bool GetShaderText(std::string& strShader, Mode textType) const override;
+    bool GetShaderText(const void* pShaderData, std::size_t nShaderSize, std::string& strShader,
+                       Mode textType) override;
+    bool GetShaderKeyWords(ShaderUtils::KeyWordsList& keyWords, Mode textType) const override;
+    bool GetShaderKeyWords(const void* pShaderData, std::size_t nShaderSize,
+                           ShaderUtils::KeyWordsList& keyWords, Mode textType) override;
+    using CShaderDebuggerBase::GetShaderInfo;
+    bool GetShaderInfo(const void* pShaderData, std::size_t nShaderSize, ShaderInfo& info) override;
+
+    // Stepping: each is the shader's move, the engine's Execute and the shader's post-processing, stopping
+    // at the first false.
+    bool Step() override;
+    bool Back() override;
+    bool Run() override;
+    bool RunBack() override;
+
+    LineNumber GetCurrentLine() const override;
+    LineNumber GetNextLine() const override;
+    LineNumber GetPreviousLine() const override;
+    ProgramCounter GetCurrentInstruction() const override;
+
+    // Breakpoints sit on lines that hold an instruction.
+    bool AddBreakPointAtLineNumber(LineNumber nLineNumber, LineNumber lookAhead,
+                                   LineNumber* pOutputLine) override;
+    bool AddBreakPointAtInstructionNumber(InstructionNumber nInstruction) override;
+    bool RemoveBreakPointAtLineNumber(LineNumber nLineNumber) override;
+    bool RemoveBreakPointAtInstructionNumber(InstructionNumber nInstruction) override;
+    bool ToggleBreakPointAtLineNumber(LineNumber nLineNumber, bool bSnapToNearestLine) override;
+    bool ToggleBreakPointAtInstructionNumber(InstructionNumber nInstruction) override;
+    bool HasBreakPointAtInstructionNumber(InstructionNumber nInstruction) const override;
+    bool HasBreakPointInInstructionRange(InstructionNumber nRangeStart,
+                                         InstructionNumber nRangeEnd) const override;
+    std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet* pBreakpoints) const override;
+
+    // Results shown to the user; buffers owned by the engine, valid until the next command.
+    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
+    CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
+    CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
+
+    // ---- used by the IL shader
+    CShaderDebuggerShaderIL* GetCurrentShaderIL() const;
+    // Before a run: clears the execution mask, refills the copies and binds every argument; false when any
+    // of it failed.
+    virtual bool SwitchTargetBuffers();
+    virtual bool RestoreTargetBuffers() { return true; }
+    virtual bool SetRegisterSelectorValue(std::uint32_t nRegSelector);
+    // After a successful run: reads both result buffers back and files the capture of `reg` at `pc`; false
+    // when a read-back failed (nothing is filed then).
+    virtual bool UpdateResults(const ProgramCounter& pc, const Register& reg);
+    // Files a capture; takes both buffers. Returns the result updated, or null (nothing kept).
+    CShaderDebuggerResult* UpdateResults(const ProgramCounter& pc, const Register& reg,
+                                         CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask);
+    // The execution mask of the last run as a new buffer owned by the caller; false when none can be read.
+    virtual bool RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer);
+    bool BindCBDumpBuffer();
+    bool UpdateCBDumpBuffer();
+    // Every patched run may have changed the copies: their global results are read again when asked for.
+    void SetGlobalResultDirtyFlag(const ProgramCounter& pc);
+    // Makes the result of the nearest earlier destination register the last touched one.
+    bool FindLastResult(const ProgramCounter& pc);
+    CShaderDebuggerResult* FindResult(const Register& reg);
+    // Deletes a register's result and forgets it.
+    void EraseResult(const Register& reg);
+    ResultMap& GetResults() { return m_Results; }
+
+    static std::string GetGlobalResultName(std::size_t idx);
+
+private:
+    // One distinct memory object among the arguments.
+    struct TargetCopy
+    {
+        std::unique_ptr<CShaderDebuggerDeviceBuffer> pOriginal; // the first argument's wrapper
+        std::unique_ptr<CShaderDebuggerBuffer> pSnapshot;       // contents at the start
+        std::unique_ptr<CShaderDebuggerDeviceBuffer> pCopy;     // what the runs work on
+        std::vector<std::size_t> arguments;                     // every argument that passes it
+        bool bDirty = true;
+    };
+
+    bool CreateTargetBuffers();
+    bool CreateResultBuffers();
+    bool CreateArgumentCopies();
+    bool CreateCBDumpBuffer();
+    void DeleteTargetBuffers(bool bUpdateOriginalBuffers);
+    void ReleaseSession();
+    bool WriteBackCopies();
+    bool RefillCopies();
+    bool BindArguments();
+    bool RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
+                                CShaderDebuggerBuffer*& pExecMaskBuffer);
+    bool UpdateGlobalResult(CShaderDebuggerResult* pResult);
+    CShaderDebuggerShaderIL* CreateShader(const void* pShaderData, std::size_t nShaderSize);
+    CShaderDebuggerResult* GetResult(ResultMap& results, const std::string& strName);
+    static CShaderDebuggerResult* FindResult(const ResultMap& results, const std::string& strName);
+    bool SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID);
+    bool FinishCommand(bool bShaderMove, bool bExecuted, bool bPost);
+
+    std::vector<std::unique_ptr<CShaderDebuggerDeviceBuffer>> m_vpArgumentBuffers; // per argument
+    std::vector<int> m_vArgumentCopy;                                              // argument to copy, -1
+    std::vector<TargetCopy> m_Copies;
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pSwitchedTargetBuffers[2];
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pCBBuffer;
+    ResultMap m_Results;       // owned
+    ResultMap m_GlobalResults; // owned
+    CShaderDebuggerResult* m_pLastTouchedResult = nullptr;
+    ProgramCounter m_LastUpdatedGlobalResultPC;
+    bool m_bLastCommandFailed = false;
+};
+
+} // namespace NEB_ShaderDebugger

@@ -1,0 +1,370 @@
+// The engine's results: captures of patched runs filed per register, the global results (argument copies
+// and the dumped constant buffer), and the variables of one work-item.
+#include "ShaderDebuggerIL.h"
+
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerUtilsIL.h"
+#include "ShaderDebuggerVariables.h"
+
+#include <new>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+constexpr const char* NO_DESTINATION_REGISTER = "NoDestinationRegister";
+constexpr const char* KERNEL_ABI_CONST_BUFFER_NAME = "cb1";
+constexpr std::uint32_t PRIVATE_SLOT_BYTES = 16;
+
+std::string NameOf(const Register& reg, bool bIncludeIndex)
+{
+    return ShaderDebuggerUtilsIL::GetILRegisterName(reg, bIncludeIndex);
+}
+
+std::uint32_t ComponentCount(RegisterMask mask)
+{
+    std::uint32_t n = 0;
+    for (RegisterMask bit = COMP_x; bit <= COMP_w; bit = RegisterMask(bit << 1))
+    {
+        n += (mask & bit) != 0 ? 1u : 0u;
+    }
+    return n;
+}
+} // namespace
+
+CShaderDebuggerResult* CShaderDebuggerIL::GetResult(ResultMap& results, const std::string& strName)
+{
+    auto it = results.find(strName);
+    if (it != results.end())
+    {
+        return it->second;
+    }
+    CShaderDebuggerResult* pResult = new (std::nothrow) CShaderDebuggerResult(m_pHost, strName);
+    if (pResult != nullptr)
+    {
+        results[strName] = pResult;
+    }
+    return pResult;
+}
+
+CShaderDebuggerResult* CShaderDebuggerIL::FindResult(const ResultMap& results, const std::string& strName)
+{
+    auto it = results.find(strName);
+    return it == results.end() ? nullptr : it->second;
+}
+
+CShaderDebuggerResult* CShaderDebuggerIL::FindResult(const Register& reg)
+{
+    return FindResult(m_Results, NameOf(reg, true));
+}
+
+void CShaderDebuggerIL::EraseResult(const Register& reg)
+{
+    auto it = m_Results.find(NameOf(reg, true));
+    if (it == m_Results.end())
+    {
+        return;
+    }
+    if (m_pLastTouchedResult == it->second)
+    {
+        m_pLastTouchedResult = nullptr;
+    }
+    delete it->second;
+    m_Results.erase(it);
+}
+
+bool CShaderDebuggerIL::RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
+                                               CShaderDebuggerBuffer*& pExecMaskBuffer)
+{
+    pResultBuffer = nullptr;
+    pExecMaskBuffer = nullptr;
+    if (m_pSwitchedTargetBuffers[SD_Results] != nullptr)
+    {
+        pResultBuffer = m_pSwitchedTargetBuffers[SD_Results]->GetDataBuffer(nullptr);
+    }
+    if (!SD_CHECK(m_pHost, pResultBuffer != nullptr))
+    {
+        return false;
+    }
+    return RetrieveExecMaskBuffer(pExecMaskBuffer);
+}
+
+bool CShaderDebuggerIL::RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer)
+{
+    pExecMaskBuffer = nullptr;
+    if (m_pSwitchedTargetBuffers[SD_ExecMask] != nullptr)
+    {
+        pExecMaskBuffer = m_pSwitchedTargetBuffers[SD_ExecMask]->GetDataBuffer(nullptr);
+    }
+    return SD_CHECK(m_pHost, pExecMaskBuffer != nullptr);
+}
+
+bool CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& reg)
+{
+    CShaderDebuggerShaderIL* pShader = GetCurrentShaderIL();
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "pShader != NULL"))
+    {
+        return false;
+    }
+    CShaderDebuggerBuffer* pResult = nullptr;
+    CShaderDebuggerBuffer* pExecMask = nullptr;
+    if (!RetrieveResultsBuffers(pResult, pExecMask))
+    {
+        delete pResult;
+        delete pExecMask;
+        return false;
+    }
+    pShader->UpdateExecMaskHistory(pc, pExecMask);
+    UpdateResults(pc, reg, pResult, pExecMask);
+    return true;
+}
+
+CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& reg,
+                                                        CShaderDebuggerBuffer* pResultBuffer,
+                                                        CShaderDebuggerBuffer* pExecMask)
+{
+    std::unique_ptr<CShaderDebuggerBuffer> pValues(pResultBuffer);
+    std::unique_ptr<CShaderDebuggerBuffer> pMask(pExecMask);
+    if (reg == g_Reg_NULL)
+    {
+        CShaderDebuggerResult* pResult = GetResult(m_Results, NO_DESTINATION_REGISTER);
+        if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult"))
+        {
+            return nullptr;
+        }
+        m_pLastTouchedResult = pResult;
+        pResult->SetProgramCounter(pc, 0);
+        pResult->UpdateResult(pValues.release(), nullptr, 0, 0, 0);
+        pResult->UpdateExecMask(pMask.release());
+        return pResult;
+    }
+    // With tracking on only the tracked registers are kept.
+    if (m_bEnableTrackingVariables && m_TrackingVariables.count(NameOf(reg, false)) == 0)
+    {
+        return nullptr;
+    }
+    Register slot = reg;
+    std::size_t nComponentOffset = 0;
+    std::size_t nComponents = 0;
+    if (reg.reg.type == RT_PrivateUAVAccess)
+    {
+        // Private memory is kept per 16-byte slot; the index is a byte offset, the stored words land at
+        // their components.
+        const std::uint32_t nBytes = 4 * ComponentCount(reg.mask);
+        const std::uint32_t nToBoundary = PRIVATE_SLOT_BYTES - reg.reg.index % PRIVATE_SLOT_BYTES;
+        if (nBytes > nToBoundary)
+        {
+            SD_CHECK_MSG(m_pHost, false, "No support for writes across 16 byte private UAV boundaries");
+            return nullptr;
+        }
+        slot.reg.index = reg.reg.index / PRIVATE_SLOT_BYTES;
+        nComponentOffset = (reg.reg.index % PRIVATE_SLOT_BYTES) / 4;
+        nComponents = nBytes / 4;
+    }
+    CShaderDebuggerResult* pResult = GetResult(m_Results, NameOf(slot, true));
+    if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult"))
+    {
+        return nullptr;
+    }
+    pResult->UpdateDataType(ShaderUtils::DT_UInt32, COMP_All);
+    m_pLastTouchedResult = pResult;
+    pResult->SetProgramCounter(pc, reg.mask);
+    if (nComponents != 0)
+    {
+        // The capture holds the slot's word at component 0; it merges into the slot's components.
+        pResult->UpdateResult(pValues.release(), pMask.get(), nComponentOffset, 0, nComponents);
+    }
+    else
+    {
+        pResult->UpdateResult(pValues.release(), pMask.get(), 0, 0, 0);
+    }
+    pResult->UpdateExecMask(pMask.release());
+    return pResult;
+}
+
+bool CShaderDebuggerIL::FindLastResult(const ProgramCounter& pc)
+{
+    CShaderDebuggerShaderIL* pShader = GetCurrentShaderIL();
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "pShader != NULL"))
+    {
+        return false;
+    }
+    ProgramCounter at = pc;
+    while (at.m_nPos != 0)
+    {
+        CShaderDebuggerResult* pResult = FindResult(pShader->GetDestRegister(at));
+        if (pResult != nullptr)
+        {
+            m_pLastTouchedResult = pResult;
+            return true;
+        }
+        --at.m_nPos;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Global results
+
+bool CShaderDebuggerIL::UpdateCBDumpBuffer()
+{
+    CShaderDebuggerResult* pResult = FindResult(m_GlobalResults, KERNEL_ABI_CONST_BUFFER_NAME);
+    if (pResult == nullptr || m_pCBBuffer == nullptr)
+    {
+        return false;
+    }
+    CShaderDebuggerBuffer* pBuf = m_pCBBuffer->GetDataBuffer(nullptr);
+    if (!SD_CHECK_MSG(m_pHost, pBuf != nullptr, "pBuf"))
+    {
+        return false;
+    }
+    pResult->UpdateResult(pBuf, nullptr, 0, 0, 0);
+    return true;
+}
+
+void CShaderDebuggerIL::SetGlobalResultDirtyFlag(const ProgramCounter& pc)
+{
+    for (TargetCopy& copy : m_Copies)
+    {
+        copy.bDirty = true;
+    }
+    m_LastUpdatedGlobalResultPC = pc;
+}
+
+bool CShaderDebuggerIL::UpdateGlobalResult(CShaderDebuggerResult* pResult)
+{
+    if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pUpdateResult"))
+    {
+        return false;
+    }
+    for (TargetCopy& copy : m_Copies)
+    {
+        if (FindResult(m_GlobalResults, GetGlobalResultName(copy.arguments[0])) != pResult)
+        {
+            continue;
+        }
+        if (!copy.bDirty)
+        {
+            return true;
+        }
+        CShaderDebuggerBuffer* pBuf = pResult->GetResult();
+        if (!SD_CHECK_MSG(m_pHost, pBuf != nullptr, "pBuf") || copy.pCopy->GetDataBuffer(pBuf) == nullptr)
+        {
+            return false;
+        }
+        copy.bDirty = false;
+        return true;
+    }
+    return false;
+}
+
+CShaderDebuggerBuffer* CShaderDebuggerIL::GetGlobalResultsBuffer(const VariableID& variableID)
+{
+    std::string strName = variableID.strName;
+    // An argument that shares its memory object with an earlier one shows that one's copy.
+    if (strName.rfind("m", 0) == 0 && FindResult(m_GlobalResults, strName) == nullptr)
+    {
+        const std::string digits = strName.substr(1);
+        const bool bNumber = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+        const unsigned long nArgument = bNumber && digits.size() < 9 ? std::stoul(digits) : ~0ul;
+        if (nArgument < m_vArgumentCopy.size() && m_vArgumentCopy[nArgument] >= 0)
+        {
+            strName = GetGlobalResultName(m_Copies[std::size_t(m_vArgumentCopy[nArgument])].arguments[0]);
+        }
+    }
+    CShaderDebuggerResult* pResult = FindResult(m_GlobalResults, strName);
+    if (pResult == nullptr)
+    {
+        return nullptr;
+    }
+    if (strName != KERNEL_ABI_CONST_BUFFER_NAME && !UpdateGlobalResult(pResult))
+    {
+        return nullptr;
+    }
+    return pResult->GetResult();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What the user sees
+
+CShaderDebuggerBuffer* CShaderDebuggerIL::GetRegisterResultsBuffer(VariableID& variableID)
+{
+    CShaderDebuggerResult* pResult = nullptr;
+    if (variableID.type == VID_LastTouched)
+    {
+        pResult = m_pLastTouchedResult;
+    }
+    else if (variableID.type == VID_ByName)
+    {
+        pResult = FindResult(m_Results, variableID.strName);
+    }
+    return pResult == nullptr ? nullptr : pResult->GetResult();
+}
+
+CShaderDebuggerBuffer* CShaderDebuggerIL::GetExecutionMaskBuffer() const
+{
+    return m_pLastTouchedResult == nullptr ? nullptr : m_pLastTouchedResult->GetExecMask();
+}
+
+bool CShaderDebuggerIL::SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID)
+{
+    if (ShaderUtils::IsValid(threadID))
+    {
+        return true;
+    }
+    for (const auto& entry : m_Results)
+    {
+        if (entry.second != nullptr && entry.second->GetResult() != nullptr)
+        {
+            // The buffer's own id type: a 1-D dispatch gives 1-D ids.
+            threadID = ShaderUtils::ThreadID(entry.second->GetResult()->GetThreadIDType(), 0, 0, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+CShaderDebuggerVariables* CShaderDebuggerIL::GetVariables(const ShaderUtils::ThreadID& requested)
+{
+    ShaderUtils::ThreadID threadID = requested;
+    if (!ShaderUtils::IsValid(threadID))
+    {
+        threadID = GetCurrentThread();
+        if (!ShaderUtils::IsValid(threadID))
+        {
+            SetThreadIDUsingResult(threadID);
+        }
+    }
+    CShaderDebuggerVariables* pVariables = new (std::nothrow) CShaderDebuggerVariables();
+    if (pVariables == nullptr || GetCurrentShader() == nullptr)
+    {
+        return pVariables;
+    }
+    const InstructionNumber nCurrent = GetCurrentInstruction().m_nPos;
+    for (const auto& entry : m_Results)
+    {
+        const CShaderDebuggerResult* pResult = entry.second;
+        if (pResult == nullptr || entry.first == NO_DESTINATION_REGISTER)
+        {
+            continue;
+        }
+        float values[4] = {};
+        if (pResult->GetResult() == nullptr || !pResult->GetResult()->GetThreadValue(values, threadID))
+        {
+            values[0] = values[1] = values[2] = values[3] = 0.0f;
+        }
+        const RegisterMask changed =
+            pResult->GetLastStep().m_nPos == nCurrent ? pResult->GetChangedMask() : 0;
+        pVariables->AddRegister(entry.first, changed, pResult->GetComponentCount(), values,
+                                pResult->GetDataType());
+    }
+    pVariables->SetThreadID(threadID);
+    pVariables->SetWidth(GetBufferWidth());
+    pVariables->SetHeight(GetBufferHeight());
+    pVariables->Sort();
+    return pVariables;
+}
+
+} // namespace NEB_ShaderDebugger

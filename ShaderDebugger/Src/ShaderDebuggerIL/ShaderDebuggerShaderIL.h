@@ -1,0 +1,336 @@
+// The IL shader model: one kernel binary of one debug session. The constructor analyses the kernel's IL once
+// (declarations, functions, flow-control constructs, the registers each instruction and each construct
+// writes); the object then builds, for any stop point and register list, a patched kernel that re-runs the
+// kernel from its start to the stop point and writes one selected register of every work-item and an
+// execution mask into two result buffers; it runs those kernels through the engine and its host, and steps
+// forward, back and to breakpoints with the loop state of every stop.
+//
+// A stop point is a ProgramCounter: an instruction number and, per enclosing loop, the iteration. A patched
+// kernel limits every enclosing loop to that iteration and captures only in the pass in which every
+// enclosing loop stands at its target iteration, so a work-item shows as active exactly when it reaches the
+// stop point in that pass.
+//
+// The kernel's bytes are either a kernel ELF image holding binary IL in ".debugilbin" and per-kernel metadata
+// (the OpenCL case), or bare binary IL, whose constant buffer 1 then takes its size from the kernel's own
+// declaration. A kernel that cannot be debugged gives a constructed object that is debuggable in no mode;
+// the reason is in the shader info's cannot-debug texts.
+#pragma once
+
+#include "ILInstruction.h"
+#include "IL_FCConstruct.h"
+#include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerShader.h"
+#include "ShaderDebuggerUtilsIL.h"
+#include "TokenStream.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class CCLMetadata;
+
+namespace NEB_ShaderDebugger
+{
+
+class CShaderDebuggerIL;
+
+// A stop point and the registers to capture there, in capture order.
+struct PatchPoint
+{
+    ProgramCounter m_pc;
+    std::deque<Register> m_registers;
+
+    PatchPoint() = default;
+    explicit PatchPoint(const ProgramCounter& pc) : m_pc(pc) {}
+    PatchPoint(const ProgramCounter& pc, const Register& reg) : m_pc(pc), m_registers{reg} {}
+};
+
+class CShaderDebuggerShaderIL : public CShaderDebuggerShader
+{
+public:
+    using IL = unsigned int;
+
+    struct Vec4
+    {
+        std::uint32_t x = 0, y = 0, z = 0, w = 0;
+    };
+
+    // The declarations of one function (label 0: the main program).
+    struct Declarations
+    {
+        std::map<std::uint32_t, std::uint32_t> m_ConstantBufferSizes; // buffers 2 and up
+        std::vector<CShaderDebuggerInstructionIL> m_Resources;
+        std::vector<CShaderDebuggerInstructionIL> m_UAVs;
+        std::map<std::uint32_t, std::uint32_t> m_PrivateUAVSizes;          // id to bytes per work-item
+        std::map<std::uint32_t, std::uint32_t> m_IndexedTempRegisterSizes; // array number to elements
+    };
+    using DeclsFuncScopeMap = std::map<std::uint32_t, Declarations>;
+    using RegPCMap = std::map<Register, ProgramCounter>;
+
+    static constexpr std::uint32_t NUM_IL_REGISTER_INDICES = 0x10000;
+    static constexpr std::uint32_t OCL_RUNTIME_ABI_CONSTANT_BUFFER = 0;
+    static constexpr std::uint32_t OCL_KERNEL_ABI_CONSTANT_BUFFER = 1;
+
+    // Analyses the kernel at once. `pDebugger` is the engine that owns this object (not owned here).
+    CShaderDebuggerShaderIL(CShaderDebuggerIL* pDebugger, const void* pShaderData, std::size_t nShaderSize);
+    ~CShaderDebuggerShaderIL() override;
+
+    // Session. StartDebugging dumps the kernel-argument constant buffer and queues the first stop (the
+    // kernel function's first instruction); false, with the reason logged, when that cannot be done.
+    bool StartDebugging(Mode mode) override;
+    void EndDebugging() override;
+
+    // Text: the host's disassembly of the binary IL; IL has no keyword lists.
+    bool GetShaderText(std::string& strShader, Mode textType) override;
+    bool GetShaderKeyWords(ShaderUtils::KeyWordsList& keyWords, Mode textType) override;
+    Mode GetMode() override { return DM_Asm; }
+    bool SetMode(Mode) override { return true; }
+
+    // Stepping. Step and Run move the current instruction and queue what the next Execute runs; PostStep
+    // then computes the next instruction from the counts of that run and is false when the kernel has ended.
+    // Back and RunBack move along the step history and withdraw its captures.
+    bool Step() override;
+    bool Back() override;
+    bool Run() override;
+    bool RunBack() override;
+    virtual bool PostStep();
+    virtual bool PostBack();
+    // Runs every queued stop point, once per register; false when any run failed (the others still ran).
+    bool Execute(bool bUpdateHistory) override;
+    bool Draw() override;
+
+    // Queries. Unknown lines and instructions give all bits set.
+    InstructionNumber GetInstruction(LineNumber nLine) override;
+    LineNumber GetLine(InstructionNumber nInstruction) override;
+    LineNumber GetCurrentLine() override;
+    LineNumber GetNextLine() override;
+    LineNumber GetPreviousLine() override;
+    // The first line at or after `nLine` that holds an instruction, when it lies at most `lookAhead` lines
+    // after it (any distance for all bits set); g_INVALID_LINE_NUMBER otherwise.
+    virtual LineNumber GetNearestLine(LineNumber nLine, LineNumber lookAhead);
+    // The register the instruction writes; g_Reg_NULL when it writes none.
+    virtual Register GetDestRegister(const ProgramCounter& pc) const;
+    virtual Register GetCurrentRegister() const;
+    virtual Register GetSrcRegister(InstructionNumber nInstruction, std::uint32_t nSrcReg) const;
+
+    // Called by the engine with the mask of every capture: records the active count at the stop point,
+    // over every plane of the dispatch.
+    virtual void UpdateExecMaskHistory(const ProgramCounter& pc, const CShaderDebuggerBuffer* pExecMask);
+    // Queues the current instruction with its destination register.
+    virtual bool UpdateTargetInstruction(bool bClearExecuteList);
+
+    // Results layout, read by the engine.
+    std::uint32_t GetOutputConstantBufferIndex() const { return m_nKernelABIConstantBufferSize; }
+    std::uint32_t GetExecMaskConstantBufferIndex() const { return m_nKernelABIConstantBufferSize + 1; }
+    std::uint32_t GetRegisterSelectorConstantBufferIndex() const
+    {
+        return m_nKernelABIConstantBufferSize + 2;
+    }
+    std::uint32_t GetResultsUAVNum() const { return m_bVarnholm ? m_nResultsUAVNum : m_nRawUAVNum; }
+    std::uint32_t GetExecMaskUAVNum() const { return m_bVarnholm ? m_nExecMaskUAVNum : m_nRawUAVNum; }
+    bool Uses64BitAddressSpace() const { return m_b64BitAddressSpace; }
+    bool IsNewerFamily() const { return m_bVarnholm; }
+
+    // True when the kernel has ended and the last patched run executed the whole kernel, so that the
+    // engine's buffer copies hold what an undebugged run leaves.
+    bool HasRunWholeKernel() const { return m_bRanWholeKernel; }
+    // Why the last Step or Run gave false: a run failed (true), or the kernel ended (false).
+    bool LastMoveFailed() const { return m_bLastMoveFailed; }
+
+    // Builds the patched kernel for a stop point and register list (an ELF image when the kernel data is
+    // one, else bare binary IL) into the object's buffer; null on failure. Exposed for tests of the IL.
+    const IL* CreatePatchedShader(const ProgramCounter& target, const std::vector<Register>& vTargetRegs);
+    std::size_t GetPatchedShaderSize() const { return m_nPatchedShaderSize; }
+    // The patched binary IL for a stop point alone (no image); false when it cannot be written.
+    bool PatchILTokens(const ProgramCounter& target, const std::vector<Register>& vTargetRegs,
+                       std::vector<IL>& vTokens);
+    // The dump kernel's binary IL (no image).
+    bool CreateCBDumpTokens(std::vector<IL>& vTokens);
+
+    std::uint32_t GetInstructionCount() const { return m_nInstructionCount; }
+    const std::vector<CShaderDebuggerInstructionIL>& GetInstructions() const { return m_Instructions; }
+    CShaderDebuggerIL* GetEngine() const { return m_pDebugger; }
+
+protected:
+    // ---- analysis
+    bool AnalyzeShader();
+    bool AnalyzeMetadata(const std::string& strMetadata);
+    bool LoadShaderIL(std::vector<IL>& vTokens, bool& bIsElf, std::string* pMetadata);
+    bool ReadHeader(CInputTokenStream<IL>& src, std::uint32_t& nLineNumber);
+    bool AnalyzeDeclaration(const CShaderDebuggerInstructionIL& instruction, std::uint32_t nFunction);
+    bool AnalyzeInstruction(const CShaderDebuggerInstructionIL& instruction, std::uint32_t nLineNumber);
+    bool AnalyzeAfterWalk();
+    bool ReserveRegisters(std::uint32_t nMaxLoopDepth);
+    bool ChooseUAVs();
+    void SummariseFunctions();
+    bool Refuse(const std::string& strMessage, bool bSetLastError);
+    bool IsPrivateUAVWrite(const CShaderDebuggerInstructionIL& instruction) const;
+    Register DestinationOf(const CShaderDebuggerInstructionIL& instruction) const;
+    bool SkipMacros(CInputTokenStream<IL>& src, std::uint32_t& nNumMacroLines);
+    bool CopyMacros(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest);
+
+    // ---- emission
+    void WriteInstruction(COutputTokenStream<IL>& dest, ILOpCode opCode, std::uint32_t nControls = 0);
+    void WriteDestReg(COutputTokenStream<IL>& dest, ILRegType type, std::uint32_t nRegNum, RegisterMask mask,
+                      std::int64_t nIndex = -1);
+    void WriteSourceReg(COutputTokenStream<IL>& dest, const Register& srcReg, ComponentExtend extend);
+    void WriteSourceReg(COutputTokenStream<IL>& dest, ILRegType type, std::uint32_t nRegNum,
+                        RegisterMask mask, std::int64_t nIndex, ComponentExtend extend);
+    void WriteImmediate32(COutputTokenStream<IL>& dest, std::uint32_t value);
+    void MovDestSrc(COutputTokenStream<IL>& dest, const Register& destReg, const Register& srcReg);
+    void IAddDestSrcSrc(COutputTokenStream<IL>& dest, const Register& destReg, const Register& src0,
+                        const Register& src1, ComponentExtend extend1 = EXTD_Repeat);
+    void UavRawLoad(COutputTokenStream<IL>& dest, std::uint32_t nId, const Register& destReg,
+                    const Register& addrReg);
+    void UavRawStore(COutputTokenStream<IL>& dest, std::uint32_t nId, const Register& destReg,
+                     const Register& addrReg, const Register& valueReg);
+    void WriteComment(COutputTokenStream<IL>& dest, const std::string& strComment);
+    bool WriteFollowingComment(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest);
+    bool PeekFollowingComment(const CInputTokenStream<IL>& src, std::string& strComment);
+    void WriteIf(COutputTokenStream<IL>& dest, ILOpCode op, const Register& cond);
+
+    // ---- debugger declarations and output writers
+    void InitResourcesAndRegisters(COutputTokenStream<IL>& dest, bool bInitLoopRegisters,
+                                   const ProgramCounter& pc);
+    void WriteDebuggerNumericLiteralDeclarations(COutputTokenStream<IL>& dest);
+    void WriteDebuggerLoopLiteralDeclarations(COutputTokenStream<IL>& dest, const ProgramCounter& pc);
+    void WriteZeroedTemps(COutputTokenStream<IL>& dest);
+    void WriteExecMaskTempReg(COutputTokenStream<IL>& dest, bool bVal);
+    void WriteRegsToOutputTempReg(COutputTokenStream<IL>& dest, const std::vector<Register>& vTargetRegs);
+    void WriteCaptureOne(COutputTokenStream<IL>& dest, const Register& reg, std::deque<std::uint32_t>& queue);
+    void WriteOutputs(COutputTokenStream<IL>& dest);
+    Register Temp(std::uint32_t nIndex, RegisterMask mask = COMP_All) const;
+    Register Literal(std::uint32_t nIndex, RegisterMask mask = COMP_All) const;
+    Register CB(std::uint32_t nBuffer, std::uint32_t nEntry, RegisterMask mask = COMP_All) const;
+    RegisterMask AddressMask() const { return m_b64BitAddressSpace ? COMP_xy : COMP_x; }
+
+    // ---- patching
+    struct PatchWalk;
+    bool PatchIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest, const ProgramCounter& target,
+                 const std::vector<Register>& vTargetRegs);
+    bool PatchDeclaration(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    bool PatchMacroDefinition(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    bool PatchFlowControlInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    void WriteLoopCounterStart(PatchWalk& walk, const CIL_Loop& loop, std::size_t nStateIndex);
+    void WriteCaptureAtTarget(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
+    bool FinishAtTarget(PatchWalk& walk, const CShaderDebuggerInstructionIL& target,
+                        const std::vector<Register>& vTargetRegs);
+    bool CopyRestOfOpenConstructs(PatchWalk& walk);
+    bool FinalizeFunctions(PatchWalk& walk);
+    bool CopyOne(PatchWalk& walk, CShaderDebuggerInstructionIL& instruction, bool bAddOutputsBeforeReturn);
+
+    // ---- images
+    bool PatchMetadata(::CCLMetadata& metadata, std::string* pDest);
+    bool StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel);
+    bool CreateCBDumpShader();
+
+    // ---- execution
+    bool DumpKernelABIConstantBuffer();
+    bool ExecutePatchPoint(const PatchPoint& patchPoint, bool bUpdateHistory);
+    bool RunRegister(const ProgramCounter& pc, const Register& reg, std::uint32_t nSelector);
+    bool ExpandIndexedRegisters(const ProgramCounter& pc, const std::deque<Register>& registers,
+                                std::deque<Register>& newRegisters);
+    bool SwitchShader(const ProgramCounter& pc, const std::vector<Register>& vRegs);
+
+    // ---- stepping
+    bool StepAsm();
+    bool NoteEnd(bool bNext);
+    void PushHistory(const ProgramCounter& pc);
+    bool StepBackOnce();
+    bool ReReadWithdrawn(const std::map<Register, ProgramCounter>& withdrawn);
+    LineNumber GetLineOf(InstructionNumber nInstruction) const;
+    bool PostStepAsm();
+    bool UpdateNextInst();
+    bool GoToRejoinPoint(const CIL_FCConstruct* pConstruct, InstructionNumber nFrom);
+    bool ReturnFromFunction();
+    const CIL_FCConstruct* InnermostOpenConstruct(InstructionNumber n) const;
+    bool IsUnconditionalLeave(ILOpCode op) const;
+    bool BackAsm();
+    bool RunBackAsm();
+    bool WithdrawStep(const Register& reg, std::map<Register, ProgramCounter>& withdrawn);
+
+    // ---- running
+    bool RunAsm();
+    bool MustStepBlock(const CIL_FCConstruct* pConstruct, InstructionNumber n) const;
+    bool HasBreakpointInFlowControlBlock(const CIL_FCConstruct* pConstruct, InstructionNumber n) const;
+    bool FunctionsHoldBreakpoint(const std::set<std::uint32_t>& functions) const;
+    bool PassBlock(const CIL_FCConstruct* pConstruct, InstructionNumber n, RegPCMap& written);
+    bool PassCall(RegPCMap& written);
+    void AddFunctionRegisters(const std::set<std::uint32_t>& functions, RegPCMap& written) const;
+    bool RetrieveRegisters(const RegPCMap& written, bool bGetExecMask);
+    bool KeepRegister(const Register& reg) const;
+
+    CShaderDebuggerIL* m_pDebugger; // not owned
+
+    // Analysis results.
+    std::uint32_t m_nVersion = 0;
+    std::uint32_t m_nInstructionCount = 0;
+    InstructionNumber m_nEndOfShader = 0;
+    std::uint32_t m_OutlineMacroLabel = 0;
+    InstructionNumber m_OutlineMacroLast = g_Inst_NULL; // the last instruction inside the outline macro
+    PC_LineNumberMap m_PC_LineNumberMap;
+    std::vector<CShaderDebuggerInstructionIL> m_Instructions;
+    std::vector<std::unique_ptr<CIL_FCConstruct>> m_Constructs;    // owns every construct
+    std::map<InstructionNumber, CIL_FCConstruct*> m_FlowControl;   // construct an instruction belongs to
+    std::map<InstructionNumber, CIL_FCConstruct*> m_OpenConstruct; // innermost construct open there
+    std::set<const CIL_FCConstruct*> m_LeftByJump;                 // left by a break, continue or return
+    std::map<const CIL_FCConstruct*, std::set<std::uint32_t>> m_ConstructCallees; // transitive
+    std::map<InstructionNumber, std::uint32_t> m_FunctionScope;
+    std::map<std::uint32_t, InstructionNumber> m_FunctionInstruction;
+    std::map<std::uint32_t, InstructionNumber> m_FunctionEnd;           // label to its endfunc
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_FunctionCallees; // transitive, itself excluded
+    std::map<std::uint32_t, std::vector<Register>> m_FunctionRegisters; // written in the body itself
+    std::set<std::uint32_t> m_Samplers;
+    std::vector<bool> m_vTempRegisterUsed;
+    std::uint32_t m_nTempRegisterCount = 0;
+    std::uint32_t m_nPatchedTempRegisterCount = 0;
+    std::vector<std::uint32_t> m_nPatchedTempRegisters;
+    std::vector<bool> m_vLiteralRegisterUsed;
+    std::deque<std::uint32_t> m_qUnusedLiteralRegs;
+    std::map<std::uint32_t, Vec4> m_vLiteralRegisterValues;
+    std::uint32_t m_nLiteralRegisterCount = 0;
+    std::uint32_t m_nPatchedLiteralRegisterCount = 0;
+    DeclsFuncScopeMap m_DeclsFuncScopeMap;
+    std::uint32_t m_nRuntimeABIConstantBufferSize = 0xFFFFFFFFu;
+    std::uint32_t m_nKernelABIConstantBufferSize = 0xFFFFFFFFu;
+    std::uint32_t m_KernelABIFromDeclaration = 0xFFFFFFFFu; // dcl_cb cb1, used without metadata
+    std::uint32_t m_nTempRegisters[5] = {};
+    std::uint32_t m_nLiteralRegisters[5] = {};
+    std::uint32_t m_nRawUAVNum = 0xFFFFFFFFu;
+    std::set<std::uint32_t> m_UAVNums;
+    std::set<std::uint32_t> m_PrivateUAVNums;
+    std::uint32_t m_nResultsUAVNum = 0xFFFFFFFFu;
+    std::uint32_t m_nExecMaskUAVNum = 0xFFFFFFFFu;
+    bool m_bVarnholm = true;
+    std::string m_DeviceName;
+    bool m_b64BitAddressSpace = false;
+    std::map<std::uint32_t, std::int32_t> m_maxThreadPerGroup;
+    std::map<std::uint32_t, ShaderUtils::ThreadID> m_numThreadPerGroup;
+    std::map<InstructionNumber, Register> m_RegisterOutput;
+    std::set<InstructionNumber> m_GlobalWrites; // global stores and atomics: never stepped over fast
+
+    // Session state.
+    bool m_bHasBeenExecuted = false;
+    bool m_bRanWholeKernel = false;
+    bool m_bLastRunAtTopLevel = false; // the last run's stop had no loop state and no open call
+    bool m_bLastMoveFailed = false;
+    std::deque<std::deque<ProgramCounter>> m_CallStackHistory; // the call stack of every step in the history
+    std::optional<bool> m_PendingNext; // the next instruction is known for this move (a run computed it)
+    ProgramCounter m_lastGlobalStore;
+    std::deque<PatchPoint> m_ExecuteList;
+    std::map<ProgramCounter, std::uint64_t> m_ExecMaskHistory;
+
+    // Patched-kernel cache: one entry.
+    IL* m_pPatchedShader = nullptr; // malloc'ed, owned
+    std::size_t m_nPatchedShaderSize = 0;
+    ProgramCounter m_PatchedPC;
+    std::vector<Register> m_PatchedRegs;
+    bool m_bPatchedShaderInstalled = false;
+};
+
+} // namespace NEB_ShaderDebugger

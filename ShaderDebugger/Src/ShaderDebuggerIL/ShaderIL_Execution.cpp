@@ -1,0 +1,295 @@
+// Stop-point execution: the session's start with the constant-buffer dump, and the runs of the queued stop
+// points, one per captured register, through the engine and its host.
+#include "ShaderDebuggerIL.h"
+#include "ShaderDebuggerShaderIL.h"
+
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderTextUtils.h"
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+constexpr std::uint32_t g_PrivateSlotBytes = 16;
+}
+
+bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
+{
+    if (!CShaderDebuggerShader::StartDebugging(mode))
+    {
+        return false;
+    }
+    m_ExecMaskHistory.clear();
+    m_ExecuteList.clear();
+    m_CallStackHistory.clear();
+    m_lastGlobalStore = ProgramCounter(0);
+    m_bRanWholeKernel = false;
+    m_PendingNext.reset();
+    if (!DumpKernelABIConstantBuffer())
+    {
+        SD_CHECK_MSG(GetHost(), false, "didDumpCB");
+        m_bIsDebugging = false;
+        return false;
+    }
+    // An entry call in the main program leads straight into the kernel function.
+    if (m_Instructions[0].GetOpCode() == IL_OP_CALL)
+    {
+        auto it = m_FunctionInstruction.find(m_Instructions[0].GetToken(1));
+        if (it != m_FunctionInstruction.end())
+        {
+            m_CallStack.push_front(m_nCurrentInstruction);
+            m_nCurrentInstruction = ProgramCounter(it->second);
+            m_nNextInstruction = m_nCurrentInstruction;
+        }
+    }
+    return UpdateTargetInstruction(false);
+}
+
+void CShaderDebuggerShaderIL::EndDebugging()
+{
+    CShaderDebuggerShader::EndDebugging();
+    m_bHasBeenExecuted = false;
+}
+
+bool CShaderDebuggerShaderIL::DumpKernelABIConstantBuffer()
+{
+    struct Step
+    {
+        const char* szMessage;
+        bool bOk;
+    };
+    // The dump replaces the installed image: whatever the cache held is no longer in the device.
+    m_PatchedPC = g_PC_NULL;
+    m_PatchedRegs.clear();
+    m_bPatchedShaderInstalled = false;
+    if (!CreateCBDumpShader())
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to create cb1 dump kernel.");
+        return false;
+    }
+    const bool bOk = (GetHost()->SetShader(GetShaderType(), m_pPatchedShader, m_nPatchedShaderSize) ||
+                      (SD_LOG(GetHost(), logERROR, "Failed to switch to cb1 dump kernel."), false)) &&
+                     (m_pDebugger->SwitchTargetBuffers() ||
+                      (SD_LOG(GetHost(), logERROR, "Failed to switch target buffer."), false)) &&
+                     (m_pDebugger->SetRegisterSelectorValue(0) ||
+                      (SD_LOG(GetHost(), logERROR, "Failed to set register selector value"), false)) &&
+                     (m_pDebugger->BindCBDumpBuffer() ||
+                      (SD_LOG(GetHost(), logERROR, "Failed to bind cbdump device buffer."), false)) &&
+                     (GetHost()->ExecuteShader() ||
+                      (SD_LOG(GetHost(), logERROR, "Failed to execute cb1 dump kernel."), false)) &&
+                     (m_pDebugger->UpdateCBDumpBuffer() ||
+                      (SD_LOG(GetHost(), logERROR, "Failed to update CBDump buffer."), false));
+    SD_SAFE_FREE(m_pPatchedShader);
+    m_nPatchedShaderSize = 0;
+    return bOk;
+}
+
+bool CShaderDebuggerShaderIL::UpdateTargetInstruction(bool bClearExecuteList)
+{
+    if (bClearExecuteList)
+    {
+        m_ExecuteList.clear();
+    }
+    m_ExecuteList.emplace_back(m_nCurrentInstruction, GetDestRegister(m_nCurrentInstruction));
+    return true;
+}
+
+void CShaderDebuggerShaderIL::UpdateExecMaskHistory(const ProgramCounter& pc,
+                                                    const CShaderDebuggerBuffer* pExecMask)
+{
+    if (pExecMask == nullptr)
+    {
+        return;
+    }
+    // Every plane of a 3-D dispatch counts.
+    m_ExecMaskHistory[pc] = pExecMask->GetTotalActiveItemCount();
+}
+
+bool CShaderDebuggerShaderIL::Draw()
+{
+    SD_CHECK_MSG(GetHost(), false, "draw?? doesn't have meaning");
+    return false;
+}
+
+bool CShaderDebuggerShaderIL::Execute(bool bUpdateHistory)
+{
+    bool bOk = true;
+    for (const PatchPoint& patchPoint : m_ExecuteList)
+    {
+        bOk = ExecutePatchPoint(patchPoint, bUpdateHistory) && bOk;
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderIL::ExecutePatchPoint(const PatchPoint& patchPoint, bool bUpdateHistory)
+{
+    if (!SD_CHECK(GetHost(), !patchPoint.m_registers.empty()))
+    {
+        return false;
+    }
+    bool bOk = true;
+    std::deque<Register> expanded;
+    if (!ExpandIndexedRegisters(patchPoint.m_pc, patchPoint.m_registers, expanded))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to expanded indexed registers");
+        bOk = false;
+    }
+    const std::vector<Register> vTargetRegs(expanded.begin(), expanded.end());
+    if (vTargetRegs.empty() || !SwitchShader(patchPoint.m_pc, vTargetRegs))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to switch shader");
+        return false;
+    }
+    for (std::uint32_t i = 0; i < vTargetRegs.size(); ++i)
+    {
+        bOk = RunRegister(patchPoint.m_pc, vTargetRegs[i], i) && bOk;
+    }
+    if (bOk && bUpdateHistory)
+    {
+        PushHistory(patchPoint.m_pc);
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderIL::RunRegister(const ProgramCounter& pc, const Register& reg,
+                                          std::uint32_t nSelector)
+{
+    // A run that cannot be set up completely is not made: its results would not be this stop's.
+    if (!m_pDebugger->SwitchTargetBuffers())
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to switch buffers");
+        return false;
+    }
+    if (!m_pDebugger->SetRegisterSelectorValue(nSelector))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to set register selector value");
+        return false;
+    }
+    if (!GetHost()->ExecuteShader())
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to execute shader");
+        return false;
+    }
+    m_bHasBeenExecuted = true;
+    m_bLastRunAtTopLevel = pc.m_LoopStack.empty() && m_CallStack.empty();
+    // Every run works on fresh copies and may store: what a user reads of memory must be read again.
+    m_pDebugger->SetGlobalResultDirtyFlag(pc);
+    const bool bRead = m_pDebugger->UpdateResults(pc, reg);
+    m_pDebugger->RestoreTargetBuffers();
+    if (!bRead)
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to read back results");
+    }
+    return bRead;
+}
+
+bool CShaderDebuggerShaderIL::SwitchShader(const ProgramCounter& pc, const std::vector<Register>& vRegs)
+{
+    // An unchanged stop point and register list reuse the image already installed: no new build.
+    if (m_bPatchedShaderInstalled && m_pPatchedShader != nullptr && pc == m_PatchedPC &&
+        vRegs == m_PatchedRegs)
+    {
+        return true;
+    }
+    m_bPatchedShaderInstalled = false;
+    m_PatchedPC = pc;
+    m_PatchedRegs = vRegs;
+    if (CreatePatchedShader(pc, vRegs) == nullptr)
+    {
+        m_PatchedPC = g_PC_NULL;
+        m_PatchedRegs.clear();
+        return false;
+    }
+    m_bPatchedShaderInstalled = GetHost()->SetShader(GetShaderType(), m_pPatchedShader, m_nPatchedShaderSize);
+    return m_bPatchedShaderInstalled;
+}
+
+bool CShaderDebuggerShaderIL::ExpandIndexedRegisters(const ProgramCounter& pc,
+                                                     const std::deque<Register>& registers,
+                                                     std::deque<Register>& newRegisters)
+{
+    std::set<Register> toExpand;
+    for (const Register& reg : registers)
+    {
+        if (reg == g_Reg_NULL || !IsRegTypeIndexed(reg.reg.type))
+        {
+            newRegisters.push_back(reg);
+            continue;
+        }
+        if (reg.reg.type != RT_IndexableTemp && reg.reg.type != RT_PrivateUAVAccess)
+        {
+            SD_CHECK_MSG(GetHost(), false,
+                         "reg->reg.type == RT_IndexableTemp || reg->reg.type == RT_PrivateUAVAccess");
+            continue;
+        }
+        if (reg.reg.pIndexRegister == nullptr)
+        {
+            newRegisters.push_back(reg);
+            continue;
+        }
+        toExpand.insert(Register(RegisterID(reg.reg.type, reg.reg.number, 0), COMP_All));
+    }
+    for (const Register& reg : toExpand)
+    {
+        // The declaration is in the stop's function or in one of its callers.
+        std::uint32_t nSize = 0;
+        bool bFound = false;
+        std::vector<InstructionNumber> scopes{pc.m_nPos};
+        for (const ProgramCounter& caller : m_CallStack)
+        {
+            scopes.push_back(caller.m_nPos);
+        }
+        for (InstructionNumber n : scopes)
+        {
+            auto scope = m_FunctionScope.find(n);
+            auto decls = scope == m_FunctionScope.end() ? m_DeclsFuncScopeMap.end()
+                                                        : m_DeclsFuncScopeMap.find(scope->second);
+            if (decls == m_DeclsFuncScopeMap.end())
+            {
+                continue;
+            }
+            const auto& sizes = reg.reg.type == RT_IndexableTemp ? decls->second.m_IndexedTempRegisterSizes
+                                                                 : decls->second.m_PrivateUAVSizes;
+            auto size = sizes.find(reg.reg.number);
+            if (size != sizes.end())
+            {
+                nSize = size->second;
+                bFound = true;
+                break;
+            }
+        }
+        if (!bFound)
+        {
+            // A private UAV declared in another function's scope still has one size for the whole kernel.
+            for (const auto& decls : m_DeclsFuncScopeMap)
+            {
+                const auto& sizes = reg.reg.type == RT_IndexableTemp ? decls.second.m_IndexedTempRegisterSizes
+                                                                     : decls.second.m_PrivateUAVSizes;
+                auto size = sizes.find(reg.reg.number);
+                if (size != sizes.end())
+                {
+                    nSize = size->second;
+                    bFound = true;
+                    break;
+                }
+            }
+        }
+        if (!bFound)
+        {
+            SD_CHECK_MSG(GetHost(), false, "Indexed reg decl not found in call stack");
+            return false;
+        }
+        const std::uint32_t nStep = reg.reg.type == RT_IndexableTemp ? 1 : g_PrivateSlotBytes;
+        for (std::uint32_t nIndex = 0; nIndex < nSize; nIndex += nStep)
+        {
+            Register element = reg;
+            element.reg.index = nIndex;
+            newRegisters.push_back(element);
+        }
+    }
+    return true;
+}
+
+} // namespace NEB_ShaderDebugger

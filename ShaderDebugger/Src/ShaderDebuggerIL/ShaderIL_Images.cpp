@@ -1,0 +1,274 @@
+// Patched kernel images: the patched IL put into a copy of the kernel's ELF image with metadata that
+// declares the debugger's three arguments, and the kernel that dumps the kernel-argument constant buffer.
+#include "ShaderDebuggerIL.h"
+#include "ShaderDebuggerShaderIL.h"
+
+#include "CLMetadata.h"
+#include "ElfUtils.h"
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerMessages.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <memory>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+constexpr const char* RESULT_ARGUMENT = "__neb_debug_result";
+constexpr const char* EXECMASK_ARGUMENT = "__neb_debug_execMask";
+constexpr const char* SELECTOR_ARGUMENT = "__neb_debug_outputSelector";
+constexpr std::uint32_t g_OutputAddressTemp = 1;
+constexpr std::uint32_t g_OutputTemp = 0;
+constexpr std::uint32_t g_LiteralSixteen = 4;
+
+std::unique_ptr<CCLMetadataPointerEntry> MakePointerEntry(unsigned int nRevision)
+{
+    if (nRevision >= 100)
+    {
+        auto pEntry = std::make_unique<CCLMetadataPointerEntryR100>();
+        pEntry->SetAccessType(CCLMetadataPointerEntryR87::AT_READ_WRITE);
+        pEntry->SetVolatileBit(false);
+        pEntry->SetRestrictBit(false);
+        return pEntry;
+    }
+    if (nRevision >= 87)
+    {
+        auto pEntry = std::make_unique<CCLMetadataPointerEntryR87>();
+        pEntry->SetAccessType(CCLMetadataPointerEntryR87::AT_READ_WRITE);
+        return pEntry;
+    }
+    return std::make_unique<CCLMetadataPointerEntry>();
+}
+
+bool AddPointer(CCLMetadata& metadata, unsigned int nRevision, const char* szName, const char* szType,
+                unsigned int nUav, unsigned int nAlignment)
+{
+    std::unique_ptr<CCLMetadataPointerEntry> pEntry = MakePointerEntry(nRevision);
+    pEntry->SetArgumentName(szName);
+    pEntry->SetDataType(szType);
+    pEntry->SetNumberOfElements(1);
+    pEntry->SetConstantBufferNumber(1);
+    pEntry->SetConstantBufferOffset(metadata.GetNextConstantBufferOffset());
+    pEntry->SetMemoryType("uav");
+    pEntry->SetBufferNumber(nUav);
+    pEntry->SetDataTypeAlignment(nAlignment);
+    if (!metadata.AddArgumentEntry(pEntry.get()))
+    {
+        return false;
+    }
+    pEntry.release(); // the document's now
+    return true;
+}
+} // namespace
+
+bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* pDest)
+{
+    if (!m_bVarnholm && metadata.GetUavNumber() != m_nRawUAVNum && !metadata.SetUavNumber(m_nRawUAVNum))
+    {
+        return false;
+    }
+    unsigned int nMajor = 0, nMinor = 0, nRevision = 0;
+    if (!metadata.GetVersion(&nMajor, &nMinor, &nRevision))
+    {
+        return false;
+    }
+    if (!AddPointer(metadata, nRevision, RESULT_ARGUMENT, "float", GetResultsUAVNum(), 16) ||
+        !AddPointer(metadata, nRevision, EXECMASK_ARGUMENT, "i32", GetExecMaskUAVNum(), 4))
+    {
+        return false;
+    }
+    auto pSelector = std::make_unique<CCLMetadataValueEntry>();
+    pSelector->SetArgumentName(SELECTOR_ARGUMENT);
+    pSelector->SetDataType("i32");
+    pSelector->SetNumberOfElements(1);
+    pSelector->SetConstantBufferNumber(1);
+    pSelector->SetConstantBufferOffset(metadata.GetNextConstantBufferOffset());
+    if (!metadata.AddArgumentEntry(pSelector.get()))
+    {
+        return false;
+    }
+    pSelector.release();
+    if (pDest != nullptr)
+    {
+        *pDest = metadata.ToString();
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel)
+{
+    const char* pBytes = static_cast<const char*>(GetShaderData());
+    const std::vector<char> image(pBytes, pBytes + GetShaderDataSize());
+    std::vector<IL> vProbe;
+    std::vector<char> result;
+    if (!NEB_ElfUtils::ExtractBinaryILFromElf(image, vProbe))
+    {
+        // Bare IL in, bare IL out.
+        result.resize(vTokens.size() * sizeof(IL));
+        std::memcpy(result.data(), vTokens.data(), result.size());
+    }
+    else
+    {
+        const std::string strKernel = GetHost()->GetShaderFunctionName(GetShaderType());
+        result = image;
+        std::string strMetadata;
+        CCLMetadata metadata;
+        std::string strPatched;
+        if (!NEB_ElfUtils::InsertBinaryILIntoElf(result, vTokens.data(), vTokens.size() * sizeof(IL),
+                                                 m_DeviceName))
+        {
+            SD_LOG(GetHost(), logERROR, "Failed to insert binary into ELF");
+            return false;
+        }
+        if (!NEB_ElfUtils::ExtractMetadataFromElf(image, strKernel, &strMetadata))
+        {
+            SD_LOG(GetHost(), logERROR, "Failed to get metadata from ELF");
+            return false;
+        }
+        if (!metadata.FromString(strMetadata))
+        {
+            return false;
+        }
+        if (m_OutlineMacroLabel != 0 && !bIsDumpKernel)
+        {
+            metadata.AddFunctionLabel(m_OutlineMacroLabel);
+        }
+        if (!PatchMetadata(metadata, &strPatched))
+        {
+            SD_LOG(GetHost(), logERROR, "Failed to patch metadata");
+            return false;
+        }
+        if (!NEB_ElfUtils::InsertMetadataIntoElf(result, strKernel, strPatched))
+        {
+            SD_LOG(GetHost(), logERROR, "Failed to insert metadata into ELF");
+            return false;
+        }
+        // The other kernels of the image are built with it: their local memory must not count.
+        std::list<std::string> kernels;
+        NEB_ElfUtils::ListAvailableMetadata(image, kernels);
+        for (const std::string& strOther : kernels)
+        {
+            if (strOther == strKernel)
+            {
+                continue;
+            }
+            std::string strText;
+            CCLMetadata other;
+            const bool bDone = NEB_ElfUtils::ExtractMetadataFromElf(image, strOther, &strText) &&
+                               other.FromString(strText) && other.SetLDSLimit(0) &&
+                               NEB_ElfUtils::InsertMetadataIntoElf(result, strOther, other.ToString());
+            if (!bDone)
+            {
+                SD_LOG(GetHost(), logWARNING, "Could not remove LDS declaration in metadata for kernel %s",
+                       strOther.c_str());
+            }
+        }
+        SD_LOG_TEXT(GetHost(), logVERBOSE, EscapePercent(strPatched));
+    }
+    IL* pNew = static_cast<IL*>(std::malloc(result.size()));
+    if (pNew == nullptr)
+    {
+        return Refuse(ES_CanNotDebug_OutOfMemory, true);
+    }
+    std::memcpy(pNew, result.data(), result.size());
+    SD_SAFE_FREE(m_pPatchedShader);
+    m_pPatchedShader = pNew;
+    m_nPatchedShaderSize = result.size();
+    return true;
+}
+
+const CShaderDebuggerShaderIL::IL*
+CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
+                                             const std::vector<Register>& vTargetRegs)
+{
+    if (!IsShaderDebuggable(GetMode()) || GetHost() == nullptr)
+    {
+        return nullptr;
+    }
+    SD_LOG(GetHost(), logVERBOSE, "Patching shader to %u\n", target.m_nPos);
+    std::vector<IL> vTokens;
+    if (!PatchILTokens(target, vTargetRegs, vTokens))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to patch IL");
+        return nullptr;
+    }
+    if (!StoreImage(vTokens, false))
+    {
+        return nullptr;
+    }
+    if (GetHost()->GetLoggingLevel() > logTRACE)
+    {
+        std::string strText;
+        if (GetHost()->DisassembleShader(vTokens.data(), vTokens.size() * sizeof(IL), strText))
+        {
+            SD_LOG_TEXT(GetHost(), logVERBOSE, EscapePercent(strText));
+        }
+    }
+    return m_pPatchedShader;
+}
+
+bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
+{
+    std::vector<IL> vInput;
+    bool bIsElf = false;
+    if (!LoadShaderIL(vInput, bIsElf, nullptr) || vInput.empty())
+    {
+        return false;
+    }
+    CInputTokenStream<IL> src(m_pDebugger, vInput.data(), vInput.size());
+    COutputTokenStream<IL> dest(m_pDebugger, 256);
+    IL token = 0;
+    if (src.PeekToken(token) && (token & 0xFFFF) == IL_OP_MACRODEF && !CopyMacros(src, dest))
+    {
+        return false;
+    }
+    IL header[2] = {};
+    if (!src.ReadTokens(header, 2))
+    {
+        return false;
+    }
+    dest.WriteToken(header[0]);
+    dest.WriteToken(header[1]);
+    // A main program alone: every entry of cb1 stored 16 bytes apart from the address in cb1[K].
+    InitResourcesAndRegisters(dest, false, ProgramCounter(0));
+    WriteInstruction(dest, IL_DCL_MAX_THREAD_PER_GROUP);
+    WriteImmediate32(dest, 256);
+    const Register address = Temp(g_OutputAddressTemp, AddressMask());
+    MovDestSrc(dest, address,
+               CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, GetOutputConstantBufferIndex(), AddressMask()));
+    for (std::uint32_t i = 0; i < m_nKernelABIConstantBufferSize; ++i)
+    {
+        MovDestSrc(dest, Temp(g_OutputTemp), CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, i));
+        UavRawStore(dest, GetResultsUAVNum(), Register(RegisterID(RT_GENERIC_MEM, 0, 0), COMP_All), address,
+                    Temp(g_OutputTemp));
+        if (m_b64BitAddressSpace)
+        {
+            WriteInstruction(dest, IL_OP_I64_ADD);
+            WriteDestReg(dest, IL_REGTYPE_TEMP, address.reg.number, COMP_xy);
+            WriteSourceReg(dest, address, EXTD_Repeat);
+            WriteSourceReg(dest, Literal(g_LiteralSixteen, COMP_x), EXTD_ZeroFill);
+        }
+        else
+        {
+            IAddDestSrcSrc(dest, address, address, Literal(g_LiteralSixteen, COMP_x));
+        }
+    }
+    WriteInstruction(dest, IL_OP_RET_DYN);
+    WriteInstruction(dest, IL_OP_ENDMAIN);
+    WriteInstruction(dest, IL_OP_END);
+    vTokens.assign(dest.GetStream(), dest.GetStream() + dest.GetTokensWritten());
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::CreateCBDumpShader()
+{
+    std::vector<IL> vTokens;
+    return CreateCBDumpTokens(vTokens) && StoreImage(vTokens, true);
+}
+
+} // namespace NEB_ShaderDebugger

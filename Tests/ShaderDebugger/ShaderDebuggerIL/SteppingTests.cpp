@@ -1,0 +1,60 @@
+#include "ILSession.h"
+
+using namespace ILEngineTest;
+
+namespace
+{
+Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
+{
+    Dispatch dispatch;
+    dispatch.globalSize = {nItems, 1, 1};
+    dispatch.localSize = {nGroup, 1, 1};
+    return dispatch;
+}
+} // namespace
+
+TEST(Stepping, StraightCodeShowsEveryWrittenRegisterAndEndsWithTheKernelsResult)
+{
+    Session session(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0xDEAD))},
+                    Linear(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    // The first stop is the kernel function's func line; each step then moves one line.
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), 8u);
+    struct Expect
+    {
+        unsigned line;
+        const char* reg;
+        std::uint32_t (*value)(std::uint32_t gid);
+    };
+    const Expect expected[] = {
+        {9, "r0", [](std::uint32_t gid) { return gid; }},
+        {10, "r1", [](std::uint32_t gid) { return 3 * gid; }},
+        {11, "r1", [](std::uint32_t gid) { return 3 * gid + 2; }},
+        {12, "r2", [](std::uint32_t gid) { return gid * 4; }},
+    };
+    for (const Expect& e : expected)
+    {
+        ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+        EXPECT_EQ(session.Debugger().GetCurrentLine(), e.line);
+        const std::vector<Words4> values = session.Values(e.reg);
+        ASSERT_EQ(values.size(), 8u) << e.reg << " at line " << e.line << session.Log();
+        for (std::uint32_t gid = 0; gid < 8; ++gid)
+        {
+            EXPECT_EQ(values[gid][0], e.value(gid))
+                << e.reg << " of work-item " << gid << " at line " << e.line;
+        }
+        EXPECT_EQ(session.Mask(), std::vector<std::uint32_t>(8, 1));
+    }
+    while (session.Debugger().Step())
+    {
+    }
+    EXPECT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
+    EXPECT_TRUE(session.Debugger().HasRunWholeKernel());
+    session.Debugger().EndDebugging(true);
+    std::vector<std::uint32_t> expectedOut;
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        expectedOut.push_back(3 * gid + 2);
+    }
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), expectedOut);
+}
