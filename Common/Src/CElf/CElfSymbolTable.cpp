@@ -159,17 +159,20 @@ bool CElfSymbolTable::RemoveSymbol(const std::string& name)
 void CElfSymbolTable::RemoveSymbolsInSection(const CElfSection* pSection)
 {
     // Symbols with a reserved section number have no section; they never belong to a removed one.
-    if (pSection == nullptr)
+    if (pSection != nullptr)
     {
-        return;
+        RemoveSymbolsWhere([pSection](const TableEntry& entry) { return entry.symSection == pSection; });
     }
-    // One pass, since a section may hold many of the table's symbols.
+}
+
+void CElfSymbolTable::RemoveSymbolsWhere(const std::function<bool(const TableEntry&)>& remove)
+{
     std::vector<TableEntry> kept;
     kept.reserve(m_Table.size());
     std::size_t localsRemoved = 0;
     for (std::size_t i = 0; i < m_Table.size(); ++i)
     {
-        if (m_Table[i].symSection != pSection)
+        if (!remove(m_Table[i]))
         {
             // An entry kept behind a removed one moves to a lower index.
             m_bIndexesMoved = m_bIndexesMoved || kept.size() != i;

@@ -6,6 +6,7 @@
 
 #include "CElf/CElfSection.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
     bool RemoveSymbol(const std::string& name);
     // Removes every entry that belongs to `pSection`.
     void RemoveSymbolsInSection(const CElfSection* pSection);
+    // Removes every entry for which `remove` is true, in one pass; removed locals lower the local count.
+    void RemoveSymbolsWhere(const std::function<bool(const TableEntry&)>& remove);
 
     void SetExtendedIndexSection(CElfSection* pSection) { m_ExtendedIndexSection = pSection; }
 

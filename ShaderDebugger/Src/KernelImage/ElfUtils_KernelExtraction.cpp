@@ -17,12 +17,12 @@ namespace
 void RemoveKernelSymbolsOfKind(CElfSymbolTable& symbols, const std::string& strKind,
                                const std::string& strKeep, bool bAll)
 {
-    for (auto it = symbols.SymbolsBegin(); it != symbols.SymbolsEnd();)
-    {
-        std::string kernel;
-        const bool remove = KernelNameOfSymbol(it->symName, strKind, kernel) && (bAll || kernel != strKeep);
-        it = remove ? symbols.RemoveSymbol(it) : it + 1;
-    }
+    symbols.RemoveSymbolsWhere(
+        [&](const CElfSymbolTable::TableEntry& entry)
+        {
+            std::string kernel;
+            return KernelNameOfSymbol(entry.symName, strKind, kernel) && (bAll || kernel != strKeep);
+        });
 }
 
 } // namespace
