@@ -287,3 +287,23 @@ TEST(Executor, APatchedKernelCapturesTheStopOfEveryWorkItem)
         EXPECT_EQ(results[gid * 4 + 1], 0u) << "work-item " << gid;
     }
 }
+
+TEST(Executor, AnOutlineMacroRunsInPlaceAndItsReturnLeavesTheFunction)
+{
+    const auto program = BuildOrFail(KernelText("OutlineMacro.il"));
+    ASSERT_TRUE(program);
+    EXPECT_EQ(InfoOf(*program).macros, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(InfoOf(*program).entryCall, 1u);
+    const std::uint32_t global = 12;
+    std::vector<std::uint32_t> out(global, 7);
+    Arguments arguments;
+    arguments.Set(0, 0, 0x2000);
+    LaunchSetup setup = Setup1D(global, 4, arguments);
+    setup.buffers = {{0x2000, BytesOf(out)}};
+
+    const LaunchResult result = Launch(*program, setup);
+
+    ASSERT_TRUE(result.ok()) << result.message;
+    for (std::uint32_t i = 0; i < global; ++i)
+        EXPECT_EQ(out[i], i % 2 == 1 ? 7u : i + 100) << "work-item " << i;
+}
