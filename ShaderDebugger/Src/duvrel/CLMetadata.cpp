@@ -64,12 +64,13 @@ bool AppendAsTyped(std::vector<CCLMetadataEntry*>& vEntries, const CCLMetadataEn
     {
         return false;
     }
-    vEntries.push_back(pTyped.get());
+    // Room first, so that the list takes the entry without failing once it is no longer owned here.
+    vEntries.reserve(vEntries.size() + 1);
     if (ppTypedEntry != nullptr)
     {
         *ppTypedEntry = pTyped.get();
     }
-    pTyped.release();
+    vEntries.push_back(pTyped.release());
     return true;
 }
 
@@ -516,7 +517,7 @@ bool CCLMetadata::AddFunctionLabel(unsigned int nFuncId)
     }
     auto pFunction = std::make_unique<CCLMetadataFunctionEntry>();
     pFunction->SetFunctionLabels({nFuncId});
-    m_vEntries.insert(m_vEntries.end() - 1, pFunction.get());
-    pFunction.release();
+    m_vEntries.reserve(m_vEntries.size() + 1);
+    m_vEntries.insert(m_vEntries.end() - 1, pFunction.release());
     return true;
 }
