@@ -193,11 +193,11 @@ void WriteImageSlot(std::vector<std::uint8_t>& cb1, size_t nOffset, const Mem& m
     }
 }
 
-cl_int PlanLaunch(const KernelDefinition& definition, const std::vector<ArgumentValue>& values,
-                  const Dispatch& dispatch, LaunchPlan& plan)
+// cb1 from the captured arguments, with the buffers and images they name and the local memory they take.
+cl_int PlanArguments(const KernelDefinition& definition, const std::vector<ArgumentValue>& values,
+                     LaunchPlan& plan)
 {
     const KernelImage::KernelMetadata& metadata = definition.metadata;
-    const Machine::ProgramInfo& info = Machine::InfoOf(*definition.program);
     size_t nCbSize = 16;
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -205,7 +205,9 @@ cl_int PlanLaunch(const KernelDefinition& definition, const std::vector<Argument
             std::max(nCbSize, metadata.arguments[i].nCbOffset + SlotBytes(metadata.arguments[i], values[i]));
     }
     plan.cb1.assign((nCbSize + 15) / 16 * 16, 0);
-    std::uint32_t nLocal = std::max(info.localMemoryBytes, metadata.localMemoryBytes);
+    std::uint32_t nLocal =
+        std::max(Machine::InfoOf(*definition.program).localMemoryBytes, metadata.localMemoryBytes);
+    // One buffer per storage: sub-buffers lie inside their parent, and the machine takes no overlapping ones.
     std::map<const Storage*, Machine::Buffer> buffers;
     size_t nPointer = metadata.b64BitPointers ? 8 : 4;
     for (size_t i = 0; i < values.size(); ++i)
@@ -250,26 +252,65 @@ cl_int PlanLaunch(const KernelDefinition& definition, const std::vector<Argument
     {
         plan.setup.buffers.push_back(buffer.second);
     }
-    for (const Machine::UavDeclaration& uav : info.uavs)
+    plan.setup.localMemoryBytes = nLocal;
+    plan.setup.arguments =
+        std::span<const std::byte>(reinterpret_cast<const std::byte*>(plan.cb1.data()), plan.cb1.size());
+    return CL_SUCCESS;
+}
+
+// Private memory per work-item, from the metadata, for every private UAV whose size the IL leaves open and
+// for the metadata's private UAV when the IL does not declare it.
+std::vector<Machine::PrivateMemory> PrivateMemoryOf(const KernelDefinition& definition)
+{
+    const KernelImage::KernelMetadata& metadata = definition.metadata;
+    std::vector<Machine::PrivateMemory> memory;
+    if (metadata.privateMemoryBytes == 0)
     {
-        if (uav.access == Machine::UavAccess::Private && uav.size == 0 && metadata.privateMemoryBytes != 0)
+        return memory;
+    }
+    bool bMetadataUavDeclared = false;
+    for (const Machine::UavDeclaration& uav : Machine::InfoOf(*definition.program).uavs)
+    {
+        bMetadataUavDeclared =
+            bMetadataUavDeclared || (metadata.privateUavId && uav.id == *metadata.privateUavId);
+        if (uav.access == Machine::UavAccess::Private && uav.size == 0)
         {
-            plan.setup.privateMemory.push_back({uav.id, metadata.privateMemoryBytes});
+            memory.push_back({uav.id, metadata.privateMemoryBytes});
         }
     }
-    for (const KernelImage::KernelSampler& sampler : metadata.samplers)
+    if (metadata.privateUavId && !bMetadataUavDeclared)
     {
-        plan.setup.samplers.push_back({sampler.id, (sampler.value & g_SamplerNormalized) != 0,
-                                       ToAddressing(sampler.value), (sampler.value & g_SamplerLinear) != 0});
+        memory.push_back({*metadata.privateUavId, metadata.privateMemoryBytes});
     }
+    return memory;
+}
+
+std::vector<Machine::Sampler> SamplersOf(const KernelDefinition& definition)
+{
+    std::vector<Machine::Sampler> samplers;
+    for (const KernelImage::KernelSampler& sampler : definition.metadata.samplers)
+    {
+        samplers.push_back({sampler.id, (sampler.value & g_SamplerNormalized) != 0,
+                            ToAddressing(sampler.value), (sampler.value & g_SamplerLinear) != 0});
+    }
+    return samplers;
+}
+
+cl_int PlanLaunch(const KernelDefinition& definition, const std::vector<ArgumentValue>& values,
+                  const Dispatch& dispatch, LaunchPlan& plan)
+{
+    cl_int error = PlanArguments(definition, values, plan);
+    if (error != CL_SUCCESS)
+    {
+        return error;
+    }
+    plan.setup.privateMemory = PrivateMemoryOf(definition);
+    plan.setup.samplers = SamplersOf(definition);
     plan.setup.dimensions = dispatch.dimensions;
     plan.setup.globalSize = dispatch.global;
     plan.setup.localSize = dispatch.local;
     plan.setup.globalOffset = dispatch.offset;
-    plan.setup.localMemoryBytes = nLocal;
     plan.setup.instructionBudget = CurrentSettings().instructionBudget;
-    plan.setup.arguments =
-        std::span<const std::byte>(reinterpret_cast<const std::byte*>(plan.cb1.data()), plan.cb1.size());
     return CL_SUCCESS;
 }
 
