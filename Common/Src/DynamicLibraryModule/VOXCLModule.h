@@ -47,7 +47,9 @@ public:
     void Initialize();
     bool IsLoaded() const { return m_ModuleLoaded; }
 
-#define QUILLON_VOXCL_DECLARE_MEMBER(name) decltype(&::voxcl##name) name = nullptr;
+    // A declarator cannot be parenthesised.
+#define QUILLON_VOXCL_DECLARE_MEMBER(name)                                                                   \
+    decltype(&::voxcl##name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     QUILLON_VOXCL_ENTRIES(QUILLON_VOXCL_DECLARE_MEMBER)
 #undef QUILLON_VOXCL_DECLARE_MEMBER
 

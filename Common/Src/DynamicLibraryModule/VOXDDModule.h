@@ -38,7 +38,9 @@ public:
     void Initialize();
     bool IsLoaded() const { return m_ModuleLoaded; }
 
-#define QUILLON_VOXDD_DECLARE_MEMBER(name) decltype(&::voxddi##name) name = nullptr;
+    // A declarator cannot be parenthesised.
+#define QUILLON_VOXDD_DECLARE_MEMBER(name)                                                                   \
+    decltype(&::voxddi##name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     QUILLON_VOXDD_ENTRIES(QUILLON_VOXDD_DECLARE_MEMBER)
 #undef QUILLON_VOXDD_DECLARE_MEMBER
 

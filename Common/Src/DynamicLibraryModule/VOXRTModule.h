@@ -72,7 +72,9 @@ public:
     void Initialize();
     bool IsLoaded() const { return m_ModuleLoaded; }
 
-#define QUILLON_VOXRT_DECLARE_MEMBER(name) decltype(&::vox##name) name = nullptr;
+    // A declarator cannot be parenthesised.
+#define QUILLON_VOXRT_DECLARE_MEMBER(name)                                                                   \
+    decltype(&::vox##name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     QUILLON_VOXRT_ENTRIES(QUILLON_VOXRT_DECLARE_MEMBER)
 #undef QUILLON_VOXRT_DECLARE_MEMBER
 
