@@ -12,6 +12,8 @@ namespace
 {
 
 constexpr Elf64_Word UNSUPPORTED_SECTION_TYPES[] = {SHT_SHLIB, SHT_GROUP, SHT_SYMTAB_SHNDX};
+// How many times the file's size the sections' bytes may add up to.
+constexpr std::uint64_t MAX_OVERLAP_FACTOR = 2;
 
 bool ReadStream(std::istream& stream, std::vector<char>& bytes)
 {
@@ -190,9 +192,18 @@ bool CElf::ReadSections(const std::vector<char>& bytes)
     {
         return false;
     }
+    // Sections of a sound file do not overlap, so their bytes add up to at most the file. Damaged headers can
+    // make thousands of sections span the whole file; the copies must not multiply the memory it takes.
+    const std::uint64_t budget = MAX_OVERLAP_FACTOR * static_cast<std::uint64_t>(bytes.size());
+    std::uint64_t loaded = 0;
     for (std::size_t i = 0; i < m_Header.e_shnum; ++i)
     {
         if (!ReadSection(bytes, i, nameTable.GetData()))
+        {
+            return false;
+        }
+        loaded += m_Sections.back()->GetDataSize();
+        if (loaded > budget)
         {
             return false;
         }

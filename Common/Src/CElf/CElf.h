@@ -36,7 +36,8 @@ public:
     using SectionIterator = std::vector<CElfSection*>::iterator;
     using const_SectionIterator = std::vector<CElfSection*>::const_iterator;
 
-    // Each parses the whole input; on any failed check the image is not good().
+    // Each parses the whole input; on any failed check the image is not good(). Sections whose bytes overlap
+    // so much that together they exceed twice the input are refused.
     explicit CElf(const std::string& path);
     explicit CElf(std::istream* pStream);
     explicit CElf(const std::vector<char>& bytes);

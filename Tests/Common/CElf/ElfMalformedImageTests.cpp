@@ -170,6 +170,19 @@ const Mutation MUTATIONS[] = {
      [](auto& b, const Layout& l) { Poke(b, l.Header(".symtab", l.sizeAt), 8, 0x100000); }, true},
     {"alignment that is no power of two", "object32.o",
      [](auto& b, const Layout& l) { Poke(b, l.Header(".data", l.sizeAt + 12), 4, 12); }, true},
+    {"every data section spanning the whole file", "object64.o",
+     [](auto& b, const Layout& l)
+     {
+         for (const SectionRow& r : l.rows)
+         {
+             if (r.index != 0 && r.type != "NOBITS" && r.type != "SYMTAB" && r.type != "STRTAB")
+             {
+                 Poke(b, l.Header(r.name, l.offsetAt), 8, 0);
+                 Poke(b, l.Header(r.name, l.sizeAt), 8, b.size());
+             }
+         }
+     },
+     false},
     {"program headers past the end", "shared64.so",
      [](auto& b, const Layout&) { Poke(b, 32, 8, b.size() - 8); }, true},
 };
