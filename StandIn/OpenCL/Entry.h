@@ -103,16 +103,26 @@ public:
         return Bytes(values.data(), values.size() * sizeof(T));
     }
 
-    // Calls `visit` with each of the `nCount` pointers of a caller's array of pointers (a query such as
-    // CL_PROGRAM_BINARIES, whose block holds where to write); nothing for a size-only query.
+    // A query whose block is the caller's array of `nCount` pointers, each saying where to write (such as
+    // CL_PROGRAM_BINARIES): the block is checked and the size reported as for any answer, but the block is
+    // only read, and `visit` is called with each pointer; a size-only query visits nothing.
     template <class Visit>
-    void ForEachPointer(size_t nCount, Visit&& visit) const
+    cl_int ThroughPointers(size_t nCount, Visit&& visit) const
     {
+        if (m_pValue != nullptr && m_nSize < nCount * sizeof(void*))
+        {
+            return CL_INVALID_VALUE;
+        }
+        if (m_pSizeOut != nullptr)
+        {
+            *m_pSizeOut = nCount * sizeof(void*);
+        }
         auto* pPointers = static_cast<void**>(m_pValue);
         for (size_t i = 0; pPointers != nullptr && i < nCount; ++i)
         {
             visit(pPointers[i]);
         }
+        return CL_SUCCESS;
     }
 
 private:

@@ -284,24 +284,15 @@ cl_int Program::Answer(cl_program_info param, const InfoAnswer& answer) const
     case CL_PROGRAM_BINARY_SIZES:
         return answer.Array(std::vector<size_t>(m_Devices.size(), m_Binary.size()));
     case CL_PROGRAM_BINARIES:
-    {
-        // An array of the caller's pointers, one per device; a null pointer skips that device.
-        std::vector<void*> pointers(m_Devices.size(), nullptr);
-        cl_int error = answer.Array(pointers);
-        if (error != CL_SUCCESS)
-        {
-            return error;
-        }
-        answer.ForEachPointer(m_Devices.size(),
-                              [&](void* pDest)
-                              {
-                                  if (pDest != nullptr && !m_Binary.empty())
-                                  {
-                                      std::memcpy(pDest, m_Binary.data(), m_Binary.size());
-                                  }
-                              });
-        return CL_SUCCESS;
-    }
+        // A null pointer skips that device's binary.
+        return answer.ThroughPointers(m_Devices.size(),
+                                      [&](void* pDest)
+                                      {
+                                          if (pDest != nullptr && !m_Binary.empty())
+                                          {
+                                              std::memcpy(pDest, m_Binary.data(), m_Binary.size());
+                                          }
+                                      });
     case CL_PROGRAM_NUM_KERNELS:
     case CL_PROGRAM_KERNEL_NAMES:
     {

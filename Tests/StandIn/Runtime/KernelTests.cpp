@@ -198,3 +198,53 @@ TEST_F(KernelRuns, AKernelThatNeverEndsFailsItsLaunchAndSaysWhy)
     m_Queue = queue;
     m_Context = context;
 }
+
+TEST_F(KernelRuns, EachKernelOfAnImageRunsItsOwnFunction)
+{
+    std::vector<std::uint8_t> image =
+        PackKernels("TwoKernels", {{"vadd", "VectorAdd"}, {"histogram", "Histogram"}});
+    cl_program both = BuildImage(image);
+    ASSERT_NE(both, nullptr);
+    size_t nSize = 0;
+    ASSERT_EQ(clGetProgramInfo(both, CL_PROGRAM_KERNEL_NAMES, 0, nullptr, &nSize), CL_SUCCESS);
+    std::string names(nSize, '\0');
+    clGetProgramInfo(both, CL_PROGRAM_KERNEL_NAMES, nSize, names.data(), nullptr);
+    EXPECT_STREQ(names.c_str(), "histogram;vadd");
+    // The image comes back as it was given.
+    std::vector<std::uint8_t> binary(image.size());
+    unsigned char* pBinary = binary.data();
+    ASSERT_EQ(clGetProgramInfo(both, CL_PROGRAM_BINARIES, sizeof(pBinary), &pBinary, nullptr), CL_SUCCESS);
+    EXPECT_EQ(binary, image);
+
+    cl_int error = CL_SUCCESS;
+    cl_kernel histogram = clCreateKernel(both, "histogram", &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    m_Kernels.push_back(histogram);
+    std::vector<std::uint32_t> values = {1, 17, 33, 2, 5, 21};
+    cl_mem input = Input(values), bins = Buffer(CL_MEM_READ_WRITE, 16 * sizeof(std::uint32_t));
+    const std::uint32_t zero = 0;
+    clEnqueueFillBuffer(m_Queue, bins, &zero, sizeof(zero), 0, 16 * sizeof(zero), 0, nullptr, nullptr);
+    clSetKernelArg(histogram, 0, sizeof(cl_mem), &input);
+    clSetKernelArg(histogram, 1, sizeof(cl_mem), &bins);
+    ASSERT_EQ(Run(histogram, values.size(), nullptr), CL_SUCCESS);
+    std::vector<std::uint32_t> expected(16, 0);
+    expected[1] = 3;
+    expected[2] = 1;
+    expected[5] = 2;
+    EXPECT_EQ(ReadBack<std::uint32_t>(bins, 16), expected);
+
+    cl_program justAdd = BuildImage(image, "-ignore-env -use-debugil -just-kernel=vadd");
+    ASSERT_NE(justAdd, nullptr);
+    EXPECT_EQ(clCreateKernel(justAdd, "histogram", &error), nullptr);
+    EXPECT_EQ(error, CL_INVALID_KERNEL_NAME);
+    cl_kernel add = clCreateKernel(justAdd, "vadd", &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    m_Kernels.push_back(add);
+    std::vector<float> a = {1.5f, 2.5f}, b = {10.0f, 20.0f};
+    cl_mem bufferA = Input(a), bufferB = Input(b), bufferC = Buffer(CL_MEM_READ_WRITE, 2 * sizeof(float));
+    clSetKernelArg(add, 0, sizeof(cl_mem), &bufferA);
+    clSetKernelArg(add, 1, sizeof(cl_mem), &bufferB);
+    clSetKernelArg(add, 2, sizeof(cl_mem), &bufferC);
+    ASSERT_EQ(Run(add, 2, nullptr), CL_SUCCESS);
+    EXPECT_EQ(ReadBack<float>(bufferC, 2), (std::vector<float>{11.5f, 22.5f}));
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Control/StandInControlClient.h"
-#include "KernelImage/ElfWriter.h"
+#include "Machine/ImagePacker.h"
 
 #include <CL/cl.h>
 #include <gtest/gtest.h>
@@ -64,34 +64,36 @@ public:
         return text.str();
     }
 
-    // A kernel image of one kernel: the IL text of `strFile`.il in ".debugil", its metadata (`strFile`.meta)
-    // and a header in ".rodata", and a stand-in for compiled code in ".text".
-    static std::vector<std::uint8_t> PackKernel(const std::string& strFile, const std::string& strKernel)
+    // A kernel image of the IL text of `strILFile`.il and, for each kernel named, the metadata of its file
+    // (".meta" files of Tests/Kernels), packed as the stand-in's compiler hands images out.
+    static std::vector<std::uint8_t>
+    PackKernels(const std::string& strILFile, const std::vector<std::pair<std::string, std::string>>& kernels)
     {
-        using namespace StandIn::KernelImage;
-        std::string strIL = ReadKernelFile(strFile + ".il");
-        std::string strMetadata = ReadKernelFile(strFile + ".meta");
-        std::string strHeader(16, '\0');
-        std::vector<ElfSection> sections = {
-            {".debugil", 1, std::vector<std::uint8_t>(strIL.begin(), strIL.end())},
-            {".rodata", 1, {}},
-            {".text", 1, std::vector<std::uint8_t>(64, 0)},
-        };
-        auto& rodata = sections[1].data;
-        rodata.insert(rodata.end(), strMetadata.begin(), strMetadata.end());
-        rodata.insert(rodata.end(), strHeader.begin(), strHeader.end());
-        std::vector<ElfSymbol> symbols = {
-            {"__OpenCL_" + strKernel + "_metadata", 1, 0, strMetadata.size()},
-            {"__OpenCL_" + strKernel + "_header", 1, strMetadata.size(), strHeader.size()},
-        };
-        return WriteElf(true, 0x3FD, sections, symbols);
+        StandIn::Machine::KernelImageContents contents;
+        contents.debugIL = ReadKernelFile(strILFile + ".il");
+        for (const auto& kernel : kernels)
+        {
+            StandIn::Machine::PackedKernel packed;
+            packed.name = kernel.first;
+            packed.metadata = ReadKernelFile(kernel.second + ".meta");
+            packed.header = std::string(16, '\0');
+            packed.nebil = contents.debugIL;
+            contents.kernels.push_back(packed);
+        }
+        StandIn::Machine::PackResult packed = StandIn::Machine::PackKernelImage(contents);
+        EXPECT_TRUE(packed.ok()) << packed.error;
+        return std::vector<std::uint8_t>(packed.image.begin(), packed.image.end());
     }
 
-protected:
-    // The kernel built from its image; fails the test with the build log when it does not build.
-    cl_kernel BuildKernel(const std::string& strFile, const std::string& strKernel, const char* pOptions = "")
+    // A kernel image of one kernel, whose IL and metadata share the file name.
+    static std::vector<std::uint8_t> PackKernel(const std::string& strFile, const std::string& strKernel)
     {
-        std::vector<std::uint8_t> image = PackKernel(strFile, strKernel);
+        return PackKernels(strFile, {{strKernel, strFile}});
+    }
+
+    // A program built from an image; fails the test with the build log when it does not build.
+    cl_program BuildImage(const std::vector<std::uint8_t>& image, const char* pOptions = "")
+    {
         const unsigned char* pBytes = image.data();
         size_t nSize = image.size();
         cl_int error = CL_SUCCESS;
@@ -105,9 +107,22 @@ protected:
         m_Programs.push_back(program);
         if (clBuildProgram(program, 1, &m_Device, pOptions, nullptr, nullptr) != CL_SUCCESS)
         {
-            ADD_FAILURE() << strFile << " does not build:\n" << BuildLog(program);
+            ADD_FAILURE() << "the image does not build:\n" << BuildLog(program);
             return nullptr;
         }
+        return program;
+    }
+
+protected:
+    // The kernel built from its one-kernel image.
+    cl_kernel BuildKernel(const std::string& strFile, const std::string& strKernel, const char* pOptions = "")
+    {
+        cl_program program = BuildImage(PackKernel(strFile, strKernel), pOptions);
+        if (program == nullptr)
+        {
+            return nullptr;
+        }
+        cl_int error = CL_SUCCESS;
         cl_kernel kernel = clCreateKernel(program, strKernel.c_str(), &error);
         EXPECT_EQ(error, CL_SUCCESS) << strKernel;
         if (kernel != nullptr)
