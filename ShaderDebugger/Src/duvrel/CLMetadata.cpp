@@ -1,6 +1,8 @@
 #include "CLMetadata.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -398,9 +400,11 @@ unsigned int CCLMetadata::GetNextConstantBufferOffset() const
     {
         return 0;
     }
-    unsigned int nEnd = 0;
+    // A slot that ends beyond what 32 bits count ends at the largest value, which no layout accepts,
+    // rather than wrapping round to a small end.
+    uint64_t nEnd = 0;
     auto extend = [&nEnd](unsigned int nOffset, unsigned int nSize)
-    { nEnd = std::max(nEnd, nOffset + nSize); };
+    { nEnd = std::max(nEnd, uint64_t{nOffset} + nSize); };
     for (const CCLMetadataEntry* pEntry : m_vEntries)
     {
         if (const auto* pImage = dynamic_cast<const CCLMetadataImageEntry*>(pEntry))
@@ -416,7 +420,7 @@ unsigned int CCLMetadata::GetNextConstantBufferOffset() const
             extend(pPointer->GetConstantBufferOffset(), pPointer->GetConstantBufferEntrySize());
         }
     }
-    return nEnd;
+    return static_cast<unsigned int>(std::min<uint64_t>(nEnd, std::numeric_limits<unsigned int>::max()));
 }
 
 const std::vector<CCLMetadataEntry*>& CCLMetadata::GetEntries() const

@@ -4,6 +4,8 @@
 #include "CLMetadataEntry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -243,10 +245,12 @@ unsigned int CCLMetadataValueEntry::GetElementSize() const
 
 unsigned int CCLMetadataValueEntry::GetConstantBufferEntrySize() const
 {
-    // Every element takes at least one 32-bit component, and the argument whole 16-byte slots.
-    const unsigned int nElementBytes = std::max(GetElementSize(), 4u);
-    const unsigned int nBytes = GetNumberOfElements() * nElementBytes;
-    return (nBytes + 15u) & ~15u;
+    // Every element takes at least one 32-bit component, and the argument whole 16-byte slots. A count that
+    // no constant buffer holds gives the largest size, which no slot layout accepts, rather than wrapping
+    // round to a small one.
+    const uint64_t nElementBytes = std::max(GetElementSize(), 4u);
+    const uint64_t nBytes = (uint64_t{GetNumberOfElements()} * nElementBytes + 15u) & ~uint64_t{15};
+    return static_cast<unsigned int>(std::min<uint64_t>(nBytes, std::numeric_limits<unsigned int>::max()));
 }
 
 // --- Pointer forms of later revisions

@@ -119,6 +119,28 @@ TEST(Metadata, EachPointerFormRoundTripsByteForByte)
     }
 }
 
+TEST(Metadata, SlotsBeyondThirtyTwoBitsDoNotWrapToASmallEnd)
+{
+    struct EndCase
+    {
+        const char* argument;
+        unsigned int nEnd;
+    };
+    const EndCase cases[] = {
+        // 2^30 elements of four bytes are 2^32 bytes.
+        {";value:v:i32:1073741824:1:0", 4294967295u},
+        {";pointer:p:float:1:1:4294967290:uav:11:4:RW:0:0", 4294967295u},
+        {";image:i:2D:RO:0:1:4294967264", 4294967295u},
+        {";image:i:2D:RO:0:1:4294967232", 4294967264u},
+    };
+    for (const EndCase& c : cases)
+    {
+        CCLMetadata metadata;
+        ASSERT_TRUE(metadata.FromString(Lines({";ARGSTART:f", ";version:3:1:104", c.argument, ";ARGEND:f"})));
+        EXPECT_EQ(metadata.GetNextConstantBufferOffset(), c.nEnd) << c.argument;
+    }
+}
+
 TEST(Metadata, TheLaterPointerFormsReadTheirExtraFields)
 {
     CCLMetadata metadata;
