@@ -81,7 +81,7 @@ S Low24Signed(U v)
 }
 U IMul24(U a, U b, U)
 {
-    return static_cast<U>(Low24Signed(a) * Low24Signed(b));
+    return static_cast<U>(static_cast<S64>(Low24Signed(a)) * Low24Signed(b));
 }
 U UMul24(U a, U b, U)
 {
