@@ -214,6 +214,36 @@ TEST(CorpusContainer, WritingAgainKeepsEveryKnownChunkByteForByte)
     }
 }
 
+// The type at each offset describes the same thing: class, type, rows, columns, elements, member count, name,
+// and members of the same names and types, at any depth.
+void ExpectSameType(const D3D10ShaderObject& a, std::uint32_t nTypeA, const D3D10ShaderObject& b,
+                    std::uint32_t nTypeB, const std::string& strName, int nDepth)
+{
+    ASSERT_EQ(1u, a.GetTypes().count(nTypeA)) << strName;
+    ASSERT_EQ(1u, b.GetTypes().count(nTypeB)) << strName;
+    const auto& typeA = a.GetTypes().at(nTypeA);
+    const auto& typeB = b.GetTypes().at(nTypeB);
+    EXPECT_TRUE(std::equal(typeA.bytes.begin(), typeA.bytes.begin() + 12, typeB.bytes.begin())) << strName;
+    EXPECT_EQ(a.GetString(typeA.GetNameOffset()), b.GetString(typeB.GetNameOffset())) << strName;
+    const auto membersA = a.GetTypeMembers().find(nTypeA);
+    const auto membersB = b.GetTypeMembers().find(nTypeB);
+    ASSERT_EQ(membersA == a.GetTypeMembers().end(), membersB == b.GetTypeMembers().end()) << strName;
+    if (membersA == a.GetTypeMembers().end() || nDepth > 8)
+    {
+        return;
+    }
+    ASSERT_EQ(membersA->second.size(), membersB->second.size()) << strName;
+    for (std::size_t m = 0; m < membersA->second.size(); ++m)
+    {
+        EXPECT_EQ(a.GetString(membersA->second[m].dwNameOffset),
+                  b.GetString(membersB->second[m].dwNameOffset))
+            << strName;
+        EXPECT_EQ(membersA->second[m].dwOffset, membersB->second[m].dwOffset) << strName;
+        ExpectSameType(a, membersA->second[m].dwTypeOffset, b, membersB->second[m].dwTypeOffset, strName,
+                       nDepth + 1);
+    }
+}
+
 TEST(CorpusContainer, RebuiltSignaturesAndResourceDefinitionsParseIntoTheSameTables)
 {
     SKIP_WITHOUT_CORPUS();
@@ -251,6 +281,7 @@ TEST(CorpusContainer, RebuiltSignaturesAndResourceDefinitionsParseIntoTheSameTab
                 << c.strName;
             EXPECT_EQ(before.dwStartOffset, after.dwStartOffset) << c.strName;
             EXPECT_EQ(original.GetVariableDefaults()[v], reread.GetVariableDefaults()[v]) << c.strName;
+            ExpectSameType(original, before.dwTypeOffset, reread, after.dwTypeOffset, c.strName, 0);
         }
         EXPECT_EQ(original.GetCreator(), reread.GetCreator()) << c.strName;
     }
@@ -404,6 +435,24 @@ TEST(CorpusContainer, Vkd3dAcceptsOurChecksumAtEveryEdgeOfTheLastBlock)
             << nRest;
     }
     fs::remove_all(folder);
+}
+
+// The compiler lays out a signature as the writer does: elements, each name once, fill to four bytes.
+TEST(CorpusContainer, RebuiltSignaturesAreTheCompilersOwnBytes)
+{
+    SKIP_WITHOUT_CORPUS();
+    for (const Container& c : Corpus())
+    {
+        const std::map<std::uint32_t, Bytes> chunks = ChunksByTag(c.bytes);
+        D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(object.RebuildISGNChunk() && object.RebuildOSGNChunk()) << c.strName;
+        const std::unique_ptr<IBlob> pBlob(
+            object.CreateShaderBlob(g_nChunk_ISGN | g_nChunk_OSGN | g_nChunk_ShaderCode));
+        ASSERT_NE(nullptr, pBlob) << c.strName;
+        const std::map<std::uint32_t, Bytes> rebuilt = ChunksByTag(BlobBytes(*pBlob));
+        EXPECT_EQ(chunks.at(g_nFourCC_ISGN), rebuilt.at(g_nFourCC_ISGN)) << c.strName;
+        EXPECT_EQ(chunks.at(g_nFourCC_OSGN), rebuilt.at(g_nFourCC_OSGN)) << c.strName;
+    }
 }
 
 } // namespace

@@ -209,4 +209,22 @@ TEST(ChunkWriter, AContainerWithoutDefinitionsGetsThemForItsOwnModel)
     }
 }
 
+TEST(ChunkWriter, ShaderModel4TypesAreWrittenInTheirSixteenBytes)
+{
+    const Bytes rdef = ResourceDefinitions(0xFFFF0400, {{"cb0", 0, 0, 1}},
+                                           {{"cb0", 16, {{"a", 0, 16, 0, {}}}}}, {{1, 3, 1, 4, "", {}}}, "c");
+    const Bytes container = Container({rdef, OnePosition(), Minimal()});
+    D3D10ShaderObject object(container.data(), container.size());
+    ASSERT_TRUE(object.BuildRDEFChunk());
+    const Bytes data = Data(HeldBytes(object.GetRDEFChunk()));
+    // Header 28, binding 32, "cb0" 4, buffer 24, variable 24, "a" 2 and fill 2, type 16, "c" 2 and fill 2.
+    EXPECT_EQ(136u, data.size());
+    EXPECT_EQ(64u, ReadU32(data, 4)) << "the constant buffer";
+    EXPECT_EQ(88u, ReadU32(data, 64 + 8)) << "its variables";
+    EXPECT_EQ(112u, ReadU32(data, 88)) << "the variable's name";
+    EXPECT_EQ(116u, ReadU32(data, 88 + 16)) << "the variable's type";
+    EXPECT_EQ(132u, ReadU32(data, 24)) << "the creator";
+    EXPECT_EQ(4u, data[116 + 6]) << "columns";
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "CElf/ZRP_MemoryBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -48,8 +49,12 @@ class CDataPacker
 {
 public:
     // `nBase`: the bytes in the buffer before the chunk data (the 8-byte chunk header), so that offsets come
-    // out relative to the data.
-    explicit CDataPacker(std::uint64_t nBase) : m_nBase(nBase) {}
+    // out relative to the data. `nRecordSize`, when not 0, writes only that many leading bytes of a record
+    // (a format whose records are shorter than the held ones).
+    explicit CDataPacker(std::uint64_t nBase, std::uint64_t nRecordSize = 0)
+        : m_nBase(nBase), m_nRecordSize(nRecordSize)
+    {
+    }
 
     // Appends the item unless it was written before; the number of bytes written.
     std::uint64_t Add(const Item& item, ChunkBuffer& buffer)
@@ -59,7 +64,7 @@ public:
             return 0;
         }
         m_Positions[item] = buffer.Position();
-        const std::uint64_t nSize = Size(item);
+        const std::uint64_t nSize = m_nRecordSize != 0 ? std::min(m_nRecordSize, Size(item)) : Size(item);
         buffer.Write(Data(item), nSize);
         m_bWritten[item] = true;
         return nSize;
@@ -87,6 +92,7 @@ private:
     }
 
     std::uint64_t m_nBase;
+    std::uint64_t m_nRecordSize;
     std::map<Item, std::uint64_t> m_Positions;
     std::map<Item, bool> m_bWritten;
 };

@@ -48,13 +48,18 @@ void WriteSignatureElement(ChunkBuffer& buffer, const D3D10ShaderObject::D3D10_S
 // The state of one RDEF writer run: the buffer, the two packers and the fields still to be filled in.
 struct D3D10ShaderObject::RDEFWriter
 {
-    RDEFWriter(const D3D10ShaderObject& source, bool bModel5) : object(source), bShaderModel5(bModel5) {}
+    RDEFWriter(const D3D10ShaderObject& source, bool bModel5)
+        : object(source), bShaderModel5(bModel5),
+          types(g_nChunkHeaderSize, bModel5 ? D3D10_Type::g_nSize : D3D10_Type::g_nSizeSM4)
+    {
+    }
 
     const D3D10ShaderObject& object;
     bool bShaderModel5;
     ChunkBuffer buffer;
     CDataPacker<std::string> names{g_nChunkHeaderSize};
-    CDataPacker<D3D10_Type> types{g_nChunkHeaderSize};
+    // Shader model 4 writes its 16-byte type records, not the 36 bytes the table holds.
+    CDataPacker<D3D10_Type> types;
     std::map<std::uint64_t, std::string> mNameOffsetLocations;
     std::map<std::uint64_t, D3D10_Type> mTypeOffsetLocations;
 
