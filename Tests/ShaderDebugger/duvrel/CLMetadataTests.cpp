@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace
@@ -383,4 +385,76 @@ TEST(Metadata, EntriesMoveInAndOutOfTheDocument)
     EXPECT_EQ(metadata.GetUavNumber(), 4294967295u) << "appended after ARGEND, the document is not framed";
     EXPECT_FALSE(metadata.AppendEntry(nullptr));
     EXPECT_FALSE(metadata.AddArgumentEntry(nullptr));
+}
+
+// Texts put together from the pieces that metadata is made of, some of them broken: whatever the text,
+// parsing ends, and a framed document that it gives writes a text that parses to the same document.
+TEST(Metadata, ArbitraryTextsParseSafelyAndFramedOnesReadBackTheSame)
+{
+    const char* const pieces[] = {";ARGSTART:f",
+                                  ";ARGEND:f",
+                                  ";ARGEND:g",
+                                  ";version:3:1:104",
+                                  ";version:3:1:86",
+                                  ";version:1:3:0",
+                                  ";version:2:0:99",
+                                  ";mem64bitABI",
+                                  ";mem64bitABI:",
+                                  ";uavid:11",
+                                  ";uavid",
+                                  ";function:1:3",
+                                  ";function:3:1:2:3",
+                                  ";function:1",
+                                  ";memory:hwlocal",
+                                  ";memory:uavprivate:0",
+                                  ";memory:a:b:c",
+                                  ";pointer:p:float:1:1:0:uav:11:4",
+                                  ";pointer:p:float:1:1:16:uav:11:4:RW",
+                                  ";pointer:p:i8:1:1:32:uav:11:4:WO:1:0",
+                                  ";value:v:double:3:1:48",
+                                  ";image:i:2D:RO:0:1:64",
+                                  ";counter:c:32:0:1:96",
+                                  ";sampler:s:0:1:22",
+                                  ";constarg:0:v",
+                                  ";device:varnholm",
+                                  ";x::",
+                                  ";:",
+                                  ":",
+                                  "",
+                                  ";",
+                                  "junk",
+                                  ";uniqueid:12abc",
+                                  ";privateid:8"};
+    std::mt19937 random(20261229);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    size_t nFramed = 0;
+    for (int nCase = 0; nCase < 3000; ++nCase)
+    {
+        std::string strText;
+        const int nLines = length(random);
+        for (int i = 0; i < nLines; ++i)
+        {
+            strText += std::string(i == 0 ? "" : "\n") + pieces[pick(random)];
+        }
+        if (random() % 2 == 0)
+        {
+            strText = ";ARGSTART:f\n;version:3:1:104\n" + strText + "\n;ARGEND:f\n";
+        }
+        CCLMetadata metadata;
+        if (!metadata.FromString(strText) || metadata.GetEntries().empty() ||
+            metadata.GetEntries().back()->GetEntryType() != "ARGEND")
+        {
+            continue;
+        }
+        ++nFramed;
+        const std::string strWritten = metadata.ToString();
+        CCLMetadata reread;
+        ASSERT_TRUE(reread.FromString(strWritten)) << strText << "\n--- written as ---\n" << strWritten;
+        EXPECT_EQ(reread.ToString(), strWritten) << strText;
+        EXPECT_EQ(reread.GetNextConstantBufferOffset(), metadata.GetNextConstantBufferOffset()) << strText;
+        EXPECT_EQ(reread.Uses64BitABI(), metadata.Uses64BitABI()) << strText;
+        EXPECT_EQ(reread.GetFunctionLabel(), metadata.GetFunctionLabel()) << strText;
+    }
+    EXPECT_GT(nFramed, 100u) << "the texts must reach the framed case often enough to show anything";
 }
