@@ -112,7 +112,8 @@ ILProcessingStateMachine::ILProcessingStateMachine(const char* in, unsigned int 
 
 void ILProcessingStateMachine::execute(unsigned int* pOutputSize)
 {
-    if (m_in == nullptr || m_out == nullptr)
+    // A run that has ended writes nothing more.
+    if (m_in == nullptr || m_out == nullptr || m_isDone)
     {
         if (pOutputSize != nullptr)
         {

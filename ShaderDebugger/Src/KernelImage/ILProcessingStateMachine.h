@@ -16,7 +16,8 @@ public:
 
     // Runs the filter to the end and stores the number of characters written in `pOutputSize` (when given).
     // A null input or output writes nothing and reports 0; a NUL after the first character ends the run and
-    // is written. At the end of the input a line break that a state still holds is not written.
+    // is written. At the end of the input a line break that a state still holds is not written. A second call
+    // writes nothing and reports 0.
     void execute(unsigned int* pOutputSize);
 
 private:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace ElfToolFixtures;
 using ElfFixtureImages::Fixture;
 
@@ -202,6 +204,30 @@ TEST_P(ToolImage, CopyStoresTheSameBytesAsItsSource)
     ASSERT_TRUE(assigned.Store(&fromAssigned));
     EXPECT_EQ(fromCopy, fromSource);
     EXPECT_EQ(fromAssigned, fromSource);
+}
+
+TEST_P(ToolImage, StoresToFilesAndStreamsAndReadsThemBack)
+{
+    CElf elf(m_Original);
+    ASSERT_TRUE(elf.good());
+    std::vector<char> bytes;
+    ASSERT_TRUE(elf.Store(&bytes));
+
+    const std::string path = ScratchDir() + "/stored-" + GetParam().name;
+    ASSERT_TRUE(elf.Store(path));
+    EXPECT_EQ(ReadBytes(path), bytes);
+    CElf fromFile(path);
+    ASSERT_TRUE(fromFile.good());
+
+    std::stringstream stream;
+    ASSERT_TRUE(fromFile.Store(static_cast<std::ostream*>(&stream)));
+    EXPECT_EQ(stream.str(), std::string(bytes.begin(), bytes.end()));
+    CElf fromStream(static_cast<std::istream*>(&stream));
+    ASSERT_TRUE(fromStream.good());
+    std::vector<char> again;
+    ASSERT_TRUE(fromStream.Store(&again));
+    EXPECT_EQ(again, bytes);
+    EXPECT_FALSE(elf.Store(std::string("/nonexistent-folder/image.elf")));
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemTools, ToolImage, ::testing::ValuesIn(ElfFixtureImages::FIXTURES),

@@ -49,8 +49,17 @@ TEST(ILTextFilter, RewritesTextInPlaceAsEachCaseShows)
     }
 }
 
-TEST(ILTextFilter, NullBuffersWriteNothing)
+TEST(ILTextFilter, NullBuffersAndASecondRunWriteNothing)
 {
+    char text[] = "a\n b";
+    unsigned int first = 0, second = 99;
+    ILProcessingStateMachine once(text, 4, text);
+    once.execute(&first);
+    EXPECT_EQ(first, 3u);
+    once.execute(&second);
+    EXPECT_EQ(second, 0u);
+    EXPECT_EQ(std::string(text, 3), "a\nb");
+
     char out[4] = {'x', 'x', 'x', 'x'};
     unsigned int written = 99;
     ILProcessingStateMachine noInput(nullptr, 3, out);
