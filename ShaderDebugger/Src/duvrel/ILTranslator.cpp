@@ -15,7 +15,8 @@ namespace
 std::atomic<bool> s_bAllowCompilationWithVOX{false};
 std::atomic<bool> s_bCompileWithVOX{false};
 
-// The runtime's IL conversion extension, set up once under its mutex.
+// The runtime's IL conversion extension, set up once under its mutex. Its entries live in the runtime's
+// library, which the runtime table keeps open for the life of the process.
 std::mutex g_mutexVoxConvertExt;
 bool s_bVoxConvertExtInitialized = false;
 voxConvertTextToBinaryProc voxConvertTextToBinary = nullptr;
