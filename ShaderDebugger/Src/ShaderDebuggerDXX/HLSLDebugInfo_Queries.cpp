@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 
 namespace NEB_ShaderDebugger
 {
@@ -38,6 +40,23 @@ void AddProgramCounters(std::vector<ProgramCounter>& out, const CVariableRegiste
     {
         out.push_back(pc);
     }
+}
+
+// Equal records hash equally: the hash takes only fields that equality compares.
+std::size_t RecordHash(const CVariableRegisterMapping& record)
+{
+    std::size_t nHash = std::hash<std::string>{}(record.GetName());
+    const auto mix = [&nHash](std::size_t n) { nHash = nHash * 1000003u ^ n; };
+    mix(record.GetOpcode());
+    mix(record.GetPC().m_nPos);
+    mix(record.GetComponents().size());
+    for (const RegisterComponent& component : record.GetComponents())
+    {
+        mix(component.reg.reg.type);
+        mix(component.reg.reg.number);
+        mix(component.pc.m_nPos);
+    }
+    return nHash;
 }
 
 } // namespace
@@ -101,6 +120,9 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::GetVisibleVariables(VariableRegiste
         return false;
     }
     out.clear();
+    // Records already taken, by a hash of what equality compares: only records in one bucket are compared,
+    // so that a function of many records is not compared pair by pair.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> taken;
     bool bHaveScope = false;
     std::string strReference;
     for (std::int64_t l = line; l >= std::int64_t(m_nFirstExecutableLine); --l)
@@ -112,8 +134,16 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::GetVisibleVariables(VariableRegiste
                 bHaveScope = true;
                 strReference = record.GetScope();
             }
-            if (record.GetScope() == strReference && std::find(out.begin(), out.end(), record) == out.end())
+            if (record.GetScope() != strReference)
             {
+                continue;
+            }
+            std::vector<std::size_t>& bucket = taken[RecordHash(record)];
+            const bool bTaken =
+                std::any_of(bucket.begin(), bucket.end(), [&](std::size_t k) { return out[k] == record; });
+            if (!bTaken)
+            {
+                bucket.push_back(out.size());
                 out.push_back(record);
             }
         }
