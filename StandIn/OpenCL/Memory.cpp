@@ -1,6 +1,7 @@
 #include "Memory.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -166,7 +167,7 @@ cl_int CheckMemFlags(cl_mem_flags flags, const void* pHostPtr)
     constexpr cl_mem_flags nHost = CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS;
     constexpr cl_mem_flags nKnown =
         nAccess | nHost | CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_PTR;
-    auto countBits = [](cl_mem_flags bits) { return __builtin_popcountll(bits); };
+    auto countBits = [](cl_mem_flags bits) { return std::popcount(bits); };
     if ((flags & ~nKnown) != 0 || countBits(flags & nAccess) > 1 || countBits(flags & nHost) > 1)
     {
         return CL_INVALID_VALUE;

@@ -248,3 +248,31 @@ TEST_F(KernelRuns, EachKernelOfAnImageRunsItsOwnFunction)
     ASSERT_EQ(Run(add, 2, nullptr), CL_SUCCESS);
     EXPECT_EQ(ReadBack<float>(bufferC, 2), (std::vector<float>{11.5f, 22.5f}));
 }
+
+TEST_F(KernelRuns, ASubBufferArgumentAddressesItsPartOfTheParent)
+{
+    constexpr size_t n = 8, nOffset = 256;
+    std::vector<float> a(n, 1.25f), b(n, 2.0f);
+    cl_kernel kernel = BuildKernel("VectorAdd", "vadd");
+    ASSERT_NE(kernel, nullptr);
+    std::vector<float> initial(nOffset / sizeof(float) + n, -1.0f);
+    cl_mem parent =
+        Buffer(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, initial.size() * sizeof(float), initial.data());
+    cl_buffer_region region = {nOffset, n * sizeof(float)};
+    cl_int error = CL_SUCCESS;
+    cl_mem part = clCreateSubBuffer(parent, CL_MEM_READ_WRITE, CL_BUFFER_CREATE_TYPE_REGION, &region, &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    m_Mems.push_back(part);
+    cl_mem bufferA = Input(a), bufferB = Input(b);
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &bufferA);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &bufferB);
+    clSetKernelArg(kernel, 2, sizeof(cl_mem), &part);
+    ASSERT_EQ(Run(kernel, n, nullptr), CL_SUCCESS);
+    std::vector<float> expected = initial;
+    std::fill(expected.begin() + nOffset / sizeof(float), expected.end(), 3.25f);
+    EXPECT_EQ(ReadBack<float>(parent, expected.size()), expected);
+    cl_buffer_region misaligned = {4, 8};
+    EXPECT_EQ(clCreateSubBuffer(parent, CL_MEM_READ_WRITE, CL_BUFFER_CREATE_TYPE_REGION, &misaligned, &error),
+              nullptr);
+    EXPECT_EQ(error, CL_MISALIGNED_SUB_BUFFER_OFFSET);
+}
