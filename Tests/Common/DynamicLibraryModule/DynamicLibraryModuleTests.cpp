@@ -54,3 +54,22 @@ TEST(DynamicLibrary, TheSearchDirectoryHidesTheLoadersOwnPath)
     EXPECT_FALSE(library.LoadModule("libOpenCL.so.1"));
     EXPECT_FALSE(library.LoadModule("libc.so.6"));
 }
+
+TEST(DynamicLibrary, ASecondLibraryLeavesTheFirstOpenAndClosesOnlyItself)
+{
+    LibraryDirectory libraries;
+    libraries.Place(kFixtureCL10, "libfirst.so");
+    libraries.Place(kFixtureCL11, "libsecond.so");
+    {
+        DynamicLibraryModule library("libfirst.so");
+        void* pFirstFinish = library.GetProcAddress("clFinish");
+        ASSERT_TRUE(library.LoadModule("libsecond.so"));
+        EXPECT_NE(library.GetProcAddress("clSetEventCallback"), nullptr)
+            << "symbols now come from the second";
+        EXPECT_NE(library.GetProcAddress("clFinish"), pFirstFinish);
+        library.UnloadModule();
+        EXPECT_FALSE(IsLibraryOpen(libraries.PathOf("libsecond.so")));
+        // Entries taken from the first library stay callable.
+        EXPECT_TRUE(IsLibraryOpen(libraries.PathOf("libfirst.so")));
+    }
+}
