@@ -10,14 +10,11 @@
 namespace
 {
 
-// One of the stand-in's shared objects, opened by path as the library opens it by name.
+// One of the stand-in's shared objects, opened by path (the library opens them by name).
 class SharedObject
 {
 public:
-    explicit SharedObject(const std::string& strName)
-        : m_pHandle(dlopen((std::string(STANDIN_LIB_DIR) + "/" + strName).c_str(), RTLD_NOW | RTLD_LOCAL))
-    {
-    }
+    explicit SharedObject(const char* pPath) : m_pHandle(dlopen(pPath, RTLD_NOW | RTLD_LOCAL)) {}
     ~SharedObject()
     {
         if (m_pHandle != nullptr)
@@ -67,20 +64,22 @@ protected:
                                                                          &error);
     }
 
-    SharedObject m_Library{"libnebocl12cl64.so"};
+    SharedObject m_Library{STANDIN_COMPILER_PATH};
     pxcCompiler* m_pCompiler = nullptr;
 };
 
 TEST_F(CompilerLibrary, AContainerNeedsTheRecordSizeOfThisBuild)
 {
-    for (size_t nSize : {size_t(76), size_t(128), size_t(118), size_t(104)})
+    // The record of this build, and the sizes the library's negotiation offers after it.
+    const size_t nOwn = sizeof(void*) == 8 ? 120 : 76;
+    for (size_t nSize : {size_t(sizeof(void*) == 8 ? 76 : 120), size_t(128), size_t(118), size_t(104)})
     {
         pxc_error error = PXC_SUCCESS;
         EXPECT_EQ(NewContainer(nSize, error), nullptr) << nSize;
         EXPECT_EQ(error, PXC_OUT_OF_MEMORY) << nSize;
     }
     pxc_error error = PXC_ERROR;
-    pxcBinary* pBinary = NewContainer(120, error);
+    pxcBinary* pBinary = NewContainer(nOwn, error);
     ASSERT_NE(pBinary, nullptr);
     EXPECT_EQ(error, PXC_SUCCESS);
     EXPECT_EQ(m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini")(pBinary), PXC_SUCCESS);
@@ -181,7 +180,7 @@ TEST_F(CompilerLibrary, QueriesAnswerFromTheKernelsMetadata)
 
 TEST(LowLevelRuntime, OffersTheConversionExtensionAndPaddedResources)
 {
-    SharedObject runtime("libkivvoxrt.so");
+    SharedObject runtime(STANDIN_VOX_RUNTIME_PATH);
     ASSERT_TRUE(runtime.IsOpen());
     auto init = runtime.Entry<decltype(voxInit)>("voxInit");
     VOXresult first = init();
@@ -226,8 +225,8 @@ TEST(LowLevelRuntime, OffersTheConversionExtensionAndPaddedResources)
 
 TEST(LowLevelRuntime, ModulesFromTheCompilerNameTheirResources)
 {
-    SharedObject runtime("libkivvoxrt.so");
-    SharedObject compiler("libkivvoxcl.so");
+    SharedObject runtime(STANDIN_VOX_RUNTIME_PATH);
+    SharedObject compiler(STANDIN_VOX_COMPILER_PATH);
     ASSERT_TRUE(runtime.IsOpen() && compiler.IsOpen());
     runtime.Entry<decltype(voxInit)>("voxInit")();
     VOXdevice device = 0;

@@ -155,7 +155,7 @@ TEST_F(Objects, KernelArgumentsAreCheckedAsOpenCLRequires)
     const Case cases[] = {
         {"a buffer", 0, sizeof(cl_mem), &buffer, CL_SUCCESS},
         {"a null buffer", 1, sizeof(cl_mem), &none, CL_SUCCESS},
-        {"a buffer of the wrong size", 0, 4, &buffer, CL_INVALID_ARG_SIZE},
+        {"a buffer of the wrong size", 0, sizeof(cl_mem) / 2, &buffer, CL_INVALID_ARG_SIZE},
         {"an image for a pointer", 0, sizeof(cl_mem), &image, CL_INVALID_ARG_VALUE},
         {"a stale handle", 0, sizeof(cl_mem), &m_Queue, CL_INVALID_MEM_OBJECT},
         {"local memory", 2, 256, nullptr, CL_SUCCESS},
