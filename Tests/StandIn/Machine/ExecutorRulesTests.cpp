@@ -376,3 +376,60 @@ TEST(ExecutorRules, ASetupThatContradictsItselfIsRefused)
         EXPECT_FALSE(result.message.empty());
     }
 }
+
+TEST(ExecutorRules, BytesShortsAndLocalAtomicsEqualPlainCpp)
+{
+    std::vector<std::uint8_t> bytes(32);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(0x7E + 37 * i);
+    std::vector<std::uint8_t> stored(16, 0xEE);
+    std::vector<std::uint32_t> shared(4, 0);
+    Arguments arguments;
+    arguments.Set(1, 0, 0x1000);
+    arguments.Set(2, 0, 0x2000);
+    arguments.Set(3, 0, 0x3000);
+    // Per work-item: four loads into r9; a byte store; then local atomics, whose end state work-item 0
+    // writes.
+    const std::string text =
+        Kernel(std::string(g_StoreR9) +
+                   "dcl_lds_id(0) 16\ndcl_literal l0, 1, 2, 3, 0\ndcl_literal l1, 4, 8, 12, 0\n",
+               "iadd r0.x, vAbsTid0.x, cb1[1].x\n"
+               "uav_ubyte_load_id(11) r9.x, r0.x\n"
+               "uav_byte_load_id(11) r10.x, r0.x\n"
+               "ishl r1.x, vAbsTid0.x, l0.x\n"
+               "iadd r1.x, r1.x, cb1[1].x\n"
+               "uav_ushort_load_id(11) r11.x, r1.x\n"
+               "uav_short_load_id(11) r12.x, r1.x\n"
+               "mov r9.y, r10.x\n"
+               "mov r9.z, r11.x\n"
+               "mov r9.w, r12.x\n"
+               "iadd r2.x, vAbsTid0.x, cb1[2].x\n"
+               "imad r3.x, vAbsTid0.x, l0.z, l0.x\n"
+               "uav_byte_store_id(11) mem0.x, r2.x, r3.x\n"
+               "lds_add_id(0) l0.w, l0.x\n"
+               "lds_read_umax_id(0) r4.x, l1.x, vAbsTid0.x\n"
+               "iadd r5.x, vAbsTid0.x, l1.z\n"
+               "lds_read_cmp_xchg_id(0) r6.x, l1.y, l0.w, r5.x\n"
+               "fence_threads_lds\n"
+               "ieq r7.x, vAbsTid0.x, l0.w\n"
+               "if_logicalnz r7.x\n"
+               "lds_load_id(0) r8.xyzw, l0.w\n"
+               "uav_raw_store_id(11) mem0, cb1[3].x, r8\n"
+               "endif\n" +
+                   std::string(g_StoreR9Body));
+    const KernelRun run =
+        RunKernel(text, 8, 8, arguments,
+                  {{0x1000, BytesOf(bytes)}, {0x2000, BytesOf(stored)}, {0x3000, BytesOf(shared)}});
+    for (std::uint32_t i = 0; i < 8; ++i)
+    {
+        const std::uint16_t half = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        const std::array<std::uint32_t, 4> expected = {
+            bytes[i], static_cast<std::uint32_t>(static_cast<std::int8_t>(bytes[i])), half,
+            static_cast<std::uint32_t>(static_cast<std::int16_t>(half))};
+        EXPECT_EQ(Out(run, i), expected) << "work-item " << i;
+        EXPECT_EQ(stored[i], static_cast<std::uint8_t>(3 * i + 1)) << "work-item " << i;
+        EXPECT_EQ(stored[i + 8], 0xEE) << "byte " << i + 8 << " was not written";
+    }
+    // Eight adds of 1; the largest id; the first work-item's compare-exchange wins (12); word 3 untouched.
+    EXPECT_EQ(shared, (std::vector<std::uint32_t>{8, 7, 12, 0}));
+}
