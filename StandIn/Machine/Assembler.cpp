@@ -536,22 +536,26 @@ private:
         m_Set |= bits;
         m_Word.token |= value;
     }
-    void Field(const Suffix& suffix, std::uint32_t shift, std::uint32_t mask)
+    // Each sets its bits and gives true, so that a form reads "name matches and its bits are set".
+    bool Field(const Suffix& suffix, std::uint32_t shift, std::uint32_t mask)
     {
         Set(mask << shift, FieldOrFail(ArgOrFail(suffix), SuffixText(suffix), mask) << shift, suffix);
+        return true;
     }
-    void Flag(const Suffix& suffix, std::uint32_t bit)
+    bool Flag(const Suffix& suffix, std::uint32_t bit)
     {
         NoArgOrFail(suffix);
         Set(bit, bit, suffix);
+        return true;
     }
-    void Named(const Suffix& suffix, std::uint32_t shift, std::uint32_t mask,
+    bool Named(const Suffix& suffix, std::uint32_t shift, std::uint32_t mask,
                std::optional<std::uint32_t> (*lookup)(std::string_view))
     {
         const std::string_view arg = ArgOrFail(suffix);
         const std::optional<std::uint32_t> named = lookup(arg);
         const std::uint32_t value = named ? *named : FieldOrFail(arg, SuffixText(suffix), mask);
         Set(mask << shift, value << shift, suffix);
+        return true;
     }
 
     bool FormSuffix(const Suffix& suffix)
@@ -563,47 +567,47 @@ private:
         {
         case ControlForm::UavAccess:
             if (name == "id")
-                return Field(suffix, 16, 0x3FF), true;
+                return Field(suffix, 16, 0x3FF);
             if (name == "cached" || name == "uncached" || name == "indexed" || name == "addr64")
             {
                 const std::uint32_t bit = name == "cached"     ? 26
                                           : name == "uncached" ? 27
                                           : name == "indexed"  ? 28
                                                                : 29;
-                return Flag(suffix, 1u << bit), true;
+                return Flag(suffix, 1u << bit);
             }
             if (bOwnFlags && (name == "aligned" || name == "arena"))
-                return Flag(suffix, name == "aligned" ? 1u << 30 : 1u << 31), true;
+                return Flag(suffix, name == "aligned" ? 1u << 30 : 1u << 31);
             return false;
         case ControlForm::Id:
-            return name == "id" && (Field(suffix, 16, 0x3FFF), true);
+            return name == "id" && Field(suffix, 16, 0x3FFF);
         case ControlForm::UavDeclaration:
             if (name == "id")
-                return Field(suffix, 16, 0x3FF), true;
-            return name == "access" && (Named(suffix, 26, 3, TextForms::AccessOf), true);
+                return Field(suffix, 16, 0x3FF);
+            return name == "access" && Named(suffix, 26, 3, TextForms::AccessOf);
         case ControlForm::Resource:
             if (name == "id")
-                return Field(suffix, 16, 0xFF), true;
+                return Field(suffix, 16, 0xFF);
             if (name == "type")
-                return Named(suffix, 24, 0xF, TextForms::DimensionOf), true;
-            return name == "unnorm" && (Flag(suffix, 1u << 31), true);
+                return Named(suffix, 24, 0xF, TextForms::DimensionOf);
+            return name == "unnorm" && Flag(suffix, 1u << 31);
         case ControlForm::Sample:
             if (name == "resource")
-                return Field(suffix, 16, 0xFF), true;
+                return Field(suffix, 16, 0xFF);
             if (name == "sampler")
-                return Field(suffix, 24, 0xF), true;
+                return Field(suffix, 24, 0xF);
             if (name == "indexed" || name == "aoffimmi")
-                return Flag(suffix, name == "indexed" ? 1u << 28 : 1u << 29), true;
+                return Flag(suffix, name == "indexed" ? 1u << 28 : 1u << 29);
             return false;
         case ControlForm::RelOp:
-            return name == "relop" && (Named(suffix, 16, 0x3FFF, TextForms::RelOpOf), true);
+            return name == "relop" && Named(suffix, 16, 0x3FFF, TextForms::RelOpOf);
         case ControlForm::Fence:
         {
             const std::pair<std::string_view, std::uint32_t> flags[] = {
                 {"threads", 16}, {"lds", 17}, {"memory", 18}, {"gds", 19}};
             for (const auto& [flagName, bit] : flags)
                 if (name == flagName)
-                    return Flag(suffix, 1u << bit), true;
+                    return Flag(suffix, 1u << bit);
             return false;
         }
         case ControlForm::Plain:
@@ -656,20 +660,24 @@ private:
     {
         std::uint32_t& modifier = m_Word.instructionModifier;
         if (suffix.name == "outline")
-            return NoArgOrFail(suffix), modifier |= MM::Outline, true;
-        if (suffix.name == "in")
-            return modifier |= FieldOrFail(ArgOrFail(suffix), "_in", MM::InputsMask), true;
-        if (suffix.name == "out")
-            return modifier |= FieldOrFail(ArgOrFail(suffix), "_out", MM::InputsMask) << MM::OutputsShift,
-                   true;
-        if (suffix.name == "mod")
+        {
+            NoArgOrFail(suffix);
+            modifier |= MM::Outline;
+        }
+        else if (suffix.name == "in")
+            modifier |= FieldOrFail(ArgOrFail(suffix), "_in", MM::InputsMask);
+        else if (suffix.name == "out")
+            modifier |= FieldOrFail(ArgOrFail(suffix), "_out", MM::InputsMask) << MM::OutputsShift;
+        else if (suffix.name == "mod")
         {
             const std::uint32_t rest = NumberOrFail(ArgOrFail(suffix), "_mod");
             if ((rest & ~MM::RestMask) != 0)
                 Fail("_mod holds only bits 17 to 31");
-            return modifier |= rest, true;
+            modifier |= rest;
         }
-        return false;
+        else
+            return false;
+        return true;
     }
 };
 
