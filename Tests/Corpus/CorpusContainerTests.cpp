@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -453,6 +455,80 @@ TEST(CorpusContainer, RebuiltSignaturesAreTheCompilersOwnBytes)
         EXPECT_EQ(chunks.at(g_nFourCC_ISGN), rebuilt.at(g_nFourCC_ISGN)) << c.strName;
         EXPECT_EQ(chunks.at(g_nFourCC_OSGN), rebuilt.at(g_nFourCC_OSGN)) << c.strName;
     }
+}
+
+// The declarations the container reads from a program, against the compiler's own listing of it: thread
+// group, views, shared memory and indexable temporaries.
+TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
+{
+    SKIP_WITHOUT_CORPUS();
+    const fs::path folder = fs::path(std::getenv("SHADER_CORPUS")) / "d3d10";
+    const std::regex threadGroup(R"(dcl_thread_group (\d+), (\d+), (\d+))");
+    const std::regex view(R"(dcl_uav_\w+ u(\d+))");
+    const std::regex shared(R"(dcl_tgsm_(raw|structured) g(\d+), (\d+)(, (\d+))?)");
+    const std::regex indexable(R"(dcl_indexableTemp x(\d+)\[(\d+)\], (\d+))");
+    int nListings = 0;
+    for (const Container& c : Corpus())
+    {
+        const fs::path listing = folder / (c.strName.substr(0, c.strName.size() - 4) + ".asm");
+        if (!fs::exists(listing))
+        {
+            continue;
+        }
+        ++nListings;
+        std::ifstream text(listing);
+        std::vector<std::uint32_t> group = {0, 0, 0};
+        std::set<std::uint32_t> views;
+        std::vector<std::vector<std::uint32_t>> sharedMemory, indexables;
+        for (std::string strLine; std::getline(text, strLine);)
+        {
+            std::smatch m;
+            if (std::regex_search(strLine, m, threadGroup))
+            {
+                group = {std::uint32_t(std::stoul(m[1])), std::uint32_t(std::stoul(m[2])),
+                         std::uint32_t(std::stoul(m[3]))};
+            }
+            else if (std::regex_search(strLine, m, view))
+            {
+                views.insert(std::uint32_t(std::stoul(m[1])));
+            }
+            else if (std::regex_search(strLine, m, shared))
+            {
+                const bool bRaw = m[1] == "raw";
+                sharedMemory.push_back({std::uint32_t(std::stoul(m[2])),
+                                        bRaw ? 0u : std::uint32_t(std::stoul(m[3])),
+                                        std::uint32_t(std::stoul(bRaw ? m[3].str() : m[5].str()))});
+            }
+            else if (std::regex_search(strLine, m, indexable))
+            {
+                indexables.push_back({std::uint32_t(std::stoul(m[1])), std::uint32_t(std::stoul(m[2])),
+                                      std::uint32_t(std::stoul(m[3]))});
+            }
+        }
+        const D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        const std::uint32_t* pGroup = object.GetThreadGroupSize();
+        // Shader model 4 programs carry their thread group too, but the container reads it from SHEX only.
+        if (object.GetSHEXChunk() != nullptr)
+        {
+            EXPECT_EQ(group, std::vector<std::uint32_t>(pGroup, pGroup + 3)) << c.strName;
+            std::vector<std::vector<std::uint32_t>> read;
+            for (const auto& g : object.GetGlobalMemoryRegisters())
+            {
+                read.push_back({g.dwRegister, g.dwStride, g.dwCount});
+            }
+            EXPECT_EQ(sharedMemory, read) << c.strName;
+        }
+        EXPECT_EQ(views,
+                  std::set<std::uint32_t>(object.GetDeclaredUAVs().begin(), object.GetDeclaredUAVs().end()))
+            << c.strName;
+        std::vector<std::vector<std::uint32_t>> temps;
+        for (const auto& t : object.GetIndexableTempRegisters())
+        {
+            temps.push_back({t.dwRegister, t.dwCount, t.dwComponents});
+        }
+        EXPECT_EQ(indexables, temps) << c.strName;
+    }
+    EXPECT_GT(nListings, 0);
 }
 
 } // namespace
