@@ -261,7 +261,7 @@ protected:
     bool FunctionsHoldBreakpoint(const std::set<std::uint32_t>& functions) const;
     bool PassBlock(const CIL_FCConstruct* pConstruct, InstructionNumber n, RegPCMap& written);
     bool PassCall(RegPCMap& written);
-    void AddFunctionRegisters(const std::set<std::uint32_t>& functions, RegPCMap& written) const;
+    void AddFunctionRegisters(const std::set<std::uint32_t>& functions, RegPCMap& written);
     bool RetrieveRegisters(const RegPCMap& written, bool bGetExecMask);
     bool KeepRegister(const Register& reg) const;
 
@@ -319,7 +319,9 @@ protected:
     bool m_bRanWholeKernel = false;
     bool m_bLastRunAtTopLevel = false; // the last run's stop had no loop state and no open call
     bool m_bLastMoveFailed = false;
-    std::deque<std::deque<ProgramCounter>> m_CallStackHistory; // the call stack of every step in the history
+    std::deque<std::deque<ProgramCounter>> m_CallStackHistory;
+    std::set<Register> m_EverWritten; // every register the steps so far may have written // the call stack of
+                                      // every step in the history
     std::optional<bool> m_PendingNext; // the next instruction is known for this move (a run computed it)
     ProgramCounter m_lastGlobalStore;
     std::deque<PatchPoint> m_ExecuteList;

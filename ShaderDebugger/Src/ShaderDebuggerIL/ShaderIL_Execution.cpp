@@ -7,6 +7,8 @@
 #include "ShaderDebuggerLog.h"
 #include "ShaderTextUtils.h"
 
+#include <algorithm>
+
 namespace NEB_ShaderDebugger
 {
 
@@ -24,6 +26,7 @@ bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
     m_ExecMaskHistory.clear();
     m_ExecuteList.clear();
     m_CallStackHistory.clear();
+    m_EverWritten.clear();
     m_lastGlobalStore = ProgramCounter(0);
     m_bRanWholeKernel = false;
     m_PendingNext.reset();
@@ -115,6 +118,19 @@ bool CShaderDebuggerShaderIL::Draw()
 
 bool CShaderDebuggerShaderIL::Execute(bool bUpdateHistory)
 {
+    if (bUpdateHistory && !m_ExecuteList.empty() && m_pDebugger->TakeRecaptureRequest())
+    {
+        // Tracking changed: whatever is shown now must be read at this stop.
+        PatchPoint& last = m_ExecuteList.back();
+        for (const Register& reg : m_EverWritten)
+        {
+            if (KeepRegister(reg) &&
+                std::find(last.m_registers.begin(), last.m_registers.end(), reg) == last.m_registers.end())
+            {
+                last.m_registers.push_back(reg);
+            }
+        }
+    }
     bool bOk = true;
     for (const PatchPoint& patchPoint : m_ExecuteList)
     {

@@ -89,7 +89,7 @@ bool CShaderDebuggerShaderIL::MustStepBlock(const CIL_FCConstruct* pConstruct, I
 }
 
 void CShaderDebuggerShaderIL::AddFunctionRegisters(const std::set<std::uint32_t>& functions,
-                                                   RegPCMap& written) const
+                                                   RegPCMap& written)
 {
     for (std::uint32_t nLabel : functions)
     {
@@ -102,6 +102,7 @@ void CShaderDebuggerShaderIL::AddFunctionRegisters(const std::set<std::uint32_t>
         {
             written[reg] = m_nCurrentInstruction;
         }
+        m_EverWritten.insert(regs->second.begin(), regs->second.end());
     }
 }
 
@@ -161,6 +162,7 @@ bool CShaderDebuggerShaderIL::PassBlock(const CIL_FCConstruct* pConstruct, Instr
     for (const Register& reg : regs)
     {
         written[reg] = m_nCurrentInstruction;
+        m_EverWritten.insert(reg);
     }
     auto callees = m_ConstructCallees.find(pConstruct);
     if (callees != m_ConstructCallees.end())

@@ -64,6 +64,11 @@ void CShaderDebuggerShaderIL::PushHistory(const ProgramCounter& pc)
     }
     m_ExecutedStepHistory.push(pc);
     m_CallStackHistory.push_back(m_CallStack);
+    const Register dest = GetDestRegister(pc);
+    if (dest != g_Reg_NULL)
+    {
+        m_EverWritten.insert(dest);
+    }
 }
 
 bool CShaderDebuggerShaderIL::StepAsm()

@@ -1,0 +1,408 @@
+// The measure: generated programs, written as IL kernels, debugged stop by stop against the reference trace
+// of the program's tree. At every stop whose next instruction is not flow control, the statement of the next
+// line, the execution mask and every register of every active work-item equal the trace event before that
+// statement; at the end the output equals an undebugged run and the reference.
+#include "ILProgramEmitter.h"
+#include "ILSession.h"
+#include "ProgramGenerator.h"
+#include "ReferenceTrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+using namespace ILEngineTest;
+using namespace QuillonTest;
+
+namespace
+{
+
+enum class Commands
+{
+    Step,
+    Continue,
+    Mixed,
+};
+
+std::vector<std::uint32_t> InitialOutput(const Program& program)
+{
+    std::vector<std::uint32_t> words(program.nOutputWords);
+    for (std::uint32_t i = 0; i < words.size(); ++i)
+    {
+        words[i] = 0xC0DE0000u + i;
+    }
+    return words;
+}
+
+ILEngineTest::Dispatch DispatchOf(const Program& program)
+{
+    ILEngineTest::Dispatch dispatch;
+    dispatch.dimensions = program.dispatch.globalSize[2] > 1 ? 3 : program.dispatch.globalSize[1] > 1 ? 2 : 1;
+    for (int k = 0; k < 3; ++k)
+    {
+        dispatch.globalSize[k] = program.dispatch.globalSize[k];
+        dispatch.localSize[k] = program.dispatch.localSize[k];
+        dispatch.globalOffset[k] = program.dispatch.globalOffset[k];
+    }
+    return dispatch;
+}
+
+// Walks the trace along the debugger's stops.
+class TraceChecker
+{
+public:
+    TraceChecker(const Program& program, const Trace& trace, const ILKernelText& kernel, Session& session)
+        : m_Program(program), m_Trace(trace), m_Kernel(kernel), m_Session(session)
+    {
+    }
+
+    // Checks the stop the debugger stands at. `bStepped`: the stop followed a single step, so no event
+    // that had active work-items may have been passed.
+    ::testing::AssertionResult CheckStop(bool bStepped, const TrackingSet* pTracked)
+    {
+        // A continue may pass any number of events, also those the following steps would have shown.
+        m_bRunSinceLastEvent = m_bRunSinceLastEvent || !bStepped;
+        const std::uint32_t nLine = m_Session.Debugger().GetNextLine();
+        auto statement = m_Kernel.statementOfLine.find(nLine);
+        if (statement == m_Kernel.statementOfLine.end())
+        {
+            return ::testing::AssertionSuccess(); // a flow-control line or a kernel's own closing line
+        }
+        const Statement* pStatement = Find(statement->second);
+        if (pStatement == nullptr || IsFlowControl(*pStatement))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        if (m_Kernel.firstLines.count(nLine) != 0 && m_bRunSinceLastEvent)
+        {
+            // After a continue the trace does not say which pass the debugger stands in: the stop must show
+            // a later pass of the statement, the first one that it matches.
+            ::testing::AssertionResult first = ::testing::AssertionFailure()
+                                               << "stop before line " << nLine << " (statement "
+                                               << statement->second << ") has no trace event left";
+            bool bCandidate = false;
+            for (std::size_t n = m_nCursor; n < m_Trace.events.size(); ++n)
+            {
+                if (m_Trace.events[n].nStatement != statement->second)
+                {
+                    continue;
+                }
+                ::testing::AssertionResult result = Compare(m_Trace.events[n], nLine, pTracked);
+                if (result)
+                {
+                    m_nEvent = n;
+                    m_nCursor = n + 1;
+                    m_bHaveEvent = true;
+                    m_bRunSinceLastEvent = false;
+                    return result;
+                }
+                if (!bCandidate)
+                {
+                    first = result;
+                    bCandidate = true;
+                }
+            }
+            return first << " (no later pass matches)";
+        }
+        if (m_Kernel.firstLines.count(nLine) != 0)
+        {
+            // A new statement: the next event of it, passing only events that no work-item reached.
+            std::size_t n = m_nCursor;
+            while (n < m_Trace.events.size() && m_Trace.events[n].nStatement != statement->second)
+            {
+                if (!m_Trace.events[n].bOptional)
+                {
+                    return ::testing::AssertionFailure() << "stop before line " << nLine << " (statement "
+                                                         << statement->second << ") passed trace event " << n
+                                                         << " of statement " << m_Trace.events[n].nStatement;
+                }
+                ++n;
+            }
+            if (n == m_Trace.events.size())
+            {
+                return ::testing::AssertionFailure() << "stop before line " << nLine << " (statement "
+                                                     << statement->second << ") has no trace event left";
+            }
+            m_nEvent = n;
+            m_nCursor = n + 1;
+            m_bHaveEvent = true;
+        }
+        else if (!m_bHaveEvent || m_Trace.events[m_nEvent].nStatement != statement->second)
+        {
+            return ::testing::AssertionFailure() << "stop inside statement " << statement->second
+                                                 << " at line " << nLine << " without a stop at its start";
+        }
+        return Compare(m_Trace.events[m_nEvent], nLine, pTracked);
+    }
+
+private:
+    const Statement* FindIn(const Block& block, std::uint32_t nId) const
+    {
+        for (const Statement& s : block)
+        {
+            if (s.nId == nId)
+            {
+                return &s;
+            }
+            for (const Block* pChild : {&s.body, &s.elseBody})
+            {
+                if (const Statement* p = FindIn(*pChild, nId))
+                {
+                    return p;
+                }
+            }
+            for (const Statement::Case& c : s.cases)
+            {
+                if (const Statement* p = FindIn(c.body, nId))
+                {
+                    return p;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    const Statement* Find(std::uint32_t nId) const
+    {
+        if (const Statement* p = FindIn(m_Program.main, nId))
+        {
+            return p;
+        }
+        for (const Function& f : m_Program.functions)
+        {
+            if (const Statement* p = FindIn(f.body, nId))
+            {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    ::testing::AssertionResult Compare(const TraceEvent& event, std::uint32_t nLine,
+                                       const TrackingSet* pTracked)
+    {
+        const std::size_t nItems = m_Session.WorkItems();
+        const std::vector<std::uint32_t> mask = m_Session.Mask();
+        if (mask.size() != nItems)
+        {
+            return ::testing::AssertionFailure() << "no execution mask before line " << nLine;
+        }
+        for (std::size_t i = 0; i < nItems; ++i)
+        {
+            if ((mask[i] != 0) != (event.mask[i] != 0))
+            {
+                return ::testing::AssertionFailure()
+                       << "before line " << nLine << " (statement " << event.nStatement << ") work-item " << i
+                       << " is " << (mask[i] ? "" : "in") << "active, the trace says "
+                       << (event.mask[i] ? "" : "in") << "active";
+            }
+        }
+        for (std::uint32_t t = 0; t < m_Program.nTemps; ++t)
+        {
+            const std::string strName = "r" + std::to_string(t);
+            if (pTracked != nullptr && pTracked->count(strName) == 0)
+            {
+                continue;
+            }
+            const std::vector<Words4> values = m_Session.Values(strName);
+            for (std::size_t i = 0; i < nItems; ++i)
+            {
+                if (event.mask[i] == 0)
+                {
+                    continue; // inactive work-items keep their last values
+                }
+                const QuillonTest::Register& expected = event.At(std::uint32_t(i), t, m_Program.nTemps);
+                const Words4 shown = values.empty() ? Words4{} : values[i];
+                for (int c = 0; c < 4; ++c)
+                {
+                    if (shown[c] != expected[c])
+                    {
+                        return ::testing::AssertionFailure()
+                               << "before line " << nLine << " (statement " << event.nStatement << ") "
+                               << strName << "."
+                               << "xyzw"[c] << " of work-item " << i << " shows " << shown[c]
+                               << ", the trace " << expected[c];
+                    }
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    const Program& m_Program;
+    const Trace& m_Trace;
+    const ILKernelText& m_Kernel;
+    Session& m_Session;
+    std::size_t m_nCursor = 0;
+    std::size_t m_nEvent = 0;
+    bool m_bHaveEvent = false;
+    bool m_bRunSinceLastEvent = false;
+};
+
+::testing::AssertionResult DebugProgram(std::uint64_t nSeed, const GeneratorOptions& options,
+                                        Commands commands)
+{
+    Program program = GenerateProgram(nSeed, options);
+    const ILKernelText kernel = EmitILKernel(program);
+    const std::vector<std::uint32_t> initial = InitialOutput(program);
+    const Trace trace = EvaluateReference(program, initial);
+    if (!trace.bComplete)
+    {
+        return ::testing::AssertionSuccess(); // the generator's fault, not the debugger's
+    }
+    auto describe = [&]()
+    {
+        std::ostringstream text;
+        text << "seed " << nSeed << "\n" << Describe(program) << "\nIL kernel:\n";
+        std::istringstream lines(kernel.text);
+        std::string line;
+        for (std::uint32_t n = 0; std::getline(lines, line); ++n)
+        {
+            text << n << ": " << line << "\n";
+        }
+        return text.str();
+    };
+
+    // The undebugged run on a device of its own.
+    CILTestDevice undebugged({BufferArgument(initial)}, DispatchOf(program));
+    if (!undebugged.RunUndebugged(AssembleOrFail(kernel.text)))
+    {
+        return ::testing::AssertionFailure() << "the kernel does not run: " << undebugged.GetLastLog() << "\n"
+                                             << describe();
+    }
+    const std::vector<std::uint32_t> undebuggedOutput = WordsOf(*undebugged.GetArguments()[0].memory);
+    if (undebuggedOutput != trace.output)
+    {
+        return ::testing::AssertionFailure() << "the machine and the reference disagree\n" << describe();
+    }
+
+    Session session(kernel.text, {BufferArgument(initial)}, DispatchOf(program));
+    if (!session.Start())
+    {
+        return ::testing::AssertionFailure() << "the session does not start\n" << session.Log() << describe();
+    }
+    TraceChecker checker(program, trace, kernel, session);
+    std::mt19937 random(static_cast<std::uint32_t>(nSeed));
+    std::vector<std::uint32_t> breakpointLines;
+    for (const auto& entry : kernel.firstLineOfStatement)
+    {
+        breakpointLines.push_back(entry.second);
+    }
+    TrackingSet tracked;
+    bool bTracking = false;
+    auto setBreakpoints = [&](std::size_t nCount)
+    {
+        session.Debugger().RemoveAllBreakPoints();
+        for (std::size_t i = 0; i < nCount && !breakpointLines.empty(); ++i)
+        {
+            session.Debugger().AddBreakPointAtLineNumber(breakpointLines[random() % breakpointLines.size()],
+                                                         0, nullptr);
+        }
+    };
+    if (commands == Commands::Continue)
+    {
+        setBreakpoints(4);
+    }
+    ::testing::AssertionResult result = checker.CheckStop(true, nullptr);
+    for (std::size_t nCommand = 0; result && nCommand < 5000; ++nCommand)
+    {
+        bool bStep = commands == Commands::Step;
+        if (commands == Commands::Mixed)
+        {
+            bStep = random() % 3 != 0;
+            if (random() % 8 == 0)
+            {
+                setBreakpoints(random() % 4);
+            }
+            if (random() % 10 == 0)
+            {
+                // Tracking: the checks then look only at what is tracked, from the next capture on.
+                bTracking = !bTracking;
+                tracked = {"r" + std::to_string(random() % options.nDataTemps)};
+                session.Debugger().SetTrackingVariables(tracked);
+                session.Debugger().SetEnableTrackingVariables(bTracking);
+            }
+        }
+        const bool bMoved = bStep ? session.Debugger().Step() : session.Debugger().Run();
+        if (std::getenv("QUILLON_TRACE_STOPS") != nullptr)
+        {
+            std::printf("cmd %zu %s -> %d current %u next %u tracking %d\n", nCommand, bStep ? "step" : "run",
+                        int(bMoved), session.Debugger().GetCurrentLine(), session.Debugger().GetNextLine(),
+                        int(bTracking));
+        }
+        if (!bMoved)
+        {
+            if (session.Debugger().LastCommandFailed())
+            {
+                return ::testing::AssertionFailure() << "a run failed\n" << session.Log() << describe();
+            }
+            break;
+        }
+        // Captures made before tracking was switched on are whole; after, only the tracked registers.
+        result = checker.CheckStop(bStep, bTracking ? &tracked : nullptr);
+        if (!result)
+        {
+            return result << "\nafter command " << nCommand << (bStep ? " (step)" : " (continue)") << "\n"
+                          << describe();
+        }
+    }
+    if (!session.Debugger().HasRunWholeKernel())
+    {
+        return ::testing::AssertionFailure() << "the kernel did not end with a whole run\n" << describe();
+    }
+    session.Debugger().EndDebugging(true);
+    const std::vector<std::uint32_t> output = WordsOf(*session.Device().GetArguments()[0].memory);
+    if (output != undebuggedOutput)
+    {
+        return ::testing::AssertionFailure() << "the buffers differ from an undebugged run\n" << describe();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct MeasureCase
+{
+    const char* name;
+    GeneratorOptions options;
+    Commands commands;
+};
+
+GeneratorOptions Options(std::uint32_t nDimensions, bool bLoops, bool bSwitches, bool bCalls, bool bReturns,
+                         bool bLocal)
+{
+    GeneratorOptions options;
+    options.nDimensions = nDimensions;
+    options.bLoops = bLoops;
+    options.bSwitches = bSwitches;
+    options.bCalls = bCalls;
+    options.bReturns = bReturns;
+    options.bLocalMemory = bLocal;
+    return options;
+}
+
+} // namespace
+
+TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
+{
+    const MeasureCase cases[] = {
+        {"straight and branches, step", Options(1, false, false, false, false, false), Commands::Step},
+        {"loops, step", Options(1, true, false, false, false, false), Commands::Step},
+        {"switches, step", Options(1, false, true, false, false, false), Commands::Step},
+        {"calls and returns, step", Options(1, false, false, true, true, false), Commands::Step},
+        {"local memory, step", Options(1, false, false, false, false, true), Commands::Step},
+        {"everything, step", Options(1, true, true, true, true, true), Commands::Step},
+        {"everything 2-D, step", Options(2, true, true, true, true, false), Commands::Step},
+        {"everything 3-D, step", Options(3, true, true, true, true, false), Commands::Step},
+        {"everything, continue", Options(1, true, true, true, true, true), Commands::Continue},
+        {"everything, mixed", Options(1, true, true, true, true, true), Commands::Mixed},
+        {"everything 3-D, mixed", Options(3, true, true, true, true, false), Commands::Mixed},
+    };
+    const std::vector<std::uint64_t> seeds = SeedsToRun({1, 2, 3, 4, 5, 6, 7, 8});
+    for (const MeasureCase& c : cases)
+    {
+        for (std::uint64_t nSeed : seeds)
+        {
+            EXPECT_TRUE(DebugProgram(nSeed, c.options, c.commands)) << c.name;
+        }
+    }
+}
