@@ -277,6 +277,9 @@ private:
         case 125:
         case 126:
             Fail(i, "compute kernels have no input or output registers");
+        case 214:
+        case 263:
+            Fail(i, "local memory of this form is not supported");
         default: // wave size, global flags, per-thread local memory and the like do not change a run
             return;
         }

@@ -163,6 +163,7 @@ TEST(ExecutorRules, ABuildFailsByNameOnWhatTheDeviceDoesNotRun)
         {Kernel("", "mov r0, cb1\n"), "index"},
         {Kernel("", "mov r0, x0[1]\n"), "x0"},
         {Kernel("", "mov o0, r1\n"), "o"},
+        {Kernel("dcl_struct_lds_id(1)\n", ""), "dcl_struct_lds"},
     };
     for (const auto& c : cases)
     {
