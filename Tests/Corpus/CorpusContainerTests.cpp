@@ -480,8 +480,23 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
         std::vector<std::uint32_t> group = {0, 0, 0};
         std::set<std::uint32_t> views;
         std::vector<std::vector<std::uint32_t>> sharedMemory, indexables;
+        std::uint32_t nImmediateEntries = 0;
+        bool bInImmediates = false;
         for (std::string strLine; std::getline(text, strLine);)
         {
+            // The immediate constant buffer lists "{ a, b, c, d}" entries inside one "{ ... }": its closing
+            // braces are one more than its entries.
+            bInImmediates = bInImmediates || strLine.find("dcl_immediateConstantBuffer") != std::string::npos;
+            if (bInImmediates)
+            {
+                nImmediateEntries += std::uint32_t(std::count(strLine.begin(), strLine.end(), '}'));
+                if (strLine.find("} }") != std::string::npos || strLine.find("}}") != std::string::npos)
+                {
+                    bInImmediates = false;
+                    --nImmediateEntries;
+                }
+                continue;
+            }
             std::smatch m;
             if (std::regex_search(strLine, m, threadGroup))
             {
@@ -527,6 +542,7 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
             temps.push_back({t.dwRegister, t.dwCount, t.dwComponents});
         }
         EXPECT_EQ(indexables, temps) << c.strName;
+        EXPECT_EQ(nImmediateEntries, object.GetImmediateConstantCount()) << c.strName;
     }
     EXPECT_GT(nListings, 0);
 }
