@@ -266,3 +266,40 @@ TEST(LowLevelRuntime, ModulesFromTheCompilerNameTheirResources)
     EXPECT_EQ(runtime.Entry<decltype(voxModuleUnload)>("voxModuleUnload")(context, module), VOX_RESULT_OK);
     EXPECT_EQ(runtime.Entry<decltype(voxResFree)>("voxResFree")(resource), VOX_RESULT_OK);
 }
+
+TEST_F(CompilerLibrary, AWrittenContainerReadsBackWithItsTextAndMetadata)
+{
+    std::vector<std::uint8_t> image = RuntimeTest::PackKernel("Histogram", "histogram");
+    pxc_error error = PXC_SUCCESS;
+    auto read = m_Library.Entry<decltype(pxcReadFromMem)>("pxcReadFromMem");
+    auto fini = m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini");
+    pxcBinary* pFirst = read(image.data(), image.size(), &error);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_EQ(m_Library.Entry<decltype(pxcDbgAddArgument)>("pxcDbgAddArgument")(m_pCompiler, pFirst,
+                                                                                "histogram", "extra", true),
+              PXC_SUCCESS);
+    void* pWritten = nullptr;
+    size_t nWritten = 0;
+    ASSERT_EQ(m_Library.Entry<decltype(pxcWriteToMem)>("pxcWriteToMem")(pFirst, &pWritten, &nWritten),
+              PXC_SUCCESS);
+    pxcBinary* pSecond = read(pWritten, nWritten, &error);
+    ASSERT_NE(pSecond, nullptr);
+    auto query = m_Library.Entry<decltype(pxcQueryInfo)>("pxcQueryInfo");
+    size_t nSize = 0;
+    ASSERT_EQ(query(m_pCompiler, pSecond, PXC_QUERY_ARGUMENTS, "histogram", nullptr, &nSize), PXC_SUCCESS);
+    std::vector<std::uint8_t> records(nSize);
+    ASSERT_EQ(query(m_pCompiler, pSecond, PXC_QUERY_ARGUMENTS, "histogram", records.data(), &nSize),
+              PXC_SUCCESS);
+    std::vector<std::string> names;
+    for (const auto* p = reinterpret_cast<const pxcArgData*>(records.data()); p->struct_size != 0; ++p)
+    {
+        names.emplace_back(p->arg_name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"values", "bins", "extra"}));
+    const char* pText = static_cast<const char*>(m_Library.Entry<decltype(pxcExtractSymbol)>(
+        "pxcExtractSymbol")(m_pCompiler, pSecond, &nSize, PXC_SECTION_INTERNAL, "__debugil_text", &error));
+    ASSERT_NE(pText, nullptr);
+    EXPECT_EQ(std::string(pText, nSize), RuntimeTest::ReadKernelFile("Histogram.il"));
+    fini(pSecond);
+    fini(pFirst);
+}
