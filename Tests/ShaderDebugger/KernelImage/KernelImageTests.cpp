@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <list>
 
 using namespace ElfToolFixtures;
 using namespace KernelImageFixture;
@@ -403,6 +405,57 @@ TEST_P(ThreeKernelImage, AssemblingAgainOverwritesTheBinarySectionAndKeepsTheKer
         std::find_if(rows.begin(), rows.end(), [](const SectionRow& r) { return r.name == ".debugilbin"; });
     ASSERT_NE(binarySection, rows.end());
     EXPECT_EQ(std::stoul(pBinarySymbol->section), binarySection->index);
+}
+
+// Damaged images from outside: every operation either succeeds or refuses with the image as it was.
+TEST_P(ThreeKernelImage, DamagedImagesAreRefusedUnchangedOrEditedSafely)
+{
+    std::uint64_t state = GetParam() ? 0x2545F4914F6CDD1Dull : 0x9E3779B97F4A7C15ull;
+    const auto next = [&state]
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
+    const std::vector<std::function<bool(std::vector<char>&)>> operations = {
+        [](auto& b) { return NEB_ElfUtils::PatchKernelEntry("alpha", b); },
+        [](auto& b) { return NEB_ElfUtils::UnpatchKernelEntry("beta", b); },
+        [](auto& b) { return NEB_ElfUtils::RemoveElfSection(b, ".nebil"); },
+        [](auto& b) { return NEB_ElfUtils::RemoveElfSymbol(b, "__OpenCL_gamma_header"); },
+        [](auto& b)
+        { return NEB_ElfUtils::InsertMetadataIntoElf(b, "beta", Metadata("beta", 123) + ";x:1\n"); },
+        [](auto& b) { return NEB_ElfUtils::InsertTextNebILIntoElf(b, "gamma", "func 3\nend\n"); },
+        [](auto& b) { return NEB_ElfUtils::InsertTextDebugILIntoElf(b, "il_cs_2_0\nend\n"); },
+        [](auto& b)
+        {
+            std::vector<char> out;
+            return NEB_ElfUtils::ExtractKernelFromBinary("alpha", b, &out) && (b = out, true);
+        },
+        [](auto& b)
+        {
+            std::string text;
+            std::list<std::string> names;
+            std::vector<unsigned int> tokens;
+            NEB_ElfUtils::ExtractBinaryILFromElf(b, tokens);
+            NEB_ElfUtils::ListAvailableMetadata(b, names);
+            return NEB_ElfUtils::ExtractMetadataFromElf(b, "alpha", &text);
+        },
+    };
+    for (int round = 0; round < 400; ++round)
+    {
+        std::vector<char> image = m_Original;
+        for (unsigned change = 0, count = 1 + next() % 6; change < count; ++change)
+        {
+            image[next() % image.size()] = static_cast<char>(next());
+        }
+        for (const auto& operation : operations)
+        {
+            const std::vector<char> before = image;
+            if (!operation(image))
+            {
+                ASSERT_EQ(image, before) << "round " << round;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothClasses, ThreeKernelImage, ::testing::Values(false, true),
