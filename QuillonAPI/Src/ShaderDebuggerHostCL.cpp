@@ -1,0 +1,318 @@
+// The OpenCL host's life, its session log, the dispatch it runs and the device family it reports.
+#include "ShaderDebuggerHostCL.h"
+
+#include "CLCall.h"
+#include "CLDispatchTableAPI.h"
+#include "DeviceNames.h"
+#include "IShaderDebugger.h"
+
+#include <atomic>
+#include <ctime>
+#include <new>
+
+using NEB_ShaderDebugger::CLCall;
+using NEB_ShaderDebugger::CLCreate;
+using QuillonAPI::g_CLDispatchTable;
+
+namespace
+{
+
+std::atomic<CShaderDebuggerHostCL::CheckSink> s_CheckSink{nullptr};
+
+constexpr const char* s_szStartBanner = "\n*************************************\n";
+constexpr const char* s_szEndBanner = "\n***********************************\n";
+
+std::string LocalTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    const char* pText = std::ctime(&now);
+    return pText != nullptr ? pText : "\n";
+}
+
+} // namespace
+
+void CShaderDebuggerHostCL::SetCheckSink(CheckSink sink)
+{
+    s_CheckSink.store(sink);
+}
+
+bool CShaderDebuggerHostCL::Check(bool bCondition, const char* szText)
+{
+    if (!bCondition)
+    {
+        if (CheckSink sink = s_CheckSink.load(); sink != nullptr)
+        {
+            sink(false, szText);
+        }
+    }
+    return bCondition;
+}
+
+void CShaderDebuggerHostCL::Break(const char* szQuotedMessage)
+{
+    if (CheckSink sink = s_CheckSink.load(); sink != nullptr)
+    {
+        sink(true, szQuotedMessage);
+    }
+}
+
+CShaderDebuggerHostCL*
+CShaderDebuggerHostCL::CreateShaderDebuggerHostCL(NEB_ShaderDebugger::Platform platform, cl_kernel kernel,
+                                                  cl_command_queue queue, const std::string& strLogFile)
+{
+    auto* pDevice = new (std::nothrow) NEB_ShaderDebugger::CShaderDebuggerDeviceCL(kernel, queue);
+    if (!Check(pDevice != nullptr, "pSDDevice != NULL"))
+    {
+        return nullptr;
+    }
+    auto* pHost = new (std::nothrow) CShaderDebuggerHostCL(kernel, queue, pDevice, strLogFile);
+    if (!Check(pHost != nullptr, "pHost != NULL"))
+    {
+        delete pDevice;
+        return nullptr;
+    }
+    // The factory registers the engine with the host; a host without one refuses every debugger operation.
+    NEB_ShaderDebugger::IShaderDebugger::CreateShaderDebugger(platform, pHost);
+    return pHost;
+}
+
+CShaderDebuggerHostCL::CShaderDebuggerHostCL(cl_kernel kernel, cl_command_queue queue,
+                                             NEB_ShaderDebugger::CShaderDebuggerDevice* pDevice,
+                                             const std::string& strLogFile)
+    : CShaderDebuggerHost(pDevice), m_strLogFile(strLogFile)
+{
+    Check(kernel != nullptr, "kernel != 0");
+    m_Kernel = kernel;
+    OpenLog();
+    if (!ReadContextAndDevice(queue))
+    {
+        return;
+    }
+    cl_int error = CL_SUCCESS;
+    m_Queue = CLCreate(error, g_CLDispatchTable.CreateCommandQueue, m_Context, m_Device,
+                       cl_command_queue_properties(0));
+    if (!Check(error == CL_SUCCESS, "err == CL_SUCCESS"))
+    {
+        CLCall(g_CLDispatchTable.ReleaseContext, m_Context);
+        m_Context = nullptr;
+        m_Queue = nullptr;
+    }
+}
+
+bool CShaderDebuggerHostCL::ReadContextAndDevice(cl_command_queue queue)
+{
+    const bool bContext =
+        Check(CLCall(g_CLDispatchTable.GetKernelInfo, m_Kernel, cl_kernel_info(CL_KERNEL_CONTEXT),
+                     sizeof(m_Context), &m_Context, nullptr) == CL_SUCCESS &&
+                  CLCall(g_CLDispatchTable.RetainContext, m_Context) == CL_SUCCESS,
+              "err == CL_SUCCESS");
+    if (!bContext)
+    {
+        m_Context = nullptr;
+        return false;
+    }
+    cl_device_type type = 0;
+    const bool bDevice =
+        Check(CLCall(g_CLDispatchTable.GetCommandQueueInfo, queue, cl_command_queue_info(CL_QUEUE_DEVICE),
+                     sizeof(m_Device), &m_Device, nullptr) == CL_SUCCESS &&
+                  CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, cl_device_info(CL_DEVICE_TYPE),
+                         sizeof(type), &type, nullptr) == CL_SUCCESS,
+              "err == CL_SUCCESS");
+    if (!bDevice || type != CL_DEVICE_TYPE_GPU)
+    {
+        CLCall(g_CLDispatchTable.ReleaseContext, m_Context);
+        m_Context = nullptr;
+        return false;
+    }
+    return true;
+}
+
+CShaderDebuggerHostCL::~CShaderDebuggerHostCL()
+{
+    m_Kernel = nullptr;
+    m_Device = nullptr;
+    if (m_Queue != nullptr && CLCall(g_CLDispatchTable.ReleaseCommandQueue, m_Queue) != CL_SUCCESS)
+    {
+        Break("\"Error: clReleaseCommandQueue() failed.\"");
+    }
+    m_Queue = nullptr;
+    if (m_Context != nullptr && CLCall(g_CLDispatchTable.ReleaseContext, m_Context) != CL_SUCCESS)
+    {
+        Break("\"Error: clReleaseContext() failed.\"");
+    }
+    m_Context = nullptr;
+    CloseLog();
+}
+
+void CShaderDebuggerHostCL::OpenLog()
+{
+    if (m_strLogFile.empty())
+    {
+        return;
+    }
+    m_LogFile.open(m_strLogFile, std::ios::out | std::ios::app);
+    if (m_LogFile.is_open())
+    {
+        m_LogFile << s_szStartBanner << "Log started: " << LocalTimeText() << "\n" << s_szStartBanner << "\n";
+        m_LogFile.flush();
+    }
+}
+
+void CShaderDebuggerHostCL::CloseLog()
+{
+    try
+    {
+        if (m_LogFile.is_open())
+        {
+            m_LogFile << s_szEndBanner << "Log ended: " << LocalTimeText() << "\n" << s_szEndBanner << "\n";
+            m_LogFile.close();
+        }
+    }
+    catch (...)
+    {
+        Break("\"Exception in ~CShaderDebuggerHostCL()\"");
+    }
+}
+
+void CShaderDebuggerHostCL::LogMessage(NEB_ShaderDebugger::LogType, const std::string& strMessage)
+{
+    if (m_LogFile.is_open())
+    {
+        m_LogFile << strMessage << "\n";
+        m_LogFile.flush();
+    }
+}
+
+bool CShaderDebuggerHostCL::EnterDebuggingMode(const void* pShaderData, std::size_t nShaderSize,
+                                               NEB_ShaderDebugger::ShaderLinkage* pLinkageData,
+                                               ShaderUtils::ThreadID* pDimensions,
+                                               NEB_ShaderDebugger::Mode mode)
+{
+    return CShaderDebuggerHost::EnterDebuggingMode(pShaderData, nShaderSize, pLinkageData, pDimensions, mode);
+}
+
+bool CShaderDebuggerHostCL::ExitDebuggingMode()
+{
+    return CShaderDebuggerHost::ExitDebuggingMode();
+}
+
+NEB_ShaderDebugger::CShaderDebuggerDeviceCL* CShaderDebuggerHostCL::GetDevice()
+{
+    return dynamic_cast<NEB_ShaderDebugger::CShaderDebuggerDeviceCL*>(m_pDevice);
+}
+
+void CShaderDebuggerHostCL::GetDeviceName(std::string& strDeviceName)
+{
+    if (NEB_ShaderDebugger::CShaderDebuggerDeviceCL* pDevice = GetDevice(); pDevice != nullptr)
+    {
+        strDeviceName = pDevice->GetDeviceName();
+    }
+}
+
+const std::vector<char>& CShaderDebuggerHostCL::GetShaderData()
+{
+    static const std::vector<char> s_NoBinary;
+    NEB_ShaderDebugger::CShaderDebuggerDeviceCL* pDevice = GetDevice();
+    return pDevice != nullptr ? pDevice->GetShaderData() : s_NoBinary;
+}
+
+bool CShaderDebuggerHostCL::SetEnqueueData(std::uint32_t nNumDim, const std::size_t* pGlobalOffset,
+                                           const std::size_t* pGlobalSize, const std::size_t* pLocalSize)
+{
+    m_nNumDim = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        m_nGlobalOffset[i] = m_nGlobalSize[i] = m_nLocalSize[i] = 0;
+    }
+    if (!Check(nNumDim != 0, "nNumDim != 0") || !Check(nNumDim <= 3, "nNumDim <= 3") ||
+        !Check(pGlobalSize != nullptr, "nGlobalSize != NULL"))
+    {
+        return false;
+    }
+    m_nNumDim = nNumDim;
+    for (std::uint32_t i = 0; i < nNumDim; ++i)
+    {
+        m_nGlobalSize[i] = pGlobalSize[i];
+        m_nGlobalOffset[i] = pGlobalOffset != nullptr ? pGlobalOffset[i] : 0;
+        m_nLocalSize[i] = pLocalSize != nullptr ? pLocalSize[i] : 0;
+    }
+    return true;
+}
+
+bool CShaderDebuggerHostCL::GetEnqueueData(std::uint32_t* pNumDim, const std::size_t** ppGlobalOffset,
+                                           const std::size_t** ppGlobalSize, const std::size_t** ppLocalSize)
+{
+    if (pNumDim != nullptr)
+    {
+        *pNumDim = m_nNumDim;
+    }
+    if (ppGlobalOffset != nullptr)
+    {
+        *ppGlobalOffset = m_nGlobalOffset;
+    }
+    if (ppGlobalSize != nullptr)
+    {
+        *ppGlobalSize = m_nGlobalSize;
+    }
+    if (ppLocalSize != nullptr)
+    {
+        *ppLocalSize = m_nLocalSize;
+    }
+    return true;
+}
+
+bool CShaderDebuggerHostCL::ExecuteShader()
+{
+    NEB_ShaderDebugger::CShaderDebuggerDeviceCL* pDevice = GetDevice();
+    const cl_kernel kernel = pDevice != nullptr ? pDevice->GetPatchedKernel() : nullptr;
+    if (!Check(kernel != nullptr, "kernel != NULL"))
+    {
+        return false;
+    }
+    std::size_t nKernelLimit = 0;
+    if (CLCall(g_CLDispatchTable.GetKernelWorkGroupInfo, kernel, m_Device,
+               cl_kernel_work_group_info(CL_KERNEL_WORK_GROUP_SIZE), sizeof(nKernelLimit), &nKernelLimit,
+               nullptr) != CL_SUCCESS)
+    {
+        Break("\"Error: clGetKernelWorkGroupInfo() failed.\"");
+        return false;
+    }
+    std::size_t nRequested = m_nLocalSize[0];
+    for (std::uint32_t i = 1; i < m_nNumDim; ++i)
+    {
+        nRequested *= m_nLocalSize[i];
+    }
+    if (nRequested > nKernelLimit)
+    {
+        Break("\"Error: Local group size is too large.\"");
+        return false;
+    }
+    // Without a local size the runtime chooses one.
+    const std::size_t* pLocal = nRequested != 0 ? m_nLocalSize : nullptr;
+    if (CLCall(g_CLDispatchTable.EnqueueNDRangeKernel, m_Queue, kernel, m_nNumDim, m_nGlobalOffset,
+               m_nGlobalSize, pLocal, cl_uint(0), nullptr, nullptr) != CL_SUCCESS)
+    {
+        return false;
+    }
+    return CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS;
+}
+
+bool CShaderDebuggerHostCL::IsVarnholm()
+{
+    Check(m_Device != nullptr, "m_Device != 0");
+    std::size_t nSize = 0;
+    cl_int ret = CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, cl_device_info(CL_DEVICE_NAME),
+                        std::size_t(0), nullptr, &nSize);
+    std::string strName(nSize, '\0');
+    if (ret == CL_SUCCESS && nSize != 0)
+    {
+        ret = CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, cl_device_info(CL_DEVICE_NAME), nSize,
+                     strName.data(), nullptr);
+    }
+    if (!Check(ret == CL_SUCCESS, "ret == CL_SUCCESS"))
+    {
+        return true;
+    }
+    strName.resize(strName.find('\0') == std::string::npos ? strName.size() : strName.find('\0'));
+    return !NEB_ShaderDebugger::DeviceNames::IsOlderFamilyDeviceName(strName);
+}
