@@ -466,6 +466,7 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
     const std::regex threadGroup(R"(dcl_thread_group (\d+), (\d+), (\d+))");
     const std::regex view(R"(dcl_uav_\w+ u(\d+))");
     const std::regex shared(R"(dcl_tgsm_(raw|structured) g(\d+), (\d+)(, (\d+))?)");
+    const std::regex temps(R"(dcl_temps (\d+))");
     const std::regex indexable(R"(dcl_indexableTemp x(\d+)\[(\d+)\], (\d+))");
     int nListings = 0;
     for (const Container& c : Corpus())
@@ -481,6 +482,7 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
         std::set<std::uint32_t> views;
         std::vector<std::vector<std::uint32_t>> sharedMemory, indexables;
         std::uint32_t nImmediateEntries = 0;
+        std::uint32_t nTemps = 0;
         bool bInImmediates = false;
         for (std::string strLine; std::getline(text, strLine);)
         {
@@ -502,6 +504,10 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
             {
                 group = {std::uint32_t(std::stoul(m[1])), std::uint32_t(std::stoul(m[2])),
                          std::uint32_t(std::stoul(m[3]))};
+            }
+            else if (std::regex_search(strLine, m, temps))
+            {
+                nTemps = std::uint32_t(std::stoul(m[1]));
             }
             else if (std::regex_search(strLine, m, view))
             {
@@ -543,6 +549,11 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
         }
         EXPECT_EQ(indexables, temps) << c.strName;
         EXPECT_EQ(nImmediateEntries, object.GetImmediateConstantCount()) << c.strName;
+        if (object.GetSTATChunk() != nullptr)
+        {
+            EXPECT_EQ(nTemps, object.GetStatistics()[1])
+                << c.strName << ": the statistics' temporary registers";
+        }
     }
     EXPECT_GT(nListings, 0);
 }
