@@ -93,13 +93,17 @@ U Park(Exec& exec, const Instr& instr, U pc, const U* cond, U maskIndex)
     if (f == exec.frames.size())
         return exec.Fault("item " + std::to_string(instr.item) + ": no open block to leave");
     U* target = exec.FrameMask(f, maskIndex);
+    U* active = exec.active.data();
+    U count = 0;
     for (U l = 0; l < exec.lanes; ++l)
     {
-        const U m = exec.active[l] & (cond != nullptr ? cond[l] : g_Active);
+        const U m = active[l] & (cond != nullptr ? cond[l] : g_Active);
         target[l] |= m;
-        exec.active[l] &= ~m;
+        active[l] &= ~m;
+        count += active[l] & 1u;
     }
-    return ContinueOrUnwind(exec, pc + 1);
+    exec.activeCount = count;
+    return count != 0 ? pc + 1 : Unwind(exec);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -160,13 +164,16 @@ U EndLoop(Exec& exec, const Instr& instr, U pc)
 {
     const std::size_t f = exec.frames.size() - 1;
     U* cont = exec.FrameMask(f, g_LoopContinue);
+    U* active = exec.active.data();
+    U count = 0;
     for (U l = 0; l < exec.lanes; ++l)
     {
-        exec.active[l] |= cont[l];
+        active[l] |= cont[l];
         cont[l] = 0;
+        count += active[l] & 1u;
     }
-    exec.CountActive();
-    if (exec.activeCount != 0)
+    exec.activeCount = count;
+    if (count != 0)
         return exec.program.constructs[instr.a].start + 1;
     const U* brk = exec.FrameMask(f, g_LoopBreak);
     std::copy(brk, brk + exec.lanes, exec.active.begin());
