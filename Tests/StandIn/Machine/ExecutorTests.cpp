@@ -5,6 +5,7 @@
 #include <CL/cl.h>
 
 #include <bit>
+#include <thread>
 
 using namespace StandIn::Machine;
 using namespace StandInTest;
@@ -306,4 +307,47 @@ TEST(Executor, AnOutlineMacroRunsInPlaceAndItsReturnLeavesTheFunction)
     ASSERT_TRUE(result.ok()) << result.message;
     for (std::uint32_t i = 0; i < global; ++i)
         EXPECT_EQ(out[i], i % 2 == 1 ? 7u : i + 100) << "work-item " << i;
+}
+
+TEST(Executor, OneProgramLaunchesFromSeveralThreadsAtOnce)
+{
+    const auto program = BuildOrFail(KernelText("VectorAdd.il"));
+    ASSERT_TRUE(program);
+    const std::uint32_t n = 4096;
+    struct Work
+    {
+        std::vector<float> a, b, c;
+        LaunchResult result;
+    };
+    std::vector<Work> work(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < work.size(); ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                Work& w = work[t];
+                w.a.assign(n, static_cast<float>(t));
+                w.b.resize(n);
+                for (std::uint32_t i = 0; i < n; ++i)
+                    w.b[i] = static_cast<float>(i);
+                w.c.assign(n, 0.0f);
+                Arguments arguments;
+                arguments.Set(0, 0, 0x100000);
+                arguments.Set(1, 0, 0x200000);
+                arguments.Set(2, 0, 0x300000);
+                arguments.Set(3, 0, n);
+                LaunchSetup setup = Setup1D(n, 256, arguments);
+                setup.buffers = {
+                    {0x100000, BytesOf(w.a)}, {0x200000, BytesOf(w.b)}, {0x300000, BytesOf(w.c)}};
+                w.result = Launch(*program, setup);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < work.size(); ++t)
+    {
+        ASSERT_TRUE(work[t].result.ok()) << work[t].result.message;
+        for (std::uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(work[t].c[i], static_cast<float>(t) + static_cast<float>(i))
+                << "thread " << t << ", item " << i;
+    }
 }
