@@ -15,7 +15,7 @@ extern "C"
         {
             return settings != nullptr && ApplySettings(settings) ? 0 : -1;
         }
-        catch (const std::bad_alloc&)
+        catch (...)
         {
             return -1;
         }
@@ -27,7 +27,7 @@ extern "C"
         {
             ResetSettings();
         }
-        catch (const std::bad_alloc&)
+        catch (...)
         {
         }
     }
@@ -38,7 +38,7 @@ extern "C"
         {
             return counter != nullptr ? ReadCounter(counter) : 0;
         }
-        catch (const std::bad_alloc&)
+        catch (...)
         {
             return 0;
         }

@@ -10,6 +10,8 @@ namespace
 constexpr size_t g_MaxImageSide = 8192;
 constexpr size_t g_Max3DSide = 2048;
 constexpr size_t g_RowAlignment = 64;
+// As much as one buffer may take (CL_DEVICE_MAX_MEM_ALLOC_SIZE).
+constexpr size_t g_MaxImageBytes = (1ull << 30) / 4;
 
 // Rows are padded beyond their texels, so that a reader who assumes tightly packed rows reads wrong data
 // at once instead of by luck.
@@ -72,6 +74,10 @@ cl_int CheckDescription(const cl_image_desc& desc, size_t nElementSize, const vo
     }
     layout.rowPitch = bHasRows ? PaddedRowPitch(nRowBytes) : nRowBytes;
     layout.slicePitch = layout.rowPitch * layout.Rows();
+    if (layout.slicePitch * layout.Slices() > g_MaxImageBytes)
+    {
+        return CL_INVALID_IMAGE_SIZE;
+    }
     return CL_SUCCESS;
 }
 

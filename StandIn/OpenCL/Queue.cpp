@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace StandIn::CL
@@ -43,6 +44,24 @@ bool WaitListFailed(const std::vector<std::shared_ptr<Event>>& waitList)
     return bFailed;
 }
 
+// The command's work as its event's final status; nothing thrown may leave the worker thread.
+cl_int RunWork(const Queue::Work& work) noexcept
+{
+    try
+    {
+        cl_int result = work ? work() : CL_SUCCESS;
+        return result < 0 ? result : CL_COMPLETE;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+    catch (...)
+    {
+        return CL_OUT_OF_RESOURCES;
+    }
+}
+
 } // namespace
 
 void Queue::Worker::Execute(Command& command, CommandInterceptFunction pIntercept)
@@ -64,8 +83,7 @@ void Queue::Worker::Execute(Command& command, CommandInterceptFunction pIntercep
         }
     }
     event.MoveTo(CL_RUNNING);
-    cl_int result = command.work ? command.work() : CL_SUCCESS;
-    event.MoveTo(result < 0 ? result : CL_COMPLETE);
+    event.MoveTo(RunWork(command.work));
 }
 
 void Queue::Worker::Run(CommandInterceptFunction pIntercept)
@@ -83,7 +101,15 @@ void Queue::Worker::Run(CommandInterceptFunction pIntercept)
             command = std::move(pending.front());
             pending.pop_front();
         }
-        Execute(command, pIntercept);
+        try
+        {
+            Execute(command, pIntercept);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Memory ran out while the event moved on; the command fails rather than the process.
+            command.event->MoveTo(CL_OUT_OF_HOST_MEMORY);
+        }
         // The command's own reference: the event handle had to stay valid while the intercept looked at it.
         Registry::Release(static_cast<cl_event>(command.event.get()), Kind::Event);
         // Dropped before the count goes down, so that a waiting Finish sees the command fully gone.

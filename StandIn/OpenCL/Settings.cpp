@@ -66,7 +66,9 @@ std::vector<std::string> Split(const std::string& strText, char separator)
 
 std::optional<unsigned long long> ToNumber(const std::string& strText)
 {
-    if (strText.empty() || strText.find_first_not_of("0123456789") != std::string::npos)
+    // Nineteen digits always fit, so the conversion cannot overflow.
+    if (strText.empty() || strText.size() > 19 ||
+        strText.find_first_not_of("0123456789") != std::string::npos)
     {
         return std::nullopt;
     }

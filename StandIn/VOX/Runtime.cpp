@@ -112,6 +112,10 @@ VOXresult Locked(Body&& body) noexcept
     {
         return VOX_RESULT_OUT_OF_MEMORY;
     }
+    catch (...)
+    {
+        return VOX_RESULT_ERROR;
+    }
 }
 
 const FormatInfo* FindFormat(VOXformat format)

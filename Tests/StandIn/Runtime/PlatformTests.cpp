@@ -69,6 +69,8 @@ TEST_F(Platform, SettingsChangeWhatTheDeviceReports)
     EXPECT_FALSE(Control().Configure("version=3.0"));
     EXPECT_FALSE(Control().Configure("bits=48"));
     EXPECT_FALSE(Control().Configure("colour=blue"));
+    EXPECT_FALSE(Control().Configure("build=123456789012345678901234567890"));
+    EXPECT_FALSE(Control().Configure("fail=clFinish:0"));
 }
 
 TEST_F(Platform, FamilyNamesTheGpuFromTheSharedLists)
