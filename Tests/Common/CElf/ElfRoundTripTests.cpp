@@ -91,6 +91,32 @@ TEST_P(ToolImage, StoresWhatReadelfAcceptsWithTheSameSectionsAndSymbols)
     EXPECT_EQ(Readelf(stored, "-l -W").out, Readelf(m_Original, "-l -W").out) << "program headers";
 }
 
+TEST_P(ToolImage, EverySectionKeepsItsBytesButTheTablesThatAreRebuilt)
+{
+    CElf elf(m_Original);
+    ASSERT_TRUE(elf.good());
+    std::vector<char> stored;
+    ASSERT_TRUE(elf.Store(&stored));
+    const std::vector<SectionRow> before = ParseSections(Readelf(m_Original, "-S -W").out);
+    const std::vector<SectionRow> after = ParseSections(Readelf(stored, "-S -W").out);
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t bytesCompared = 0;
+    for (std::size_t i = 1; i < before.size(); ++i)
+    {
+        const SectionRow& r = before[i];
+        const bool rebuilt = r.type == "SYMTAB" || r.name == ".strtab" || r.name == ".shstrtab";
+        if (rebuilt || r.type == "NOBITS")
+        {
+            continue;
+        }
+        const std::string number = std::to_string(i);
+        const std::vector<unsigned char> original = SectionBytes(m_Original, number);
+        EXPECT_EQ(SectionBytes(stored, number), original) << r.name;
+        bytesCompared += original.size();
+    }
+    EXPECT_GT(bytesCompared, 8u) << "readelf showed the sections' bytes";
+}
+
 TEST_P(ToolImage, SecondStoreAndStoreOfTheStoredImageAreByteIdentical)
 {
     CElf elf(m_Original);
