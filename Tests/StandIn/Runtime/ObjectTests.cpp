@@ -267,3 +267,55 @@ TEST_F(Objects, AnImageWithoutTheKernelEntryPlaceholderFailsItsBuildWithAReason)
     EXPECT_EQ(error, CL_INVALID_BINARY);
     EXPECT_EQ(status, CL_INVALID_BINARY);
 }
+
+namespace
+{
+void CL_CALLBACK RecordStatus(cl_event, cl_int status, void* pUserData)
+{
+    static_cast<std::vector<cl_int>*>(pUserData)->push_back(status);
+}
+} // namespace
+
+TEST_F(Objects, EventsReportTheirStatesTimesAndCallbacksInOrder)
+{
+    cl_int error = CL_SUCCESS;
+    cl_command_queue profiled = clCreateCommandQueue(m_Context, m_Device, CL_QUEUE_PROFILING_ENABLE, &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    cl_mem mem = Buffer(CL_MEM_READ_WRITE, 64);
+    const std::uint32_t pattern = 0x01020304;
+    cl_event gate = clCreateUserEvent(m_Context, nullptr);
+    cl_event fill = nullptr;
+    ASSERT_EQ(clEnqueueFillBuffer(profiled, mem, &pattern, sizeof(pattern), 0, 64, 1, &gate, &fill),
+              CL_SUCCESS);
+    std::vector<cl_int> seen;
+    ASSERT_EQ(clSetEventCallback(fill, CL_COMPLETE, &RecordStatus, &seen), CL_SUCCESS);
+    cl_ulong queued = 0;
+    EXPECT_EQ(clGetEventProfilingInfo(fill, CL_PROFILING_COMMAND_QUEUED, sizeof(queued), &queued, nullptr),
+              CL_PROFILING_INFO_NOT_AVAILABLE)
+        << "not before the command is complete";
+    ASSERT_EQ(clSetUserEventStatus(gate, CL_COMPLETE), CL_SUCCESS);
+    ASSERT_EQ(clWaitForEvents(1, &fill), CL_SUCCESS);
+    ASSERT_EQ(clFinish(profiled), CL_SUCCESS);
+    EXPECT_EQ(seen, std::vector<cl_int>{CL_COMPLETE});
+    cl_ulong times[4] = {};
+    const cl_profiling_info params[4] = {CL_PROFILING_COMMAND_QUEUED, CL_PROFILING_COMMAND_SUBMIT,
+                                         CL_PROFILING_COMMAND_START, CL_PROFILING_COMMAND_END};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_EQ(clGetEventProfilingInfo(fill, params[i], sizeof(times[i]), &times[i], nullptr), CL_SUCCESS);
+    }
+    EXPECT_TRUE(times[0] <= times[1] && times[1] <= times[2] && times[2] <= times[3]);
+    EXPECT_GT(times[1], times[0]) << "submitted only after the gate opened";
+    // A callback for a state already passed runs at once.
+    ASSERT_EQ(clSetEventCallback(fill, CL_SUBMITTED, &RecordStatus, &seen), CL_SUCCESS);
+    EXPECT_EQ(seen, (std::vector<cl_int>{CL_COMPLETE, CL_SUBMITTED}));
+    cl_event plain = nullptr;
+    ASSERT_EQ(clEnqueueMarkerWithWaitList(m_Queue, 0, nullptr, &plain), CL_SUCCESS);
+    clWaitForEvents(1, &plain);
+    EXPECT_EQ(clGetEventProfilingInfo(plain, CL_PROFILING_COMMAND_END, sizeof(queued), &queued, nullptr),
+              CL_PROFILING_INFO_NOT_AVAILABLE);
+    clReleaseEvent(plain);
+    clReleaseEvent(fill);
+    clReleaseEvent(gate);
+    clReleaseCommandQueue(profiled);
+}
