@@ -302,3 +302,44 @@ TEST(ElfEditing, ASymbolStringTableSharedWithTheSectionNamesKeepsBothKindsOfName
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ElfEditing, SectionsWithoutAlignmentFollowThePreviousDataDirectly)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("notes64.o"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    const struct
+    {
+        const char* name;
+        Elf64_Xword alignment;
+        const char* data;
+    } added[] = {
+        {".odd", 1, "abc"}, {".none", 0, "de"}, {".four", 4, "f"}, {".empty", 8, ""}, {".one", 1, "g"}};
+    for (const auto& a : added)
+    {
+        CElfSection* pSection = elf.AddSection(a.name, SHT_PROGBITS, 0, 0, a.alignment, 0);
+        ASSERT_NE(pSection, nullptr);
+        pSection->SetData(std::string(a.data));
+    }
+    std::vector<char> stored;
+    ASSERT_TRUE(elf.Store(&stored));
+    EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+    const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
+    const SectionRow* pOdd = FindRow(rows, ".odd");
+    const SectionRow* pNone = FindRow(rows, ".none");
+    const SectionRow* pFour = FindRow(rows, ".four");
+    const SectionRow* pEmpty = FindRow(rows, ".empty");
+    const SectionRow* pOne = FindRow(rows, ".one");
+    ASSERT_TRUE(pOdd && pNone && pFour && pEmpty && pOne);
+    EXPECT_EQ(pNone->offset, pOdd->offset + 3);
+    EXPECT_EQ(pFour->offset, (pNone->offset + 2 + 3) / 4 * 4);
+    EXPECT_EQ(pEmpty->offset, 0u) << "an empty section takes no place";
+    EXPECT_EQ(pOne->offset, pFour->offset + 1);
+}
+
+} // namespace
