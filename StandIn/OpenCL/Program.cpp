@@ -218,9 +218,8 @@ cl_int Program::BuildFromSource(std::string& strLog,
     return CL_SUCCESS;
 }
 
-cl_int Program::Build(const std::vector<std::shared_ptr<Device>>& devices, const std::string& strOptions)
+cl_int Program::Build(const std::string& strOptions)
 {
-    (void)devices;
     if (m_nKernels > 0)
     {
         return CL_INVALID_OPERATION;

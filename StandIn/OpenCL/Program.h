@@ -43,9 +43,10 @@ public:
     bool HasDevice(cl_device_id device) const;
     bool IsBuilt() const;
 
-    // Builds for `devices` (all of the program's when empty) with `strOptions`. CL_SUCCESS, or
-    // CL_BUILD_PROGRAM_FAILURE with the reasons in the build log, CL_INVALID_OPERATION while kernels exist.
-    cl_int Build(const std::vector<std::shared_ptr<Device>>& devices, const std::string& strOptions);
+    // Builds with `strOptions`. Every device of the program has the same image, so one build serves them
+    // all. CL_SUCCESS, or CL_BUILD_PROGRAM_FAILURE with the reasons in the build log, CL_INVALID_OPERATION
+    // while kernels exist.
+    cl_int Build(const std::string& strOptions);
 
     // The built kernel of that name, or null.
     std::shared_ptr<const KernelDefinition> FindKernel(const std::string& strName) const;

@@ -8,9 +8,8 @@ using namespace StandIn::CL;
 namespace
 {
 
-// The devices a build names: all of the program's for none, else each must be one of them.
-cl_int BuildDevices(const Program& program, cl_uint nDevices, const cl_device_id* pDevices,
-                    std::vector<std::shared_ptr<Device>>& devices)
+// A build names none of the devices (all of the program's) or only devices of the program.
+cl_int CheckBuildDevices(const Program& program, cl_uint nDevices, const cl_device_id* pDevices)
 {
     if ((nDevices == 0) != (pDevices == nullptr))
     {
@@ -18,12 +17,10 @@ cl_int BuildDevices(const Program& program, cl_uint nDevices, const cl_device_id
     }
     for (cl_uint i = 0; i < nDevices; ++i)
     {
-        auto pDevice = FindDevice(pDevices[i]);
-        if (pDevice == nullptr || !program.HasDevice(pDevices[i]))
+        if (FindDevice(pDevices[i]) == nullptr || !program.HasDevice(pDevices[i]))
         {
             return CL_INVALID_DEVICE;
         }
-        devices.push_back(pDevice);
     }
     return CL_SUCCESS;
 }
@@ -179,13 +176,12 @@ extern "C"
                             {
                                 return CL_INVALID_VALUE;
                             }
-                            std::vector<std::shared_ptr<Device>> devices;
-                            cl_int error = BuildDevices(*pProgram, num_devices, device_list, devices);
+                            cl_int error = CheckBuildDevices(*pProgram, num_devices, device_list);
                             if (error != CL_SUCCESS)
                             {
                                 return error;
                             }
-                            error = pProgram->Build(devices, options != nullptr ? options : "");
+                            error = pProgram->Build(options != nullptr ? options : "");
                             if (pfn_notify != nullptr && error != CL_INVALID_OPERATION)
                             {
                                 pfn_notify(program, user_data);
