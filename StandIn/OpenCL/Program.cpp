@@ -162,7 +162,9 @@ cl_int Program::BuildFromImage(const std::string& strOptions, std::string& strLo
         {
             continue;
         }
-        std::string strName = symbol.name.substr(9, symbol.name.size() - 9 - 9);
+        std::string strName = symbol.name.substr(std::strlen(g_KernelSymbolPrefix),
+                                                 symbol.name.size() - std::strlen(g_KernelSymbolPrefix) -
+                                                     std::strlen(g_MetadataSymbolSuffix));
         if (!strOnly.empty() && strName != strOnly)
         {
             continue;
