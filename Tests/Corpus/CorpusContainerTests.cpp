@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -556,6 +557,148 @@ TEST(CorpusContainer, ProgramDeclarationsAreThoseOfTheCompilersListing)
         }
     }
     EXPECT_GT(nListings, 0);
+}
+
+// The rows of one of a listing's comment tables ("Resource Bindings:", "Input signature:"), cut into cells at
+// the columns its dash line marks; trimmed. No rows when the listing has no such table.
+std::vector<std::vector<std::string>> ListingTable(const std::vector<std::string>& lines,
+                                                   const std::string& strTitle)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::size_t l = 0;
+    while (l < lines.size() && lines[l] != "// " + strTitle)
+    {
+        ++l;
+    }
+    while (l < lines.size() && lines[l].rfind("// -", 0) != 0)
+    {
+        ++l;
+    }
+    if (l >= lines.size())
+    {
+        return rows;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> columns;
+    const std::string& strDashes = lines[l];
+    for (std::size_t c = 3; c < strDashes.size();)
+    {
+        const std::size_t nEnd = std::min(strDashes.find(' ', c), strDashes.size());
+        columns.push_back({c, nEnd});
+        c = nEnd + 1;
+    }
+    for (++l; l < lines.size() && lines[l].size() > 3 && lines[l].rfind("// ", 0) == 0; ++l)
+    {
+        std::vector<std::string> cells;
+        // A name longer than its column pushes the other cells to the right by as much.
+        const std::string& strLine = lines[l];
+        const std::size_t nNameEnd = std::min(strLine.find(' ', columns[0].first), strLine.size());
+        const std::size_t nShift = nNameEnd > columns[0].second ? nNameEnd - columns[0].second : 0;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+        {
+            const std::size_t nStart = k == 0 ? columns[0].first : columns[k].first + nShift;
+            const std::size_t nEnd = k == 0 ? nNameEnd : columns[k].second + nShift;
+            // The last column runs to the line's end.
+            const std::string strCell =
+                strLine.substr(std::min(nStart, strLine.size()),
+                               k + 1 == columns.size() ? std::string::npos : nEnd - nStart);
+            const std::size_t a = strCell.find_first_not_of(' ');
+            cells.push_back(
+                a == std::string::npos ? "" : strCell.substr(a, strCell.find_last_not_of(' ') - a + 1));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::uint32_t MaskOf(const std::string& strLetters)
+{
+    std::uint32_t nMask = 0;
+    for (const char c : strLetters)
+    {
+        const std::size_t k = std::string("xyzw").find(c);
+        nMask |= k != std::string::npos ? 1u << k : 0u;
+    }
+    return nMask;
+}
+
+void ExpectSignatureAsListed(const std::vector<std::vector<std::string>>& rows,
+                             const std::vector<std::string>& names,
+                             const std::vector<D3D10ShaderObject::D3D10_Signature>& elements,
+                             const std::string& strName)
+{
+    if (rows.size() == 1 && rows[0][0] == "no") // "no Input", "no Output"
+    {
+        EXPECT_TRUE(elements.empty()) << strName;
+        return;
+    }
+    ASSERT_EQ(rows.size(), elements.size()) << strName;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ(rows[i][0], names[i]) << strName;
+        EXPECT_EQ(rows[i][1], std::to_string(elements[i].dwSemanticIndex)) << strName;
+        // Depth outputs have no mask in the listing ("N/A") and no numbered register.
+        if (rows[i][2] != "N/A")
+        {
+            EXPECT_EQ(MaskOf(rows[i][2]), elements[i].nMask) << strName << " " << rows[i][0];
+        }
+        if (!rows[i][3].empty() && std::isdigit(static_cast<unsigned char>(rows[i][3][0])))
+        {
+            EXPECT_EQ(rows[i][3], std::to_string(elements[i].dwRegister)) << strName;
+        }
+    }
+}
+
+// Bindings and signatures as the container reads them, against the tables the compiler prints in its listing.
+TEST(CorpusContainer, BindingsAndSignaturesAreThoseOfTheCompilersListing)
+{
+    SKIP_WITHOUT_CORPUS();
+    const fs::path folder = fs::path(std::getenv("SHADER_CORPUS")) / "d3d10";
+    int nBindingTables = 0;
+    int nSignatureTables = 0;
+    for (const Container& c : Corpus())
+    {
+        const fs::path listing = folder / (c.strName.substr(0, c.strName.size() - 4) + ".asm");
+        if (!fs::exists(listing))
+        {
+            continue;
+        }
+        std::ifstream text(listing);
+        std::vector<std::string> lines;
+        for (std::string strLine; std::getline(text, strLine);)
+        {
+            lines.push_back(strLine);
+        }
+        const D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        const auto bindings = ListingTable(lines, "Resource Bindings:");
+        if (!bindings.empty())
+        {
+            ++nBindingTables;
+            ASSERT_EQ(bindings.size(), object.GetResourceBindingCount()) << c.strName;
+            for (std::size_t b = 0; b < bindings.size(); ++b)
+            {
+                const auto& binding = object.GetResourceBindings()[b];
+                const std::vector<std::string>& row = bindings[b];
+                EXPECT_EQ(row.front(), object.GetString(binding.dwNameOffset)) << c.strName;
+                EXPECT_EQ(row[row.size() - 2], std::to_string(binding.dwBindPoint))
+                    << c.strName << " " << row.front();
+                EXPECT_EQ(row.back(), std::to_string(binding.dwBindCount)) << c.strName << " " << row.front();
+            }
+        }
+        const auto inputs = ListingTable(lines, "Input signature:");
+        const auto outputs = ListingTable(lines, "Output signature:");
+        if (!inputs.empty() && !outputs.empty())
+        {
+            ++nSignatureTables;
+            ExpectSignatureAsListed(inputs, object.GetInputSemanticNames(), object.GetInputSignatures(),
+                                    c.strName);
+            ExpectSignatureAsListed(outputs, object.GetOutputSemanticNames(), object.GetOutputSignatures(),
+                                    c.strName);
+        }
+    }
+    EXPECT_GT(nBindingTables, 0);
+    EXPECT_GT(nSignatureTables, 0);
+    RecordProperty("BindingTables", nBindingTables);
+    RecordProperty("SignatureTables", nSignatureTables);
 }
 
 } // namespace
