@@ -329,12 +329,18 @@ private:
     {
         m_frames.push_back(FrameKind::Switch);
         Mask unmatched(active);
+        // The selector is read once, at the switch: a case body that writes it chooses no further case.
+        std::vector<std::uint32_t> selector(m_nItems);
+        for (std::uint32_t i = 0; i < m_nItems; ++i)
+        {
+            selector[i] = Reg(i, statement.nCondTemp)[0];
+        }
         for (const Statement::Case& caseItem : statement.cases)
         {
             Mask caseMask(m_nItems, 0);
             for (std::uint32_t i = 0; i < m_nItems; ++i)
             {
-                caseMask[i] = active[i] && Reg(i, statement.nCondTemp)[0] == caseItem.nValue;
+                caseMask[i] = active[i] && selector[i] == caseItem.nValue;
                 unmatched[i] = unmatched[i] && !caseMask[i];
             }
             if (Any(caseMask))

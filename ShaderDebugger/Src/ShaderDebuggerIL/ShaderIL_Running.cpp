@@ -142,7 +142,14 @@ bool CShaderDebuggerShaderIL::PassBlock(const CIL_FCConstruct* pConstruct, Instr
             regs = pIf->GetRegistersInIf();
             if (pIf->HasElse() && HasBreakpointInFlowControlBlock(pIf, pIf->GetElse()))
             {
-                // The else part holds a breakpoint: the walk goes on into it.
+                // The else part holds a breakpoint: the walk goes on into it from the if part's end, where
+                // only the if part's work-items are active; what was written before the if is read here.
+                if (!RetrieveRegisters(written, false))
+                {
+                    m_bLastMoveFailed = true;
+                    return false;
+                }
+                written.clear();
                 nLast = pIf->GetElse() - 1;
             }
             else

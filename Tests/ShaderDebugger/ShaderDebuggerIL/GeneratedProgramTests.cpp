@@ -274,7 +274,15 @@ private:
     const std::vector<std::uint32_t> undebuggedOutput = WordsOf(*undebugged.GetArguments()[0].memory);
     if (undebuggedOutput != trace.output)
     {
-        return ::testing::AssertionFailure() << "the machine and the reference disagree\n" << describe();
+        std::size_t nWord = 0;
+        while (nWord < trace.output.size() && undebuggedOutput[nWord] == trace.output[nWord])
+        {
+            ++nWord;
+        }
+        return ::testing::AssertionFailure()
+               << "the machine and the reference disagree at output word " << nWord << ": "
+               << undebuggedOutput[nWord] << " against " << trace.output[nWord] << "\n"
+               << describe();
     }
 
     Session session(kernel.text, {BufferArgument(initial)}, DispatchOf(program));
@@ -330,6 +338,11 @@ private:
             std::printf("cmd %zu %s -> %d current %u next %u tracking %d\n", nCommand, bStep ? "step" : "run",
                         int(bMoved), session.Debugger().GetCurrentLine(), session.Debugger().GetNextLine(),
                         int(bTracking));
+            const char* szDump = std::getenv("QUILLON_DUMP_AT");
+            if (szDump != nullptr && std::strtoul(szDump, nullptr, 10) == nCommand)
+            {
+                std::printf("%s\n", session.Device().InstalledText().c_str());
+            }
         }
         if (!bMoved)
         {
@@ -402,6 +415,10 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
     {
         for (std::uint64_t nSeed : seeds)
         {
+            if (std::getenv("QUILLON_TRACE_STOPS") != nullptr)
+            {
+                std::printf("case %s seed %llu\n", c.name, static_cast<unsigned long long>(nSeed));
+            }
             EXPECT_TRUE(DebugProgram(nSeed, c.options, c.commands)) << c.name;
         }
     }

@@ -221,6 +221,7 @@ bool CILTestDevice::SetShader(ShaderUtils::ShaderType, const void* pShader, std:
     std::vector<StandIn::Machine::Token> tokens(nShaderSize / 4);
     std::memcpy(tokens.data(), pShader, tokens.size() * 4);
     ++m_nBuilds;
+    m_InstalledTokens = tokens;
     StandIn::Machine::BuildResult result = StandIn::Machine::Build(tokens);
     m_strLastLog = result.log;
     m_pProgram = result.program;

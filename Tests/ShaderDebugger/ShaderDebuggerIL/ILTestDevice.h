@@ -117,6 +117,8 @@ public:
     std::size_t GetBuildCount() const { return m_nBuilds; }
     std::size_t GetLaunchCount() const { return m_nLaunches; }
     const std::string& GetLastLog() const { return m_strLastLog; }
+    // The text of the kernel installed last.
+    std::string InstalledText() const { return StandIn::Machine::Disassemble(m_InstalledTokens).text; }
     // Makes the next launches fail (a failing runtime).
     void FailLaunchesAfter(std::size_t nLaunches) { m_nFailAfter = nLaunches; }
 
@@ -133,6 +135,7 @@ private:
     Dispatch m_Dispatch;
     std::map<unsigned int, Bound> m_Bound;
     std::shared_ptr<const StandIn::Machine::Program> m_pProgram;
+    std::vector<StandIn::Machine::Token> m_InstalledTokens;
     std::uint64_t m_nNextAddress = 0x10000;
     std::size_t m_nBuilds = 0;
     std::size_t m_nLaunches = 0;
