@@ -276,3 +276,28 @@ TEST_F(KernelRuns, ASubBufferArgumentAddressesItsPartOfTheParent)
               nullptr);
     EXPECT_EQ(error, CL_MISALIGNED_SUB_BUFFER_OFFSET);
 }
+
+TEST_F(KernelRuns, AKernelReadsNormalizedTexelsAsFloats)
+{
+    constexpr size_t w = 6, h = 2;
+    std::vector<std::uint8_t> texels(w * h);
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        texels[i] = static_cast<std::uint8_t>(i * 51);
+    }
+    cl_mem source =
+        Image2D(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, {CL_R, CL_UNORM_INT8}, w, h, texels.data());
+    cl_mem out = Buffer(CL_MEM_READ_WRITE, w * h * sizeof(float));
+    cl_kernel kernel = BuildKernel("ImageToFloats", "image_to_floats");
+    ASSERT_TRUE(kernel != nullptr && source != nullptr);
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &source);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &out);
+    const size_t global[2] = {w, h};
+    ASSERT_EQ(clEnqueueNDRangeKernel(m_Queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr),
+              CL_SUCCESS);
+    std::vector<float> values = ReadBack<float>(out, w * h);
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(values[i], static_cast<float>(texels[i]) / 255.0f) << "texel " << i;
+    }
+}
