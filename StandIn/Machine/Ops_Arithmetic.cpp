@@ -22,6 +22,7 @@ template <U (*F)(U, U, U), int N, ValueKind K>
 U ElementWise(Exec& exec, const Instr& instr, U pc)
 {
     const U lanes = exec.lanes;
+    const bool bInPlace = instr.bWriteInPlace && exec.activeCount == lanes;
     for (int c = 0; c < 4; ++c)
     {
         if (!instr.dest.Writes(c))
@@ -29,11 +30,12 @@ U ElementWise(Exec& exec, const Instr& instr, U pc)
         const U* a = Read(exec, instr, 0, c, K);
         const U* b = N > 1 ? Read(exec, instr, 1, c, K) : a;
         const U* d = N > 2 ? Read(exec, instr, 2, c, K) : a;
-        U* out = exec.Result(c);
+        U* out = bInPlace ? exec.Row(instr.dest.firstRow + static_cast<U>(c)) : exec.Result(c);
         for (U l = 0; l < lanes; ++l)
             out[l] = F(a[l], b[l], d[l]);
     }
-    WriteResults(exec, instr);
+    if (!bInPlace)
+        WriteResults(exec, instr);
     return pc + 1;
 }
 

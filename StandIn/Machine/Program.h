@@ -100,6 +100,9 @@ struct Instr
     std::uint32_t b = 0;
     std::uint32_t c = 0;
     bool bAddress64 = false;
+    // Component-wise results may go straight into the destination rows: no source component read after a
+    // component is written is that component's row, and nothing is clamped or constant.
+    bool bWriteInPlace = false;
 };
 
 // A structured block, with the program counters that its flow control jumps to.

@@ -759,7 +759,30 @@ private:
             instr.sources[s] = Source(itemIndex, pc, item.sources[s], op.kind);
         if (item.bHasDest)
             instr.dest = Dest(itemIndex, pc, item.dest, op.bClampAllowed);
+        instr.bWriteInPlace = WritesInPlace(instr);
         Special(itemIndex, pc, instr, item);
+    }
+
+    static bool WritesInPlace(const Instr& instr)
+    {
+        const DestRef& dest = instr.dest;
+        if (dest.kind != DestRef::Kind::Rows || dest.bClamp)
+            return false;
+        for (int c = 0; c < 4; ++c)
+            if (dest.write[c] > 1)
+                return false;
+        for (std::uint32_t s = 0; s < instr.nSources; ++s)
+        {
+            const SourceRef& source = instr.sources[s];
+            if (source.kind != SourceRef::Kind::Rows)
+                return false;
+            for (int written = 0; written < 4; ++written)
+                for (int later = written + 1; later < 4; ++later)
+                    if (dest.Writes(written) && dest.Writes(later) &&
+                        source.rows[later] == dest.firstRow + static_cast<std::uint32_t>(written))
+                        return false;
+        }
+        return true;
     }
 
     void Special(std::size_t itemIndex, std::uint32_t pc, Instr& instr, const Item& item)

@@ -342,13 +342,14 @@ TEST(ExecutorRules, IndexedRegistersReadAndWriteByIndexAndGiveZeroPastTheirEnd)
 
 TEST(ExecutorRules, WriteMasksSwizzlesAndConstantComponents)
 {
-    const std::string text =
-        Kernel(std::string(g_StoreR9) + "dcl_literal l0, 5, 6, 7, 8\n", "mov r9, l0.wzyx\n"
-                                                                        "mov r9.-y0-, l0.x\n"
-                                                                        "iadd r9.w, r9.w, -l0.y\n" +
-                                                                            std::string(g_StoreR9Body));
+    const std::string text = Kernel(std::string(g_StoreR9) + "dcl_literal l0, 5, 6, 7, 8\n",
+                                    "mov r9, l0.wzyx\n"
+                                    "mov r9.-y0-, l0.x\n"
+                                    "iadd r9.w, r9.w, -l0.y\n"
+                                    "mov r9.xy, r9.yx\n" + // reads the component it overwrote first
+                                        std::string(g_StoreR9Body));
     const KernelRun run = RunKernel(text, 1, 1);
-    EXPECT_EQ(Out(run, 0), (std::array<std::uint32_t, 4>{8, 5, 0, 5u - 6u}));
+    EXPECT_EQ(Out(run, 0), (std::array<std::uint32_t, 4>{5, 8, 0, 5u - 6u}));
 }
 
 TEST(ExecutorRules, ALastGroupCutShortRunsOnlyItsWorkItems)
