@@ -1,0 +1,67 @@
+#pragma once
+
+#include "NEBQuillonAPI.h"
+#include "ShaderDebuggerHostCL.h"
+#include "ShaderUtils/ShaderUtilsTypes.h"
+
+#include <boost/thread/mutex.hpp>
+
+#include <set>
+#include <string>
+
+// One debug session: one debugged dispatch, from its enqueue to its end. Its address is the
+// nebclDebugContext that the front end's callback receives; it is valid exactly while it is registered.
+//
+// Ownership: the session owns its OpenCL host, and through it the debugger engine, the OpenCL device object
+// and both private queues. The enqueue creates and registers it; whoever ran it (the command-intercept
+// callback, or the enqueue on the fallback path) unregisters and deletes it.
+class CKernelDebugState
+{
+public:
+    CKernelDebugState() = default;
+    ~CKernelDebugState();
+    CKernelDebugState(const CKernelDebugState&) = delete;
+    CKernelDebugState& operator=(const CKernelDebugState&) = delete;
+
+    nebclDebugCallback m_callback = nullptr;
+    void* m_pUserData = nullptr;
+    CShaderDebuggerHostCL* m_pShaderDebuggerHost = nullptr;
+    // The event last reported to the callback, or being reported: UNINITIALIZED, then ERROR, or STARTED,
+    // HALTED (from the moment the STARTED answer is back) and FINISHED.
+    nebclDebugEvent m_debugEvent = NEBCLDEBUG_EVENT_UNINITIALIZED;
+    // The dispatch's global size as the engine takes it: TID_1D to TID_3D, absent dimensions 1.
+    ShaderUtils::ThreadID m_dispatchDimensions;
+    // True when the last CONTINUE ran the unpatched kernel to completion: no write-back is due.
+    bool m_bFastContinue = false;
+    bool m_bTrackPrivateMemory = true;
+    // The device belongs to the newer GPU family (private memory, global-memory resources).
+    bool m_bVarnholm = false;
+    // How the last run of the unpatched kernel went, and the runtime's code when it failed: a dispatch that
+    // may have run must not be left to the runtime, which would run it a second time.
+    enum class UnpatchedRun
+    {
+        NotTried,
+        Done,
+        NotStarted,
+        MayHaveRun
+    };
+    UnpatchedRun m_unpatchedRun = UnpatchedRun::NotTried;
+    cl_int m_nRunError = CL_SUCCESS;
+};
+
+// The registered sessions and the mutex that guards them. A session holds the mutex for its whole run except
+// while the front end's callback runs, so all device work and all queries are serialised. Not recursive.
+extern std::set<CKernelDebugState*> g_KernelDebugStates;
+extern boost::mutex g_mutexKernelDebugStates;
+
+// The registered session of a context, or null. The caller holds g_mutexKernelDebugStates.
+CKernelDebugState* FindKernelDebugState(const void* pContext);
+
+// The usage log's texts of events and commands.
+std::string DebugEventToString(nebclDebugEvent debugEvent);
+std::string DebugCommandToString(nebclDebugCommand debugCommand);
+
+// The private-memory register of a device family: PrivateUAVAccess8 on the newer, x1 on the older.
+std::string PrivateMemoryRegisterName(bool bVarnholm);
+// The name of row `nRow` of that register.
+std::string PrivateMemoryRowName(bool bVarnholm, std::uint64_t nRow);
