@@ -56,6 +56,7 @@ void Registry::Add(const std::shared_ptr<Object>& object, const void* handle)
     std::lock_guard<std::mutex> lock(listing.mutex);
     object->m_pHandle = handle;
     object->m_nReferences = 1;
+    object->m_nPins = 0;
     listing.objects[handle] = object;
 }
 
@@ -76,7 +77,8 @@ bool Registry::Retain(const void* handle, Kind kind)
     Listing& listing = TheListing();
     std::lock_guard<std::mutex> lock(listing.mutex);
     auto found = listing.objects.find(handle);
-    if (found == listing.objects.end() || found->second->GetKind() != kind)
+    if (found == listing.objects.end() || found->second->GetKind() != kind ||
+        found->second->m_nReferences == 0)
     {
         return false;
     }
@@ -91,11 +93,12 @@ bool Registry::Release(const void* handle, Kind kind)
         Listing& listing = TheListing();
         std::lock_guard<std::mutex> lock(listing.mutex);
         auto found = listing.objects.find(handle);
-        if (found == listing.objects.end() || found->second->GetKind() != kind)
+        if (found == listing.objects.end() || found->second->GetKind() != kind ||
+            found->second->m_nReferences == 0)
         {
             return false;
         }
-        if (--found->second->m_nReferences == 0)
+        if (--found->second->m_nReferences == 0 && found->second->m_nPins == 0)
         {
             last = std::move(found->second);
             listing.objects.erase(found);
@@ -103,6 +106,36 @@ bool Registry::Release(const void* handle, Kind kind)
     }
     // `last` dies here, outside the lock: a dying queue joins its worker, which may be looking up handles.
     return true;
+}
+
+void Registry::Pin(const void* handle)
+{
+    Listing& listing = TheListing();
+    std::lock_guard<std::mutex> lock(listing.mutex);
+    auto found = listing.objects.find(handle);
+    if (found != listing.objects.end())
+    {
+        ++found->second->m_nPins;
+    }
+}
+
+void Registry::Unpin(const void* handle)
+{
+    std::shared_ptr<Object> last;
+    {
+        Listing& listing = TheListing();
+        std::lock_guard<std::mutex> lock(listing.mutex);
+        auto found = listing.objects.find(handle);
+        if (found == listing.objects.end() || found->second->m_nPins == 0)
+        {
+            return;
+        }
+        if (--found->second->m_nPins == 0 && found->second->m_nReferences == 0)
+        {
+            last = std::move(found->second);
+            listing.objects.erase(found);
+        }
+    }
 }
 
 bool Registry::IsListed(const void* handle)

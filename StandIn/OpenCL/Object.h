@@ -66,6 +66,7 @@ private:
     friend class Registry;
     Kind m_Kind;
     std::atomic<cl_uint> m_nReferences{1};
+    cl_uint m_nPins = 0; // the runtime's holds on the handle, guarded by the registry's lock
     const void* m_pHandle = nullptr;
 };
 
@@ -92,8 +93,15 @@ public:
 
     // Counts an application reference; false for a handle that is not listed with this kind.
     static bool Retain(const void* handle, Kind kind);
-    // Drops one; the last one unlists the handle (the object lives on while the runtime holds it).
+    // Drops one; the last one unlists the handle unless the runtime pins it (the object itself lives on
+    // while the runtime holds it).
     static bool Release(const void* handle, Kind kind);
+    // Keeps a handle listed, without counting as an application reference, while the runtime hands it to
+    // the application's functions (a pending command's event, which the command-intercept function
+    // inspects even after the application released it). A handle whose application references are all
+    // gone can only be looked up, not retained or released again.
+    static void Pin(const void* handle);
+    static void Unpin(const void* handle);
     // Whether the handle names any listed object.
     static bool IsListed(const void* handle);
 

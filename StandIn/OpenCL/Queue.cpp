@@ -110,8 +110,8 @@ void Queue::Worker::Run(CommandInterceptFunction pIntercept)
             // Memory ran out while the event moved on; the command fails rather than the process.
             command.event->MoveTo(CL_OUT_OF_HOST_MEMORY);
         }
-        // The command's own reference: the event handle had to stay valid while the intercept looked at it.
-        Registry::Release(static_cast<cl_event>(command.event.get()), Kind::Event);
+        // The handle had to stay valid while the intercept looked at it.
+        Registry::Unpin(static_cast<cl_event>(command.event.get()));
         // Dropped before the count goes down, so that a waiting Finish sees the command fully gone.
         command = Command();
         {
@@ -157,10 +157,14 @@ std::shared_ptr<Event> Queue::Enqueue(cl_command_type type, std::vector<std::sha
 {
     auto pEvent = std::make_shared<Event>(m_pContext, shared_from_this(), type);
     cl_event handle = Registry::Publish(pEvent);
+    Registry::Pin(handle);
     if (pEventOut != nullptr)
     {
-        Registry::Retain(handle, Kind::Event);
         *pEventOut = handle;
+    }
+    else
+    {
+        Registry::Release(handle, Kind::Event);
     }
     {
         std::lock_guard<std::mutex> lock(m_pWorker->mutex);

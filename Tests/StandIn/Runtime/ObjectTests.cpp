@@ -289,6 +289,10 @@ TEST_F(Objects, EventsReportTheirStatesTimesAndCallbacksInOrder)
               CL_SUCCESS);
     std::vector<cl_int> seen;
     ASSERT_EQ(clSetEventCallback(fill, CL_COMPLETE, &RecordStatus, &seen), CL_SUCCESS);
+    cl_uint nReferences = 0;
+    ASSERT_EQ(clGetEventInfo(fill, CL_EVENT_REFERENCE_COUNT, sizeof(nReferences), &nReferences, nullptr),
+              CL_SUCCESS);
+    EXPECT_EQ(nReferences, 1u) << "the pending command's hold is the runtime's, not the application's";
     cl_ulong queued = 0;
     EXPECT_EQ(clGetEventProfilingInfo(fill, CL_PROFILING_COMMAND_QUEUED, sizeof(queued), &queued, nullptr),
               CL_PROFILING_INFO_NOT_AVAILABLE)
