@@ -185,7 +185,7 @@ TEST(BifUtils, TheRecordSizeIsOfferedInOrderAndTheResultIsCutToWholeTokens)
             EXPECT_EQ(std::memcmp(pTokens, "01234567", 8), 0) << c.what;
             delete[] pTokens;
         }
-        const DynamicLibraryModule probe(c.library);
+        const DynamicLibraryModule probe(libraries.PathOf(PXCModule::s_DefaultModuleName));
         const auto inits = reinterpret_cast<int (*)()>(probe.GetProcAddress("fixtureBinaryInits"));
         const auto lastSize = reinterpret_cast<size_t (*)()>(probe.GetProcAddress("fixtureLastRecordSize"));
         ASSERT_NE(inits, nullptr);
