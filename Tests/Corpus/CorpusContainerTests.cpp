@@ -19,6 +19,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -699,6 +700,73 @@ TEST(CorpusContainer, BindingsAndSignaturesAreThoseOfTheCompilersListing)
     EXPECT_GT(nSignatureTables, 0);
     RecordProperty("BindingTables", nBindingTables);
     RecordProperty("SignatureTables", nSignatureTables);
+}
+
+// The variables of each constant buffer (structured buffers' element descriptions included), against the
+// listing's buffer definitions: name, offset and size of every top-level variable, buffer by buffer.
+TEST(CorpusContainer, ConstantBufferVariablesAreThoseOfTheCompilersListing)
+{
+    SKIP_WITHOUT_CORPUS();
+    const fs::path folder = fs::path(std::getenv("SHADER_CORPUS")) / "d3d10";
+    const std::regex buffer(R"(^// (?:cbuffer|tbuffer|interfaces|Resource bind info for) (\S+))");
+    const std::regex variable(
+        R"(^//   (?:\S.*\s|\} )([\w$]+)(?:\[\d+\])*;\s*// Offset:\s+(\d+) Size:\s+(\d+))");
+    int nBuffers = 0;
+    for (const Container& c : Corpus())
+    {
+        const fs::path listing = folder / (c.strName.substr(0, c.strName.size() - 4) + ".asm");
+        const D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
+        if (!fs::exists(listing) || object.GetRDEFChunk() == nullptr)
+        {
+            continue;
+        }
+        // Per listed buffer, its name and its variables' name, offset and size.
+        std::vector<
+            std::pair<std::string, std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t>>>>
+            listed;
+        std::ifstream text(listing);
+        for (std::string strLine; std::getline(text, strLine);)
+        {
+            std::smatch m;
+            if (std::regex_search(strLine, m, buffer))
+            {
+                listed.push_back({m[1], {}});
+            }
+            else if (strLine == "// Resource Bindings:")
+            {
+                listed.push_back({"", {}}); // the buffer definitions end here
+            }
+            else if (!listed.empty() && !listed.back().first.empty() &&
+                     std::regex_search(strLine, m, variable))
+            {
+                listed.back().second.push_back(
+                    {m[1], std::uint32_t(std::stoul(m[2])), std::uint32_t(std::stoul(m[3]))});
+            }
+        }
+        std::size_t v = 0;
+        std::size_t nListed = 0;
+        for (const auto& cb : object.GetConstantBuffers())
+        {
+            const std::string strBuffer = object.GetString(cb.dwNameOffset);
+            std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t>> read;
+            for (std::uint32_t k = 0; k < cb.dwVariableCount; ++k, ++v)
+            {
+                const auto& var = object.GetVariables()[v];
+                read.push_back({object.GetString(var.dwNameOffset), var.dwStartOffset, var.dwSize});
+            }
+            while (nListed < listed.size() && listed[nListed].first.empty())
+            {
+                ++nListed;
+            }
+            ASSERT_LT(nListed, listed.size()) << c.strName << " " << strBuffer;
+            EXPECT_EQ(listed[nListed].first, strBuffer) << c.strName;
+            EXPECT_EQ(listed[nListed].second, read) << c.strName << " " << strBuffer;
+            ++nListed;
+            ++nBuffers;
+        }
+    }
+    EXPECT_GT(nBuffers, 0);
+    RecordProperty("Buffers", nBuffers);
 }
 
 } // namespace
