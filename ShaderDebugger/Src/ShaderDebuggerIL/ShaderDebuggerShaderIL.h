@@ -263,6 +263,9 @@ protected:
     bool PassCall(RegPCMap& written);
     void AddFunctionRegisters(const std::set<std::uint32_t>& functions, RegPCMap& written);
     bool RetrieveRegisters(const RegPCMap& written, bool bGetExecMask);
+    void AddStaleRegisters(PatchPoint& patchPoint) const;
+    void NoteUntracked(const Register& reg);
+    bool IsFullStop(const ProgramCounter& pc) const;
     bool KeepRegister(const Register& reg) const;
 
     CShaderDebuggerIL* m_pDebugger; // not owned
@@ -320,8 +323,8 @@ protected:
     bool m_bLastRunAtTopLevel = false; // the last run's stop had no loop state and no open call
     bool m_bLastMoveFailed = false;
     std::deque<std::deque<ProgramCounter>> m_CallStackHistory;
-    std::set<Register> m_EverWritten; // every register the steps so far may have written // the call stack of
-                                      // every step in the history
+    std::set<Register> m_StaleRegisters; // written while untracked: shown from before until read again // the
+                                         // call stack of every step in the history
     std::optional<bool> m_PendingNext; // the next instruction is known for this move (a run computed it)
     ProgramCounter m_lastGlobalStore;
     std::deque<PatchPoint> m_ExecuteList;

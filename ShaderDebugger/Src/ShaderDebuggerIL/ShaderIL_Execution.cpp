@@ -26,7 +26,7 @@ bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
     m_ExecMaskHistory.clear();
     m_ExecuteList.clear();
     m_CallStackHistory.clear();
-    m_EverWritten.clear();
+    m_StaleRegisters.clear();
     m_lastGlobalStore = ProgramCounter(0);
     m_bRanWholeKernel = false;
     m_PendingNext.reset();
@@ -118,25 +118,53 @@ bool CShaderDebuggerShaderIL::Draw()
 
 bool CShaderDebuggerShaderIL::Execute(bool bUpdateHistory)
 {
-    if (bUpdateHistory && !m_ExecuteList.empty() && m_pDebugger->TakeRecaptureRequest())
+    if (bUpdateHistory && !m_ExecuteList.empty())
     {
-        // Tracking changed: whatever is shown now must be read at this stop.
-        PatchPoint& last = m_ExecuteList.back();
-        for (const Register& reg : m_EverWritten)
-        {
-            if (KeepRegister(reg) &&
-                std::find(last.m_registers.begin(), last.m_registers.end(), reg) == last.m_registers.end())
-            {
-                last.m_registers.push_back(reg);
-            }
-        }
+        AddStaleRegisters(m_ExecuteList.back());
     }
     bool bOk = true;
     for (const PatchPoint& patchPoint : m_ExecuteList)
     {
-        bOk = ExecutePatchPoint(patchPoint, bUpdateHistory) && bOk;
+        for (const Register& reg : patchPoint.m_registers)
+        {
+            NoteUntracked(reg);
+        }
+        const bool bRan = ExecutePatchPoint(patchPoint, bUpdateHistory);
+        if (bRan && bUpdateHistory && IsFullStop(patchPoint.m_pc))
+        {
+            // Every work-item still alive was active here: what was read is current for all of them.
+            std::erase_if(m_StaleRegisters, [this](const Register& reg) { return KeepRegister(reg); });
+        }
+        bOk = bRan && bOk;
     }
     return bOk;
+}
+
+void CShaderDebuggerShaderIL::NoteUntracked(const Register& reg)
+{
+    if (reg != g_Reg_NULL && !KeepRegister(reg))
+    {
+        m_StaleRegisters.insert(reg);
+    }
+}
+
+void CShaderDebuggerShaderIL::AddStaleRegisters(PatchPoint& patchPoint) const
+{
+    // A register written while it was not tracked shows old values: once it is watched again it is read at
+    // every stop, until a stop where every work-item still alive is active has read it.
+    for (const Register& reg : m_StaleRegisters)
+    {
+        if (KeepRegister(reg) && std::find(patchPoint.m_registers.begin(), patchPoint.m_registers.end(),
+                                           reg) == patchPoint.m_registers.end())
+        {
+            patchPoint.m_registers.push_back(reg);
+        }
+    }
+}
+
+bool CShaderDebuggerShaderIL::IsFullStop(const ProgramCounter& pc) const
+{
+    return InnermostOpenConstruct(pc.m_nPos) == nullptr && pc.m_LoopStack.empty() && m_CallStack.size() <= 1;
 }
 
 bool CShaderDebuggerShaderIL::ExecutePatchPoint(const PatchPoint& patchPoint, bool bUpdateHistory)

@@ -102,7 +102,6 @@ void CShaderDebuggerShaderIL::AddFunctionRegisters(const std::set<std::uint32_t>
         {
             written[reg] = m_nCurrentInstruction;
         }
-        m_EverWritten.insert(regs->second.begin(), regs->second.end());
     }
 }
 
@@ -169,7 +168,6 @@ bool CShaderDebuggerShaderIL::PassBlock(const CIL_FCConstruct* pConstruct, Instr
     for (const Register& reg : regs)
     {
         written[reg] = m_nCurrentInstruction;
-        m_EverWritten.insert(reg);
     }
     auto callees = m_ConstructCallees.find(pConstruct);
     if (callees != m_ConstructCallees.end())
@@ -210,6 +208,10 @@ bool CShaderDebuggerShaderIL::RetrieveRegisters(const RegPCMap& written, bool bG
         if (KeepRegister(entry.first))
         {
             patchPoint.m_registers.push_back(entry.first);
+        }
+        else
+        {
+            m_StaleRegisters.insert(entry.first);
         }
     }
     if (bGetExecMask && patchPoint.m_registers.empty())
@@ -325,6 +327,10 @@ bool CShaderDebuggerShaderIL::RunAsm()
         if (KeepRegister(entry.first))
         {
             patchPoint.m_registers.push_back(entry.first);
+        }
+        else
+        {
+            m_StaleRegisters.insert(entry.first);
         }
     }
     if (patchPoint.m_registers.empty())

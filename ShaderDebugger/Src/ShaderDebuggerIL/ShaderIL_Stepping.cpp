@@ -64,11 +64,6 @@ void CShaderDebuggerShaderIL::PushHistory(const ProgramCounter& pc)
     }
     m_ExecutedStepHistory.push(pc);
     m_CallStackHistory.push_back(m_CallStack);
-    const Register dest = GetDestRegister(pc);
-    if (dest != g_Reg_NULL)
-    {
-        m_EverWritten.insert(dest);
-    }
 }
 
 bool CShaderDebuggerShaderIL::StepAsm()
@@ -92,6 +87,7 @@ bool CShaderDebuggerShaderIL::StepAsm()
         return UpdateTargetInstruction(true);
     }
     m_ExecuteList.clear();
+    NoteUntracked(dest);
     CShaderDebuggerBuffer* pExecMask = nullptr;
     if (!m_pDebugger->RetrieveExecMaskBuffer(pExecMask))
     {
