@@ -81,7 +81,6 @@ struct State
     std::map<VOXmodule, Module> modules;
     std::map<VOXfunc, VOXmodule> functions;
     std::set<void*> conversions; // texts and binaries the conversion extension handed out
-    std::string strLastError;
 
     VOXuint NewHandle() { return nNext++; }
 };
@@ -92,9 +91,12 @@ State& TheState()
     return *pState;
 }
 
-VOXresult Fail(State& state, VOXresult result, std::string strMessage)
+// The text of the calling thread's last failure, which voxGetErrorString reads back on the same thread.
+thread_local std::string t_strLastError;
+
+VOXresult Fail(State&, VOXresult result, std::string strMessage)
 {
-    state.strLastError = std::move(strMessage);
+    t_strLastError = std::move(strMessage);
     return result;
 }
 
@@ -310,7 +312,7 @@ extern "C"
 
     const VOXchar* VOX_API_CALL voxGetErrorString(void)
     {
-        return TheState().strLastError.c_str();
+        return t_strLastError.c_str();
     }
 
     VOXresult VOX_API_CALL voxExtSupported(VOXextid extid)
