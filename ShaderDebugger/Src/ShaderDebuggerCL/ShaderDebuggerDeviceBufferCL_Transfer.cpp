@@ -58,6 +58,19 @@ HostRows RowsOf(CShaderDebuggerBuffer& buffer)
     return rows;
 }
 
+// Whether host rows can take every byte of an object of the description: a snapshot that lacks part of
+// the contents would later be written back as if it were whole.
+bool HoldsContents(const HostRows& rows, const BufferDesc& desc, std::size_t nTexelBytes)
+{
+    if (desc.m_Type == BT_Buffer)
+    {
+        return rows.nSize >= desc.m_nSize;
+    }
+    const CLImageExtent extent = ImageExtentOf(desc);
+    return rows.nRows >= extent.nRows && rows.nSlices >= extent.nSlices && rows.nRowBytes >= nTexelBytes &&
+           rows.nSize >= rows.nRowBytes * extent.nRows * extent.nSlices;
+}
+
 bool IsImageType(BufferType type)
 {
     return type == BT_Texture_1D || type == BT_Texture_2D || type == BT_Texture_3D;
@@ -137,6 +150,11 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
     bool bOk = true;
     if (m_Desc.m_Type == BT_Buffer)
     {
+        if (!SD_CHECK_MSG(m_pHost, HoldsContents(rows, m_Desc, 0), "pDataBuffer holds the contents"))
+        {
+            SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
+            return false;
+        }
         cl_int error = CL_SUCCESS;
         void* pMapped =
             CLCreate(error, g_CLDispatchTable.EnqueueMapBuffer, m_Queue, source, cl_bool(CL_TRUE),
@@ -164,7 +182,13 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
             return false;
         }
         const CLImageExtent extent = ImageExtentOf(m_Desc);
-        const std::size_t nTexelBytes = std::min(extent.nWidth * nElementSize, rows.nRowBytes);
+        const std::size_t nTexelBytes = extent.nWidth * nElementSize;
+        if (!SD_CHECK_MSG(m_pHost, HoldsContents(rows, m_Desc, nTexelBytes),
+                          "pDataBuffer holds the contents"))
+        {
+            SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
+            return false;
+        }
         for (std::size_t s = 0; s < std::min(extent.nSlices, rows.nSlices) && bOk; ++s)
         {
             std::size_t origin[3], region[3], nRowPitch = 0, nSlicePitch = 0;
