@@ -278,7 +278,7 @@ TEST(MalformedElf, RandomByteChangesNeverCrashAndWhatIsAcceptedStoresStably)
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::uint32_t>(state >> 33);
     };
-    for (const char* name : {"object64.o", "object32.o", "shared32.so", "notes64.o"})
+    for (const char* name : {"object64.o", "object32.o", "shared32.so", "shared64.so", "notes64.o"})
     {
         const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named(name));
         ASSERT_FALSE(original.empty());
