@@ -82,7 +82,9 @@ struct DisassembleResult
 
 // Tokens to IL text, one item per line, each line ended by "\n". A call prints as "call " and its function
 // number, and no other line (not even a comment) contains "call " followed by a digit. Fails on a stream
-// that ends inside an instruction, an opcode no keyword names, or a register type that has no name.
+// that ends inside an instruction, an opcode no keyword names, a register type that has no name, an opcode
+// token that selects an "_ext" form, a macro call with more than one destination, and a comment whose
+// opcode token carries control or modifier bits.
 DisassembleResult Disassemble(std::span<const Token> tokens);
 
 // ---------------------------------------------------------------------------------------------------------
