@@ -33,6 +33,11 @@ std::shared_ptr<Mem> CommandSetup::FindMem(cl_mem mem, cl_int& error) const
 
 cl_int CommandSetup::Submit(cl_command_type type, Queue::Work work, bool bBlocking, cl_event* pEventOut)
 {
+    // A blocking call from the queue's own worker (inside a callback) would wait for itself.
+    if (bBlocking && m_pQueue->IsWorkerThread())
+    {
+        return CL_INVALID_OPERATION;
+    }
     auto pEvent = m_pQueue->Enqueue(type, std::move(m_WaitList), std::move(work), pEventOut);
     if (bBlocking && pEvent->Wait() < 0)
     {

@@ -88,6 +88,11 @@ cl_int Event::Wait() const
     return m_Status;
 }
 
+bool Event::WaitWouldDeadlock() const
+{
+    return m_pQueue != nullptr && !IsFinal(Status()) && m_pQueue->IsWorkerThread();
+}
+
 void Event::AddCallback(cl_int state, Callback pCallback, void* pUserData)
 {
     cl_int status;
@@ -195,6 +200,13 @@ extern "C"
                                 if (pEvent->GetContext() != events.front()->GetContext())
                                 {
                                     return CL_INVALID_CONTEXT;
+                                }
+                            }
+                            for (const auto& pEvent : events)
+                            {
+                                if (pEvent->WaitWouldDeadlock())
+                                {
+                                    return CL_INVALID_OPERATION;
                                 }
                             }
                             cl_int result = CL_SUCCESS;

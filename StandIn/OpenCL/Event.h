@@ -39,6 +39,8 @@ public:
     void MoveTo(cl_int status);
     // Blocks until the event is complete or failed; returns the final status.
     cl_int Wait() const;
+    // Whether waiting here could never end: the event is pending and the caller is its queue's worker.
+    bool WaitWouldDeadlock() const;
     // Registers a callback; one for a state already reached runs at once on the calling thread.
     void AddCallback(cl_int state, Callback pCallback, void* pUserData);
 

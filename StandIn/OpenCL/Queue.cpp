@@ -175,6 +175,12 @@ std::shared_ptr<Event> Queue::Enqueue(cl_command_type type, std::vector<std::sha
     return pEvent;
 }
 
+bool Queue::IsWorkerThread() const
+{
+    std::lock_guard<std::mutex> lock(m_pWorker->mutex);
+    return m_pWorker->threadId == std::this_thread::get_id();
+}
+
 cl_int Queue::Finish()
 {
     std::unique_lock<std::mutex> lock(m_pWorker->mutex);

@@ -46,6 +46,9 @@ public:
     // Blocks until every command enqueued so far has finished. CL_INVALID_OPERATION when called on the
     // worker itself (from an event callback), where it could never return.
     cl_int Finish();
+    // Whether the calling thread is this queue's worker (running a callback), which must not block on the
+    // queue's own commands.
+    bool IsWorkerThread() const;
 
     cl_int Answer(cl_command_queue_info param, const InfoAnswer& answer) const;
 

@@ -323,3 +323,41 @@ TEST_F(Objects, EventsReportTheirStatesTimesAndCallbacksInOrder)
     clReleaseEvent(gate);
     clReleaseCommandQueue(profiled);
 }
+
+namespace
+{
+struct SelfWait
+{
+    cl_command_queue queue;
+    cl_event later;
+    cl_int waitResult = CL_SUCCESS;
+    cl_int readResult = CL_SUCCESS;
+    cl_mem mem;
+};
+
+void CL_CALLBACK WaitOnOwnQueue(cl_event, cl_int, void* pUserData)
+{
+    auto& self = *static_cast<SelfWait*>(pUserData);
+    self.waitResult = clWaitForEvents(1, &self.later);
+    std::uint8_t byte = 0;
+    self.readResult = clEnqueueReadBuffer(self.queue, self.mem, CL_TRUE, 0, 1, &byte, 0, nullptr, nullptr);
+}
+} // namespace
+
+TEST_F(Objects, ACallbackThatWaitsOnItsOwnQueueIsRefusedInsteadOfHanging)
+{
+    cl_mem mem = Buffer(CL_MEM_READ_WRITE, 16);
+    cl_event gate = clCreateUserEvent(m_Context, nullptr);
+    cl_event first = nullptr;
+    ASSERT_EQ(clEnqueueMarkerWithWaitList(m_Queue, 1, &gate, &first), CL_SUCCESS);
+    SelfWait self{m_Queue, nullptr, CL_SUCCESS, CL_SUCCESS, mem};
+    ASSERT_EQ(clEnqueueMarkerWithWaitList(m_Queue, 0, nullptr, &self.later), CL_SUCCESS);
+    ASSERT_EQ(clSetEventCallback(first, CL_COMPLETE, &WaitOnOwnQueue, &self), CL_SUCCESS);
+    ASSERT_EQ(clSetUserEventStatus(gate, CL_COMPLETE), CL_SUCCESS);
+    ASSERT_EQ(clFinish(m_Queue), CL_SUCCESS);
+    EXPECT_EQ(self.waitResult, CL_INVALID_OPERATION);
+    EXPECT_EQ(self.readResult, CL_INVALID_OPERATION);
+    clReleaseEvent(self.later);
+    clReleaseEvent(first);
+    clReleaseEvent(gate);
+}
