@@ -252,6 +252,11 @@ bool CShaderDebuggerShaderIL::AnalyzeShader()
     {
         return false;
     }
+    if (!bIsElf)
+    {
+        // Bare IL names no device: the family is that of the device the host runs it on.
+        m_bVarnholm = !DeviceNames::IsOlderFamilyDeviceName(m_DeviceName);
+    }
     m_ShaderInfo.textModes = DM_Asm;
     m_vTempRegisterUsed.assign(NUM_IL_REGISTER_INDICES, false);
     m_vLiteralRegisterUsed.assign(NUM_IL_REGISTER_INDICES, false);

@@ -149,13 +149,15 @@ public:
     explicit CILTestHost(CILTestDevice* pDevice) : CShaderDebuggerHost(pDevice), m_pTestDevice(pDevice) {}
     bool ExecuteShader() override { return m_pTestDevice->Launch(); }
     void LogMessage(LogType, const std::string& strMessage) override { m_vLines.push_back(strMessage); }
-    void GetDeviceName(std::string& strDeviceName) override { strDeviceName = "Varnholm"; }
+    void GetDeviceName(std::string& strDeviceName) override { strDeviceName = m_strDeviceName; }
+    void SetDeviceName(const std::string& strName) { m_strDeviceName = strName; }
     CILTestDevice& Device() { return *m_pTestDevice; }
     const std::vector<std::string>& Lines() const { return m_vLines; }
 
 private:
     CILTestDevice* m_pTestDevice; // owned by the base
     std::vector<std::string> m_vLines;
+    std::string m_strDeviceName = "Varnholm";
 };
 
 // Helpers for building arguments.

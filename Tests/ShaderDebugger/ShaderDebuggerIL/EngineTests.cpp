@@ -1,0 +1,207 @@
+// The engine's promises about the application's data and about failures: runs work on copies, memory
+// shown is what the copies hold, the buffers end as undebugged, and nothing from outside stops a session
+// other than by a clear false.
+#include "ILKernels.h"
+#include "ILSession.h"
+
+using namespace ILEngineTest;
+
+namespace
+{
+Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
+{
+    Dispatch dispatch;
+    dispatch.globalSize = {nItems, 1, 1};
+    dispatch.localSize = {nGroup, 1, 1};
+    return dispatch;
+}
+
+std::vector<std::uint32_t> GlobalWords(Session& session, const std::string& strName)
+{
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = strName;
+    const CShaderDebuggerBuffer* pBuffer = session.Debugger().GetGlobalResultsBuffer(id);
+    std::vector<std::uint32_t> words;
+    if (pBuffer != nullptr)
+    {
+        words.resize(pBuffer->GetSize() / 4);
+        std::memcpy(words.data(), pBuffer->GetData(), words.size() * 4);
+    }
+    return words;
+}
+
+bool StepToLine(Session& session, std::uint32_t nLine)
+{
+    while (session.Debugger().GetCurrentLine() != nLine)
+    {
+        if (!session.Debugger().Step())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// out[gid] += 1, read and written through the kernel's one buffer.
+const KernelText g_Increment = Kernel("dcl_literal l0, 1, 2, 0, 0\n",
+                                      "ishl r1.x, vAbsTid0.x, l0.y\n"             // +0
+                                      "iadd r1.x, r1.x, cb1[0].x\n"               // +1
+                                      "uav_raw_load_id(11) r2.x, r1.x\n"          // +2
+                                      "iadd r2.x, r2.x, l0.x\n"                   // +3
+                                      "uav_raw_store_id(11) mem0.x, r1.x, r2.x\n" // +4
+                                      "mov r3.x, r2.x\n");                        // +5
+} // namespace
+
+TEST(TargetBuffers, MemoryShownIsTheCopysAndLookingAtItChangesNoLaterRun)
+{
+    const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
+    Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 3)) << session.Log();
+    EXPECT_EQ(GlobalWords(session, "m0"), initial) << "before the store the copy holds the input";
+    ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 4)) << session.Log();
+    const std::vector<std::uint32_t> incremented = {11, 21, 31, 41};
+    EXPECT_EQ(GlobalWords(session, "m0"), incremented) << "after the store the copy holds its result";
+    // Reading memory again and running on: every run starts from the snapshot, so the store happens once.
+    EXPECT_EQ(GlobalWords(session, "m0"), incremented);
+    ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    EXPECT_EQ(session.Values("r3")[2][0], 31u);
+    EXPECT_EQ(GlobalWords(session, "m0"), incremented);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial)
+        << "the application's buffer waits";
+    while (session.Debugger().Step())
+    {
+    }
+    ASSERT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), incremented);
+}
+
+TEST(TargetBuffers, OneMemoryObjectPassedTwiceEndsWithTheKernelsStores)
+{
+    // Argument 1 is written, argument 0 (the same object) only passed: a copy per argument would write the
+    // untouched one back over the result.
+    const KernelText kernel = Kernel("dcl_literal l0, 10, 2, 0, 0\n",
+                                     "imul r9.x, vAbsTid0.x, l0.x\n"
+                                     "ishl r8.x, vAbsTid0.x, l0.y\n"
+                                     "iadd r8.x, r8.x, cb1[1].x\n"
+                                     "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
+                                     2);
+    Argument shared = BufferArgument({1, 2, 3, 4});
+    Session session(kernel.text, {shared, shared}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    while (session.Debugger().Step())
+    {
+    }
+    ASSERT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
+    EXPECT_TRUE(session.Debugger().HasRunWholeKernel());
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*shared.memory), (std::vector<std::uint32_t>{0, 10, 20, 30}));
+}
+
+TEST(TargetBuffers, EndingWithoutWriteBackLeavesTheApplicationsBuffers)
+{
+    const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
+    Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 5)) << session.Log();
+    session.Debugger().EndDebugging(false);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial);
+    EXPECT_FALSE(session.Debugger().IsDebugging());
+}
+
+TEST(TargetBuffers, ASessionDeletedWhileStoppedReleasesEverythingAndWritesNothing)
+{
+    const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
+    Argument argument = BufferArgument(initial);
+    {
+        Session session(g_Increment.text, {argument}, Linear(4, 4));
+        ASSERT_TRUE(session.Start()) << session.Log();
+        ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 5)) << session.Log();
+    } // the sanitizer build finds what would leak
+    EXPECT_EQ(WordsOf(*argument.memory), initial);
+}
+
+TEST(Execution, AFailingRuntimeIsAFailureNotTheKernelsEnd)
+{
+    const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
+    Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    session.Device().FailLaunchesAfter(session.Device().GetLaunchCount());
+    bool bMoved = true;
+    for (int i = 0; i < 20 && bMoved; ++i)
+    {
+        bMoved = session.Debugger().Step();
+    }
+    EXPECT_FALSE(bMoved);
+    EXPECT_TRUE(session.Debugger().LastCommandFailed());
+    EXPECT_FALSE(session.Debugger().HasRunWholeKernel());
+    session.Debugger().EndDebugging(false);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial);
+}
+
+TEST(Execution, AnUnchangedStopRunsAgainWithoutANewBuild)
+{
+    Session session(g_Increment.text, {BufferArgument({1, 2, 3, 4})}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(session.Debugger().Step());
+    const std::size_t nBuilds = session.Device().GetBuildCount();
+    const std::size_t nLaunches = session.Device().GetLaunchCount();
+    ASSERT_TRUE(session.Debugger().Execute());
+    ASSERT_TRUE(session.Debugger().Execute());
+    EXPECT_EQ(session.Device().GetBuildCount(), nBuilds);
+    EXPECT_EQ(session.Device().GetLaunchCount(), nLaunches + 2);
+}
+
+TEST(Analysis, KernelsThatCannotBeDebuggedFailTheStartBeforeAnyCopy)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* lastError; // empty when none is promised
+    };
+    const Case cases[] = {
+        {"an atomic that returns a value",
+         Kernel("dcl_literal l0, 1, 2, 0, 0\n", "uav_read_add_id(11) r1.x, cb1[0].x, l0.x\n").text,
+         "IL instruction uav_read_add is not yet supported."},
+        {"a break outside every loop and switch", Kernel("dcl_literal l0, 1, 2, 0, 0\n", "break\n").text, ""},
+        {"a call of a function the kernel does not define",
+         Kernel("dcl_literal l0, 1, 2, 0, 0\n", "call 7\n").text, ""},
+        {"an else without an if", Kernel("dcl_literal l0, 1, 2, 0, 0\n", "else\n").text, ""},
+        {"no end",
+         "il_cs_2_0\ndcl_cb cb0[10]\ndcl_cb cb1[1]\ndcl_num_thread_per_group 4, 1, 1\nmov r0.x, r0.x\n", ""},
+        {"no thread-group size", "il_cs_2_0\ndcl_cb cb0[10]\ndcl_cb cb1[1]\nmov r0.x, r0.x\nend\n", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::uint32_t> initial = {5, 6, 7, 8};
+        Session session(c.text, {BufferArgument(initial)}, Linear(4, 4));
+        EXPECT_FALSE(session.Start()) << c.what;
+        EXPECT_EQ(session.Device().GetLaunchCount(), 0u) << c.what;
+        EXPECT_FALSE(session.Debugger().IsDebugging()) << c.what;
+        std::string strError;
+        session.Debugger().GetLastError(strError);
+        if (*c.lastError != '\0')
+        {
+            EXPECT_EQ(strError, c.lastError) << c.what;
+        }
+        session.Debugger().EndDebugging(true);
+        EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial) << c.what;
+    }
+}
+
+TEST(Analysis, AStreamCutInsideAMacroIsRefused)
+{
+    const std::string text = "mdef(4)\nmov out0, in0\nmend\nil_cs_2_0\ndcl_cb cb0[10]\ndcl_cb cb1[1]\n"
+                             "dcl_num_thread_per_group 4, 1, 1\nmov r0.x, r0.x\nend\n";
+    std::vector<StandIn::Machine::Token> tokens = AssembleOrFail(text);
+    ASSERT_GT(tokens.size(), 4u);
+    // The macro's opening and first instruction, and nothing after: no end of the macro ever comes.
+    Session session("il_cs_2_0\nend\n", {BufferArgument({0})}, Linear(1, 1));
+    const std::size_t nKeep = 4;
+    ShaderUtils::ThreadID dimensions(ShaderUtils::TID_3D, 1, 1, 1, 1);
+    EXPECT_FALSE(
+        session.Debugger().StartDebugging(tokens.data(), nKeep * 4, nullptr, &dimensions, DM_Current));
+}
