@@ -71,6 +71,29 @@ bool HoldsContents(const HostRows& rows, const BufferDesc& desc, std::size_t nTe
            rows.nSize >= rows.nRowBytes * extent.nRows * extent.nSlices;
 }
 
+// A staging object of one transfer. On a failure path the queue is finished before the release, so that
+// no command of the transfer still holds it when the call returns.
+class StagingObject
+{
+public:
+    explicit StagingObject(cl_command_queue queue) : m_Queue(queue) {}
+    ~StagingObject()
+    {
+        if (m_Object)
+        {
+            CLCall(g_CLDispatchTable.Finish, m_Queue);
+        }
+    }
+    StagingObject(const StagingObject&) = delete;
+    StagingObject& operator=(const StagingObject&) = delete;
+
+    CLObject<cl_mem>& Object() { return m_Object; }
+
+private:
+    cl_command_queue m_Queue;
+    CLObject<cl_mem> m_Object; // released after the finish
+};
+
 bool IsImageType(BufferType type)
 {
     return type == BT_Texture_1D || type == BT_Texture_2D || type == BT_Texture_3D;
@@ -136,7 +159,8 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
         return false;
     }
     // The host cannot map such an object for reading: a host-readable copy is read instead.
-    CLObject<cl_mem> staging;
+    StagingObject stagingObject(m_Queue);
+    CLObject<cl_mem>& staging = stagingObject.Object();
     if ((flags & (CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_NO_ACCESS)) != 0)
     {
         staging.Adopt(CreateStaging(mem, CL_MEM_HOST_READ_ONLY, s_szGetDataBuffer));
@@ -301,7 +325,8 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
         return false;
     }
     // The host cannot map such an object for writing: a host-writable object is written and copied over.
-    CLObject<cl_mem> staging;
+    StagingObject stagingObject(m_Queue);
+    CLObject<cl_mem>& staging = stagingObject.Object();
     if ((flags & (CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS)) != 0)
     {
         staging.Adopt(CreateStaging(mem, CL_MEM_HOST_WRITE_ONLY, s_szUpdateData));

@@ -28,6 +28,18 @@ protected:
     void SetUp() override
     {
         Control().Reset();
+        OpenPlatform();
+    }
+
+    void TearDown() override
+    {
+        ClosePlatform();
+        Control().Reset();
+    }
+
+    // The GPU of the platform as it is now configured, with a context and a queue.
+    void OpenPlatform()
+    {
         ASSERT_EQ(clGetPlatformIDs(1, &m_Platform, nullptr), CL_SUCCESS);
         ASSERT_EQ(clGetDeviceIDs(m_Platform, CL_DEVICE_TYPE_GPU, 1, &m_Device, nullptr), CL_SUCCESS);
         cl_int error = CL_SUCCESS;
@@ -37,7 +49,8 @@ protected:
         ASSERT_EQ(error, CL_SUCCESS);
     }
 
-    void TearDown() override
+    // Releases every object of the test; the platform's configuration stays.
+    void ClosePlatform()
     {
         for (cl_kernel kernel : m_Kernels)
         {
@@ -51,9 +64,27 @@ protected:
         {
             clReleaseMemObject(mem);
         }
-        clReleaseCommandQueue(m_Queue);
-        clReleaseContext(m_Context);
-        Control().Reset();
+        m_Kernels.clear();
+        m_Programs.clear();
+        m_Mems.clear();
+        if (m_Queue != nullptr)
+        {
+            clReleaseCommandQueue(m_Queue);
+        }
+        if (m_Context != nullptr)
+        {
+            clReleaseContext(m_Context);
+        }
+        m_Queue = nullptr;
+        m_Context = nullptr;
+    }
+
+    // Gives the platform new settings and opens it again.
+    void Reconfigure(const std::string& strSettings)
+    {
+        ClosePlatform();
+        ASSERT_TRUE(Control().Configure(strSettings));
+        OpenPlatform();
     }
 
     static std::string ReadFile(const std::string& strPath)

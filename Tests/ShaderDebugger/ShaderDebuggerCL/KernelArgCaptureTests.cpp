@@ -160,7 +160,7 @@ TEST_F(KernelArgCapture, KernelsCreatedTogetherAreAllRecorded)
 
 TEST_F(KernelArgCapture, AProgramBuiltForNoGPUKeepsUnknownKinds)
 {
-    ASSERT_TRUE(Control().Configure("devices=cpu"));
+    Reconfigure("devices=gpu,cpu");
     cl_platform_id platform = nullptr;
     cl_device_id cpu = nullptr;
     ASSERT_EQ(clGetPlatformIDs(1, &platform, nullptr), CL_SUCCESS);

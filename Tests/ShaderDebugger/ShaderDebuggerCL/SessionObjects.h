@@ -25,6 +25,13 @@ protected:
         CLTest::TearDown();
     }
 
+    // The session's objects go before the platform is opened again.
+    void ReconfigureSession(const std::string& strSettings)
+    {
+        m_pHost.reset();
+        Reconfigure(strSettings);
+    }
+
     // The memory object of a device buffer, null for values and local memory.
     static cl_mem MemOf(NEB_ShaderDebugger::CShaderDebuggerDeviceBuffer* pBuffer)
     {
