@@ -7,6 +7,8 @@
 #include "duvrel/DeviceNames.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -100,6 +102,27 @@ std::optional<std::uint32_t> ChipOf(const char* pDevice)
         ++chip;
     }
     return std::nullopt;
+}
+
+// The record sizes that the library accepts: this build's, or those that STANDIN_PXC_RECORD_SIZES lists
+// (decimal, separated by commas), so that a test can make a caller negotiate.
+bool IsAcceptedRecordSize(size_t nSize)
+{
+    const char* pList = std::getenv("STANDIN_PXC_RECORD_SIZES");
+    if (pList == nullptr || *pList == '\0')
+    {
+        return nSize == sizeof(pxcBinary);
+    }
+    std::istringstream sizes(pList);
+    std::string item;
+    while (std::getline(sizes, item, ','))
+    {
+        if (item == std::to_string(nSize))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 pxcBinary* NewContainer(const Container::Bytes* pImage, pxc_error* pError)
@@ -341,7 +364,7 @@ extern "C"
                                           const pxcBinaryOptions* options, pxc_error* error)
     {
         // A caller built against another layout of the record would read it wrongly: refuse its size.
-        if (recordSize != sizeof(pxcBinary))
+        if (!IsAcceptedRecordSize(recordSize))
         {
             Report(error, PXC_OUT_OF_MEMORY);
             return nullptr;

@@ -86,6 +86,19 @@ TEST_F(CompilerLibrary, AContainerNeedsTheRecordSizeOfThisBuild)
     EXPECT_EQ(m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini")(pBinary), PXC_INVALID_ARGUMENT);
 }
 
+TEST_F(CompilerLibrary, ATestCanChooseTheRecordSizesItAccepts)
+{
+    setenv("STANDIN_PXC_RECORD_SIZES", "128,104", 1);
+    pxc_error error = PXC_SUCCESS;
+    EXPECT_EQ(NewContainer(sizeof(pxcBinary), error), nullptr);
+    EXPECT_EQ(error, PXC_OUT_OF_MEMORY);
+    pxcBinary* pBinary = NewContainer(128, error);
+    EXPECT_NE(pBinary, nullptr);
+    EXPECT_EQ(error, PXC_SUCCESS);
+    unsetenv("STANDIN_PXC_RECORD_SIZES");
+    m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini")(pBinary);
+}
+
 TEST_F(CompilerLibrary, CompilingTurnsTextIntoTokensAndBackIntoTheSameText)
 {
     auto insert = m_Library.Entry<decltype(pxcInsertSymbol)>("pxcInsertSymbol");
