@@ -49,3 +49,40 @@ TEST(Robustness, DamagedKernelsFailCleanlyOrRunWithinTheirBudget)
     }
     EXPECT_GT(built, 0u) << "no damaged kernel built: the test would show nothing";
 }
+
+TEST(Robustness, ArbitraryTextAndTokensGiveResultsNotCrashes)
+{
+    std::mt19937 random(7);
+    const std::string alphabet =
+        "il_cs20 mov r1.xyzw,-[]+@()l0cb;\\x\n\rdcl_literalfunc ret_dyn mdef mend call9ab";
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::string text = "il_cs_2_0\n";
+        const std::size_t length = random() % 200;
+        for (std::size_t i = 0; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        const AssembleResult assembled = Assemble(text);
+        EXPECT_TRUE(assembled.ok() || !assembled.error->message.empty());
+        if (assembled.ok())
+        {
+            const DisassembleResult text2 = Disassemble(assembled.tokens);
+            ASSERT_TRUE(text2.ok()) << text;
+            EXPECT_EQ(Assemble(text2.text).tokens, assembled.tokens) << text;
+        }
+    }
+    for (std::uint32_t trial = 0; trial < 2000; ++trial)
+    {
+        std::vector<Token> tokens(2 + random() % 40);
+        for (Token& token : tokens)
+            token = random() % 4 == 0 ? static_cast<Token>(random()) : static_cast<Token>(random() % 740);
+        tokens[0] = 0;
+        tokens[1] = 0x00030200;
+        const BuildResult built = Build(tokens);
+        EXPECT_TRUE(built.ok() || !built.log.empty());
+        const DisassembleResult text = Disassemble(tokens);
+        if (text.ok())
+        {
+            EXPECT_EQ(Assemble(text.text).tokens, tokens);
+        }
+    }
+}
