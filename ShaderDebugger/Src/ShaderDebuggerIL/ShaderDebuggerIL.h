@@ -57,6 +57,8 @@ public:
     bool LastCommandFailed() const { return m_bLastCommandFailed; }
     // True when the kernel has ended and the last patched run executed the whole kernel.
     bool HasRunWholeKernel() const;
+    // True when the last EndDebugging(true) could not read back or write some argument's final contents.
+    bool WriteBackFailed() const { return m_bWriteBackFailed; }
 
     // Text and information.
     bool GetShaderText(std::string& strShader, Mode textType) const override;
@@ -178,6 +180,7 @@ private:
     ProgramCounter m_LastUpdatedGlobalResultPC;
     bool m_bLastCommandFailed = false;
     bool m_bRecaptureRequested = false;
+    bool m_bWriteBackFailed = false;
 };
 
 } // namespace NEB_ShaderDebugger

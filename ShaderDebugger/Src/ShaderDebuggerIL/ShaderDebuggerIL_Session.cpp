@@ -110,10 +110,7 @@ void CShaderDebuggerIL::EndDebugging(bool bUpdateOriginalBuffers)
         return;
     }
     m_pHost->ExitDebuggingMode();
-    if (bUpdateOriginalBuffers)
-    {
-        WriteBackCopies();
-    }
+    m_bWriteBackFailed = bUpdateOriginalBuffers && !WriteBackCopies();
     ReleaseSession();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }

@@ -7,6 +7,7 @@
 #include "ShaderDebuggerUtilsIL.h"
 #include "ShaderTextUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -208,7 +209,8 @@ bool CShaderDebuggerShaderIL::PeekFollowingComment(const CInputTokenStream<IL>& 
         return false;
     }
     const char* pText = reinterpret_cast<const char*>(pNext + 2);
-    strComment.assign(pText, strnlen(pText, nLength * sizeof(IL)));
+    const char* pEnd = pText + nLength * sizeof(IL);
+    strComment.assign(pText, std::find(pText, pEnd, '\0'));
     return true;
 }
 

@@ -205,3 +205,20 @@ TEST(Analysis, AStreamCutInsideAMacroIsRefused)
     EXPECT_FALSE(
         session.Debugger().StartDebugging(tokens.data(), nKeep * 4, nullptr, &dimensions, DM_Current));
 }
+
+TEST(TargetBuffers, TheDumpedArgumentBufferHoldsEveryArgumentAsTheKernelSawIt)
+{
+    const KernelText kernel =
+        Kernel("dcl_literal l0, 1, 2, 0, 0\n", "mov r9.x, cb1[1].x\n" + std::string(g_StoreR9), 2);
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0}), ValueArgument(1234)}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    const std::vector<std::uint32_t> cb1 = GlobalWords(session, "cb1");
+    ASSERT_EQ(cb1.size(), 8u) << "two 16-byte entries";
+    EXPECT_EQ(cb1[4], 1234u);
+    EXPECT_NE(cb1[0], 0u) << "the buffer's device address";
+    while (session.Debugger().Step())
+    {
+    }
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), std::vector<std::uint32_t>(4, 1234));
+}
