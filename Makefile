@@ -2,7 +2,7 @@
 PRESETS ?= linux64 linux64-debug linux64-tsan linux32 linux32-debug windows64
 JOBS ?= $(shell nproc)
 
-.PHONY: test packages format format-check $(addprefix test-,$(PRESETS))
+.PHONY: test packages format format-check demo $(addprefix test-,$(PRESETS))
 
 test: packages $(addprefix test-,$(PRESETS))
 
@@ -21,3 +21,8 @@ format:
 
 format-check:
 	clang-format --dry-run -Werror $(FORMATTED)
+
+# Builds the example front end and runs it on the stand-in platform; its logs land in build/linux64/Examples/demo.
+demo:
+	cmake --preset linux64 >/dev/null
+	cmake --build --preset linux64 --target demo-run -j 4

@@ -87,18 +87,45 @@ bool OptionsKnown(const std::string& strOptions, std::string& strLog)
     return true;
 }
 
+// Whether the IL text's main body, before its "endmain", holds a line that is neither the version, a
+// declaration nor a comment.
+bool MainHasInstructions(const std::string& strIL)
+{
+    std::istringstream lines(strIL.substr(0, strIL.find("endmain")));
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos)
+        {
+            continue;
+        }
+        const std::string word = line.substr(first);
+        if (word[0] != ';' && word.rfind("il_", 0) != 0 && word.rfind("dcl_", 0) != 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::shared_ptr<const KernelDefinition> BuildKernel(const std::string& strName,
                                                     KernelImage::KernelMetadata metadata, std::string strIL,
                                                     std::string& strLog)
 {
+    // A main body that already does its work (the debugger's generated kernels) has no placeholder to fill;
+    // one without the placeholder and without instructions would run nothing.
     size_t at = strIL.find(g_EntryPlaceholder);
-    if (at == std::string::npos)
+    if (at == std::string::npos && !MainHasInstructions(strIL))
     {
         strLog += "error: kernel " + strName + ": the IL text has no kernel-entry placeholder\n";
         return nullptr;
     }
-    strIL.replace(at, std::string(g_EntryPlaceholder).size(),
-                  "call " + std::to_string(metadata.functionNumber));
+    if (at != std::string::npos)
+    {
+        strIL.replace(at, std::string(g_EntryPlaceholder).size(),
+                      "call " + std::to_string(metadata.functionNumber));
+    }
     Machine::BuildResult built = Machine::BuildFromText(strIL);
     if (!built.ok())
     {
