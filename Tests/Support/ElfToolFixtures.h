@@ -219,6 +219,25 @@ inline std::vector<unsigned char> SectionBytes(const std::vector<char>& image, c
     return bytes;
 }
 
+// The relocations as `readelf -r -W` prints them, without their place and their raw info word (which holds
+// the symbol's index): type, symbol value, symbol name and addend.
+inline std::vector<std::string> RelocationLines(const std::vector<char>& image)
+{
+    static const std::regex row(R"(^[0-9a-f]+\s+[0-9a-f]+\s+(R_\S+.*)$)");
+    std::vector<std::string> lines;
+    std::istringstream text(Readelf(image, "-r -W").out);
+    std::string line;
+    while (std::getline(text, line))
+    {
+        std::smatch m;
+        if (std::regex_match(line, m, row))
+        {
+            lines.push_back(m[1]);
+        }
+    }
+    return lines;
+}
+
 // A field of the file header as `readelf -h` prints it, such as "Start of section headers".
 inline unsigned long long HeaderField(const std::vector<char>& image, const std::string& label)
 {

@@ -49,8 +49,9 @@ public:
     // Lay the image out and write it. Storing rewrites the image's own headers and its two rebuilt tables
     // (section names, symbol names) first, so those fields read back as written. False when the image is not
     // good or cannot be written (too many sections, a value that a 32-bit record cannot hold, a symbol whose
-    // section is not in the image, an alignment above 1 MiB, an image above 256 MiB, symbols renumbered while
-    // a relocation section names them by index); the output then holds no usable image.
+    // section is not in the image, an alignment above 1 MiB, an image above 256 MiB, a relocation that names
+    // a symbol no longer in the table); the output then holds no usable image. Relocation records that name
+    // symbols of the symbol table by index are renumbered to follow the symbols' new places.
     bool Store(std::vector<char>* pOut);
     bool Store(std::ostream* pStream);
     bool Store(const std::string& path);
@@ -101,9 +102,9 @@ public:
     CElfSection* AddSection(const std::string& name, Elf64_Word type, Elf64_Xword flags, Elf64_Word info,
                             Elf64_Xword alignment, Elf64_Xword entrySize);
 
-    // Removes a section with the symbols defined in it; later sections move down one number, and other
-    // sections' references to it are cleared. Refused (false, nothing changed) for the null section, the
-    // symbol table, its string table and the section-name table.
+    // Removes a section with the symbols defined in it and the relocation sections that apply to it; later
+    // sections move down, and other sections' references to it are cleared. Refused (false, nothing changed)
+    // for the null section, the symbol table, its string table and the section-name table.
     bool RemoveSection(SectionIterator it);
     // Removes the first section of that name; false when there is none or it is refused.
     bool RemoveSection(const std::string& name);
@@ -130,6 +131,8 @@ private:
     bool ReadSection(const std::vector<char>& bytes, std::size_t index, const std::vector<char>& names);
     bool ResolveReferences();
     bool Write(std::vector<char>& out);
+    bool RenumberRelocations();
+    void EraseSection(CElfSection* pSection);
     bool RebuildNames();
     bool RebuildSymbols();
     bool LayOut(std::vector<char>& out);

@@ -26,8 +26,19 @@ bool CElfSymbolTable::Load(const CElf* pElf)
             m_Table.clear();
             return false;
         }
+        m_Table.back().symFileIndex = i;
     }
+    m_nFileSymbols = count;
     return true;
+}
+
+void CElfSymbolTable::NumberAsWritten()
+{
+    for (std::size_t i = 0; i < m_Table.size(); ++i)
+    {
+        m_Table[i].symFileIndex = i;
+    }
+    m_nFileSymbols = m_Table.size();
 }
 
 bool CElfSymbolTable::LoadEntry(const CElf* pElf, const CElfStringTable& names, std::size_t recordOffset,
@@ -78,7 +89,6 @@ bool CElfSymbolTable::AddSymbol(const std::string& name, unsigned char binding, 
         return true;
     }
     const std::size_t localCount = std::min<std::size_t>(m_Header.sh_info, m_Table.size());
-    m_bIndexesMoved = m_bIndexesMoved || localCount < m_Table.size();
     m_Table.insert(m_Table.begin() + static_cast<std::ptrdiff_t>(localCount), std::move(entry));
     m_Header.sh_info = static_cast<Elf64_Word>(localCount + 1);
     return true;
@@ -141,7 +151,6 @@ CElfSymbolTable::SymbolIterator CElfSymbolTable::RemoveSymbol(SymbolIterator it)
     {
         --m_Header.sh_info;
     }
-    m_bIndexesMoved = m_bIndexesMoved || it + 1 != m_Table.end();
     return m_Table.erase(it);
 }
 
@@ -174,8 +183,6 @@ void CElfSymbolTable::RemoveSymbolsWhere(const std::function<bool(const TableEnt
     {
         if (!remove(m_Table[i]))
         {
-            // An entry kept behind a removed one moves to a lower index.
-            m_bIndexesMoved = m_bIndexesMoved || kept.size() != i;
             kept.push_back(std::move(m_Table[i]));
             continue;
         }

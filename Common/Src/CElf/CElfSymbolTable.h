@@ -6,6 +6,7 @@
 
 #include "CElf/CElfSection.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ class CElf;
 class CElfSymbolTable : public CElfSection
 {
 public:
+    static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-1);
+
     struct TableEntry
     {
         // st_name and st_shndx are rewritten from symName and symSection by every write, except that an entry
@@ -24,6 +27,9 @@ public:
         // The section the symbol belongs to (the image's null section for undefined symbols); not owned. Null
         // for a symbol with a reserved section number.
         CElfSection* symSection = nullptr;
+        // The symbol's index in the table as last read or written, by which relocation records name it;
+        // NO_INDEX for a symbol added since.
+        std::size_t symFileIndex = NO_INDEX;
     };
     using SymbolIterator = std::vector<TableEntry>::iterator;
     using const_SymbolIterator = std::vector<TableEntry>::const_iterator;
@@ -86,9 +92,10 @@ public:
     // hold the value or size.
     bool CopySymbolRecordToData(const_SymbolIterator it, bool bIsElf64);
 
-    // Whether an entry that was read from the file now sits at another index (an earlier one was removed or a
-    // local was put before it). Relocation records name symbols by index, so such an image cannot be written.
-    bool IndexesMoved() const { return m_bIndexesMoved; }
+    // The number of records in the table as last read or written: the range of the entries' file indexes.
+    std::size_t GetNumFileSymbols() const { return m_nFileSymbols; }
+    // After a write: every entry's file index is its position.
+    void NumberAsWritten();
 
 private:
     friend class CElf;
@@ -97,5 +104,5 @@ private:
 
     std::vector<TableEntry> m_Table;
     CElfSection* m_ExtendedIndexSection = nullptr;
-    bool m_bIndexesMoved = false;
+    std::size_t m_nFileSymbols = 0;
 };

@@ -98,6 +98,26 @@ bool CElf::RemoveSection(SectionIterator it)
     {
         return false;
     }
+    // Relocations of a section that is gone relocate nothing.
+    std::vector<CElfSection*> relocations;
+    for (CElfSection* pOther : m_Sections)
+    {
+        if (pOther != pSection && CElfRecords::IsRelocationType(pOther->GetType()) &&
+            pOther->GetInfoSection() == pSection)
+        {
+            relocations.push_back(pOther);
+        }
+    }
+    for (CElfSection* pRelocation : relocations)
+    {
+        EraseSection(pRelocation);
+    }
+    EraseSection(pSection);
+    return true;
+}
+
+void CElf::EraseSection(CElfSection* pSection)
+{
     if (m_SymbolTable != nullptr)
     {
         m_SymbolTable->RemoveSymbolsInSection(pSection);
@@ -116,9 +136,8 @@ bool CElf::RemoveSection(SectionIterator it)
             pOther->SetInfo(0);
         }
     }
-    m_Sections.erase(it);
+    m_Sections.erase(std::find(m_Sections.begin(), m_Sections.end(), pSection));
     delete pSection;
-    return true;
 }
 
 bool CElf::RemoveSection(const std::string& name)

@@ -131,7 +131,7 @@ bool CElf::Write(std::vector<char>& out)
     {
         m_SectionNumbers[m_Sections[i]] = i;
     }
-    if (RebuildNames() && RebuildSymbols() && LayOut(out) && EmitHeaders(out))
+    if (RenumberRelocations() && RebuildNames() && RebuildSymbols() && LayOut(out) && EmitHeaders(out))
     {
         return true;
     }
@@ -183,16 +183,6 @@ bool CElf::RebuildSymbols()
     {
         return false;
     }
-    for (const CElfSection* pSection : m_Sections)
-    {
-        const bool relocatesSymbols =
-            CElfRecords::IsRelocationType(pSection->GetType()) && pSection->GetLinkSection() == m_SymbolTable;
-        if (relocatesSymbols && m_SymbolTable->IndexesMoved())
-        {
-            return false;
-        }
-    }
-
     // A table shared with the section names already holds them; emptying it again would lose them.
     if (pNames != m_SectionHeaderStringTable)
     {

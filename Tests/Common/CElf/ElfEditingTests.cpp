@@ -118,18 +118,13 @@ TEST_P(EditedToolImage, AnAddedLocalSymbolJoinsTheLocalsAndReadelfSeesNoMisplace
     pAdded->SetData(std::string("abcd"));
     CElfSymbolTable* pSymbols = elf.GetSymbolTable();
     const Elf64_Word locals = pSymbols->GetInfo();
-    // Local symbols go before the globals, which moves the globals' indexes; relocations would break.
+    // Local symbols go before the globals, which moves the globals' indexes, which relocations name.
     ASSERT_TRUE(pSymbols->AddSymbol("extra_local", STB_LOCAL, STT_OBJECT, 0, pAdded, 0, 4));
     EXPECT_EQ(pSymbols->GetInfo(), locals + 1);
     std::vector<char> stored;
-    const bool hasRelocationsOfSymtab =
-        GetParam().name == std::string("object64.o") || GetParam().name == std::string("object32.o");
-    ASSERT_EQ(elf.Store(&stored), !hasRelocationsOfSymtab);
-    if (hasRelocationsOfSymtab)
-    {
-        return;
-    }
+    ASSERT_TRUE(elf.Store(&stored));
     EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+    EXPECT_EQ(RelocationLines(stored), RelocationLines(m_Original)) << "relocations follow their symbols";
     const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(stored, "-s -W").out);
     const SymbolRow* pSymbol = FindSymbol(symbols, "extra_local");
     ASSERT_NE(pSymbol, nullptr);
@@ -185,8 +180,16 @@ TEST(ElfEditing, RemovingASectionClearsTheLinksAndInfosThatNamedIt)
     ASSERT_FALSE(original.empty());
     CElf elf(original);
     ASSERT_TRUE(elf.good());
+    // A section whose info names another one, as SHF_INFO_LINK declares.
+    CElfSection* pNote = elf.AddSection(".info-of-got", SHT_PROGBITS, SHF_INFO_LINK, 0, 1, 0);
+    ASSERT_NE(pNote, nullptr);
+    pNote->SetData(std::string("x"));
+    pNote->SetInfoSection(elf.GetSection(".got"));
     ASSERT_TRUE(elf.RemoveSection(".dynstr"));
+    ASSERT_TRUE(elf.RemoveSection(".got"));
+    // The relocations of a removed section go with it.
     ASSERT_TRUE(elf.RemoveSection(".got.plt"));
+    EXPECT_EQ(elf.GetSection(".rela.plt"), nullptr);
     std::vector<char> stored;
     ASSERT_TRUE(elf.Store(&stored));
     const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
@@ -196,10 +199,13 @@ TEST(ElfEditing, RemovingASectionClearsTheLinksAndInfosThatNamedIt)
         ASSERT_NE(pRow, nullptr) << name;
         EXPECT_EQ(pRow->link, 0u) << name;
     }
-    const SectionRow* pPltRelocations = FindRow(rows, ".rela.plt");
-    ASSERT_NE(pPltRelocations, nullptr);
-    EXPECT_EQ(pPltRelocations->info, 0u);
-    EXPECT_EQ(rows.at(pPltRelocations->link).name, ".dynsym");
+    const SectionRow* pInfo = FindRow(rows, ".info-of-got");
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(pInfo->info, 0u);
+    EXPECT_EQ(FindRow(rows, ".rela.plt"), nullptr);
+    const SectionRow* pDynamicRelocations = FindRow(rows, ".rela.dyn");
+    ASSERT_NE(pDynamicRelocations, nullptr);
+    EXPECT_EQ(rows.at(pDynamicRelocations->link).name, ".dynsym");
 }
 
 TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
@@ -224,18 +230,41 @@ TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
     EXPECT_EQ(elf.GetNumSections(), count);
 }
 
-TEST(ElfEditing, SymbolsThatRelocationsNameCannotBeRenumbered)
+TEST(ElfEditing, RelocationsFollowTheirSymbolsAndGoWithTheSectionTheyApplyTo)
 {
     QUILLON_REQUIRE_ELF_TOOLS();
     const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
     ASSERT_FALSE(original.empty());
+
+    SCOPED_TRACE("a symbol before the ones that relocations name is removed");
     CElf elf(original);
     ASSERT_TRUE(elf.good());
-    // Removing .text removes the symbols defined in it, which moves the later ones that .rela.eh_frame names.
-    ASSERT_TRUE(elf.RemoveSection(".text"));
+    ASSERT_TRUE(elf.GetSymbolTable()->RemoveSymbol("object64.o.c"));
     std::vector<char> stored;
-    EXPECT_FALSE(elf.Store(&stored));
-    EXPECT_TRUE(stored.empty());
+    ASSERT_TRUE(elf.Store(&stored));
+    EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+    ASSERT_FALSE(RelocationLines(original).empty());
+    EXPECT_EQ(RelocationLines(stored), RelocationLines(original));
+    std::vector<char> again;
+    ASSERT_TRUE(elf.Store(&again));
+    EXPECT_EQ(again, stored);
+
+    SCOPED_TRACE("code removed: its relocations go with it; the frame data's relocations name its symbol");
+    CElf withoutCode(original);
+    ASSERT_TRUE(withoutCode.good());
+    ASSERT_TRUE(withoutCode.RemoveSection(".text"));
+    EXPECT_EQ(withoutCode.GetSection(".rela.text"), nullptr);
+    ASSERT_NE(withoutCode.GetSection(".rela.eh_frame"), nullptr);
+    std::vector<char> refused{'x'};
+    EXPECT_FALSE(withoutCode.Store(&refused));
+    EXPECT_TRUE(refused.empty());
+
+    SCOPED_TRACE("frame data removed first, then the code: nothing is left to relocate");
+    ASSERT_TRUE(withoutCode.RemoveSection(".eh_frame"));
+    EXPECT_EQ(withoutCode.GetSection(".rela.eh_frame"), nullptr);
+    ASSERT_TRUE(withoutCode.Store(&stored));
+    EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+    EXPECT_TRUE(RelocationLines(stored).empty());
 }
 
 struct ValueCase

@@ -77,7 +77,6 @@ TEST(ElfSymbolTable, LocalsStayInFrontAndTheirCountFollowsAdditionsAndRemovals)
     EXPECT_EQ(f.Names(),
               (std::vector<std::string>{"", "file", "local", "late_local", "first", "second", "first"}));
     EXPECT_EQ(f.table.GetInfo(), 4u);
-    EXPECT_TRUE(f.table.IndexesMoved());
 
     EXPECT_TRUE(f.table.RemoveSymbol("file"));
     EXPECT_EQ(f.table.GetInfo(), 3u);
@@ -93,7 +92,6 @@ TEST(ElfSymbolTable, RemovingASectionsSymbolsTakesAdjacentOnesAndLeavesSymbolsWi
     f.table.RemoveSymbolsInSection(&f.text);
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"", "file", "local", "first"}));
     EXPECT_EQ(f.table.GetInfo(), 3u);
-    EXPECT_TRUE(f.table.IndexesMoved()) << "the weak symbol moved from 5 to 3";
     f.table.RemoveSymbolsInSection(nullptr);
     EXPECT_EQ(f.table.GetNumSymbols(), 4u);
 
@@ -101,17 +99,6 @@ TEST(ElfSymbolTable, RemovingASectionsSymbolsTakesAdjacentOnesAndLeavesSymbolsWi
     other.table.RemoveSymbolsInSection(&other.data);
     EXPECT_EQ(other.Names(), (std::vector<std::string>{"", "file", "first", "second"}));
     EXPECT_EQ(other.table.GetInfo(), 2u) << "one local went";
-
-    SymbolTableFixture trailing;
-    trailing.table.AddSymbol("last", STB_GLOBAL, STT_OBJECT, 0, &trailing.text, 0, 1);
-    trailing.table.RemoveSymbolsInSection(&trailing.text);
-    EXPECT_TRUE(trailing.table.IndexesMoved());
-    SymbolTableFixture tail;
-    CElfSection extra;
-    tail.table.AddSymbol("x", STB_GLOBAL, STT_OBJECT, 0, &extra, 0, 1);
-    tail.table.AddSymbol("y", STB_GLOBAL, STT_OBJECT, 0, &extra, 1, 1);
-    tail.table.RemoveSymbolsInSection(&extra);
-    EXPECT_FALSE(tail.table.IndexesMoved()) << "removing the last entries moves no other";
 }
 
 TEST(ElfSymbolTable, InfoPacksBindingAndTypeAndLookupFindsTheFirstOfAName)

@@ -468,12 +468,16 @@ TEST(KernelImage, AStoreThatFailsLeavesTheCallersImageUnchanged)
     std::vector<char> image = RelocatedImage();
     ASSERT_FALSE(image.empty());
     const std::vector<char> before = image;
-    // Removing an early symbol renumbers the one that the code's relocation names; the image cannot be
-    // stored.
-    EXPECT_FALSE(NEB_ElfUtils::RemoveElfSymbol(image, "__OpenCL_alpha_nebil"));
+    // The code's relocation names this symbol; without it the image cannot be stored.
+    EXPECT_FALSE(NEB_ElfUtils::RemoveElfSymbol(image, "external_function"));
     EXPECT_EQ(image, before);
     EXPECT_TRUE(NEB_ElfUtils::RemoveElfSymbol(image, "no_such_symbol"));
     EXPECT_TRUE(NEB_ElfUtils::RemoveElfSection(image, ".no_such_section"));
+
+    // Removing an earlier symbol renumbers the one the relocation names, and the relocation follows it.
+    ASSERT_TRUE(NEB_ElfUtils::RemoveElfSymbol(image, "__OpenCL_alpha_nebil"));
+    EXPECT_EQ(RelocationLines(image), RelocationLines(before));
+    ExpectReadelfAccepts(image, "renumbered");
 }
 
 } // namespace
