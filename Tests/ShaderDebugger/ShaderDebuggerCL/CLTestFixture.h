@@ -18,6 +18,25 @@
 // that the kernel map records their arguments. The stand-in's controls are reset around every test.
 class CLTest : public ::testing::Test
 {
+public:
+    static std::string ReadFile(const std::string& strPath)
+    {
+        std::ifstream file(strPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // The IL text and metadata of a kernel: this folder's Kernels first, then the shared kernels.
+    static std::string KernelText(const std::string& strFile)
+    {
+        const std::string strOwn =
+            std::string(QUILLON_SOURCE_DIR) + "/Tests/ShaderDebugger/ShaderDebuggerCL/Kernels/";
+        std::string strText = ReadFile(strOwn + strFile);
+        return strText.empty() ? ReadFile(std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strFile)
+                               : strText;
+    }
+
 protected:
     static StandInControlClient& Control()
     {
@@ -85,24 +104,6 @@ protected:
         ClosePlatform();
         ASSERT_TRUE(Control().Configure(strSettings));
         OpenPlatform();
-    }
-
-    static std::string ReadFile(const std::string& strPath)
-    {
-        std::ifstream file(strPath);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // The IL text and metadata of a kernel: this folder's Kernels first, then the shared kernels.
-    static std::string KernelText(const std::string& strFile)
-    {
-        const std::string strOwn =
-            std::string(QUILLON_SOURCE_DIR) + "/Tests/ShaderDebugger/ShaderDebuggerCL/Kernels/";
-        std::string strText = ReadFile(strOwn + strFile);
-        return strText.empty() ? ReadFile(std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strFile)
-                               : strText;
     }
 
     // A kernel image of one kernel: IL in ".debugil", metadata and a header in ".rodata", stand-in code in
