@@ -29,6 +29,8 @@ struct Queue::Worker
 
     void Run(CommandInterceptFunction pIntercept);
     static void Execute(Command& command, CommandInterceptFunction pIntercept);
+    // Runs the command up to its final status, which the caller gives its event.
+    static cl_int Outcome(Command& command, CommandInterceptFunction pIntercept);
 };
 
 namespace
@@ -67,23 +69,31 @@ cl_int RunWork(const Queue::Work& work) noexcept
 void Queue::Worker::Execute(Command& command, CommandInterceptFunction pIntercept)
 {
     Event& event = *command.event;
-    if (WaitListFailed(command.waitList))
+    event.MoveTo(Outcome(command, pIntercept));
+}
+
+cl_int Queue::Worker::Outcome(Command& command, CommandInterceptFunction pIntercept)
+{
+    // The work and what it holds (buffers, kernels) go before the event completes, so that an application
+    // that saw the completion finds nothing of the command alive any more.
+    Work work = std::move(command.work);
+    bool bWaitListFailed = WaitListFailed(command.waitList);
+    command.waitList.clear();
+    if (bWaitListFailed)
     {
-        event.MoveTo(CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST);
-        return;
+        return CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST;
     }
-    event.MoveTo(CL_SUBMITTED);
+    command.event->MoveTo(CL_SUBMITTED);
     if (pIntercept != nullptr)
     {
         cl_int interceptError = CL_SUCCESS;
         if (pIntercept(command.event.get(), &interceptError) == 1)
         {
-            event.MoveTo(interceptError < 0 ? interceptError : CL_COMPLETE);
-            return;
+            return interceptError < 0 ? interceptError : CL_COMPLETE;
         }
     }
-    event.MoveTo(CL_RUNNING);
-    event.MoveTo(RunWork(command.work));
+    command.event->MoveTo(CL_RUNNING);
+    return RunWork(work);
 }
 
 void Queue::Worker::Run(CommandInterceptFunction pIntercept)

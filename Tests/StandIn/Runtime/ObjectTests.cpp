@@ -18,7 +18,11 @@ cl_uint ReferenceCount(cl_mem mem)
 
 TEST_F(Objects, ReferenceCountsAreTheApplicationsAndTheRuntimeKeepsWhatItNeeds)
 {
-    unsigned long long nLiveBefore = Control().Count("live");
+    // Buffers, programs and kernels: queues and events of earlier tests may still be on their way out.
+    auto countHeld = [] {
+        return Control().Count("live.mem") + Control().Count("live.program") + Control().Count("live.kernel");
+    };
+    unsigned long long nLiveBefore = countHeld();
     cl_kernel kernel = BuildKernel("VectorAdd", "vadd");
     ASSERT_NE(kernel, nullptr);
     cl_mem mem = clCreateBuffer(m_Context, CL_MEM_READ_WRITE, 256, nullptr, nullptr);
@@ -43,7 +47,7 @@ TEST_F(Objects, ReferenceCountsAreTheApplicationsAndTheRuntimeKeepsWhatItNeeds)
     m_Kernels.clear();
     ASSERT_EQ(clReleaseKernel(kernel), CL_SUCCESS);
     EXPECT_EQ(Control().Count("live.program"), 0u);
-    EXPECT_EQ(Control().Count("live"), nLiveBefore);
+    EXPECT_EQ(countHeld(), nLiveBefore);
 }
 
 TEST_F(Objects, HostAccessFlagsAreEnforced)
@@ -245,10 +249,15 @@ TEST_F(Objects, OnlyTheDummyKernelBuildsFromSource)
 TEST_F(Objects, AnImageWithoutTheKernelEntryPlaceholderFailsItsBuildWithAReason)
 {
     std::vector<std::uint8_t> image = PackKernel("VectorAdd", "vadd");
+    // Every copy of the IL text in the image (".debugil", and each kernel's own) loses its placeholder.
     std::string text(image.begin(), image.end());
-    size_t at = text.find(";$$$$$$$$$$");
-    ASSERT_NE(at, std::string::npos);
-    image[at + 1] = 'X';
+    size_t nChanged = 0;
+    for (size_t at = text.find(";$$$$$$$$$$"); at != std::string::npos; at = text.find(";$$$$$$$$$$", at + 1))
+    {
+        image[at + 1] = 'X';
+        ++nChanged;
+    }
+    ASSERT_GT(nChanged, 0u);
     const unsigned char* pBytes = image.data();
     size_t nSize = image.size();
     cl_int error = CL_SUCCESS;
