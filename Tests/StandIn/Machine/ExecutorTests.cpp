@@ -248,44 +248,54 @@ TEST(Executor, PointSamplingFollowsTheSamplersAddressing)
 
 TEST(Executor, APatchedKernelCapturesTheStopOfEveryWorkItem)
 {
-    const std::string text = KernelText("PatchedLoopStop.il");
-    // The debugger hands the patched kernel over as text it disassembled; it must read back the same.
-    const AssembleResult tokens = Assemble(text);
-    ASSERT_TRUE(tokens.ok()) << tokens.error->message;
-    const DisassembleResult disassembly = Disassemble(tokens.tokens);
-    ASSERT_TRUE(disassembly.ok()) << disassembly.error;
-    const auto program = BuildOrFail(disassembly.text);
-    ASSERT_TRUE(program);
-
-    // Two groups of ten, with a global offset that the result index must not include.
-    const std::uint32_t global = 20;
-    std::vector<std::uint32_t> results(global * 4, 0xEEEEEEEE), mask(global, 0xEEEEEEEE);
-    Arguments arguments;
-    arguments.Set(2, 0, 0x8000);
-    arguments.Set(3, 0, 0x9000);
-    arguments.Set(4, 0, 0);
-    LaunchSetup setup = Setup1D(global, 10, arguments);
-    setup.globalOffset = {100, 0, 0};
-    setup.buffers = {{0x8000, BytesOf(results)}, {0x9000, BytesOf(mask)}};
-
-    const LaunchResult result = Launch(*program, setup);
-
-    ASSERT_TRUE(result.ok()) << result.message;
-    for (std::uint32_t gid = 0; gid < global; ++gid)
+    // The same stop with 32-bit pointers and with 64-bit ones, whose buffers lie above 4 GiB.
+    const struct
     {
-        // Plain C++: r0.x after the stop instruction in iteration 2, or after the last one reached.
-        const std::uint32_t n = gid % 5;
-        std::uint32_t r0 = 0, captured = 0;
-        bool bReached = false;
-        for (std::uint32_t i = 0; i < n && i <= 2; ++i)
+        const char* kernel;
+        std::uint64_t results, mask;
+    } forms[] = {{"PatchedLoopStop.il", 0x8000, 0x9000},
+                 {"PatchedLoopStop64.il", 0x200008000ull, 0x200009000ull}};
+    for (const auto& form : forms)
+    {
+        const std::string text = KernelText(form.kernel);
+        // The debugger hands the patched kernel over as text it disassembled; it must read back the same.
+        const AssembleResult tokens = Assemble(text);
+        ASSERT_TRUE(tokens.ok()) << tokens.error->message;
+        const DisassembleResult disassembly = Disassemble(tokens.tokens);
+        ASSERT_TRUE(disassembly.ok()) << disassembly.error;
+        const auto program = BuildOrFail(disassembly.text);
+        ASSERT_TRUE(program);
+
+        // Two groups of ten, with a global offset that the result index must not include.
+        const std::uint32_t global = 20;
+        std::vector<std::uint32_t> results(global * 4, 0xEEEEEEEE), mask(global, 0xEEEEEEEE);
+        Arguments arguments;
+        arguments.Set64(2, form.results);
+        arguments.Set64(3, form.mask);
+        arguments.Set(4, 0, 0);
+        LaunchSetup setup = Setup1D(global, 10, arguments);
+        setup.globalOffset = {100, 0, 0};
+        setup.buffers = {{form.results, BytesOf(results)}, {form.mask, BytesOf(mask)}};
+
+        const LaunchResult result = Launch(*program, setup);
+
+        ASSERT_TRUE(result.ok()) << form.kernel << ": " << result.message;
+        for (std::uint32_t gid = 0; gid < global; ++gid)
         {
-            r0 += i;
-            captured = r0;
-            bReached = i == 2;
+            // Plain C++: r0.x after the stop instruction in iteration 2, or after the last one reached.
+            const std::uint32_t n = gid % 5;
+            std::uint32_t r0 = 0, captured = 0;
+            bool bReached = false;
+            for (std::uint32_t i = 0; i < n && i <= 2; ++i)
+            {
+                r0 += i;
+                captured = r0;
+                bReached = i == 2;
+            }
+            EXPECT_EQ(mask[gid], bReached ? 1u : 0u) << form.kernel << ", work-item " << gid;
+            EXPECT_EQ(results[gid * 4], captured) << form.kernel << ", work-item " << gid;
+            EXPECT_EQ(results[gid * 4 + 1], 0u) << form.kernel << ", work-item " << gid;
         }
-        EXPECT_EQ(mask[gid], bReached ? 1u : 0u) << "work-item " << gid;
-        EXPECT_EQ(results[gid * 4], captured) << "work-item " << gid;
-        EXPECT_EQ(results[gid * 4 + 1], 0u) << "work-item " << gid;
     }
 }
 
