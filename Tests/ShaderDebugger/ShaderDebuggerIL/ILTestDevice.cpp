@@ -1,5 +1,6 @@
 #include "ILTestDevice.h"
 
+#include "CElf/CElf.h"
 #include "ShaderDebuggerBuffer.h"
 
 #include <algorithm>
@@ -218,11 +219,34 @@ bool CILTestDevice::SetDeviceBuffer(ShaderUtils::ShaderType, unsigned int nIndex
 
 bool CILTestDevice::SetShader(ShaderUtils::ShaderType, const void* pShader, std::size_t nShaderSize)
 {
-    std::vector<StandIn::Machine::Token> tokens(nShaderSize / 4);
-    std::memcpy(tokens.data(), pShader, tokens.size() * 4);
     ++m_nBuilds;
-    m_InstalledTokens = tokens;
-    StandIn::Machine::BuildResult result = StandIn::Machine::Build(tokens);
+    const char* pBytes = static_cast<const char*>(pShader);
+    m_InstalledImage.assign(pBytes, pBytes + nShaderSize);
+    StandIn::Machine::BuildResult result;
+    if (nShaderSize >= 4 && std::memcmp(pBytes,
+                                        "\x7F"
+                                        "ELF",
+                                        4) == 0)
+    {
+        // A kernel image: the runtime builds the IL text of ".debugil".
+        const CElf elf(m_InstalledImage);
+        const CElfSection* pSection = elf.GetSection(".debugil");
+        if (pSection == nullptr)
+        {
+            m_strLastLog = "no .debugil section";
+            return false;
+        }
+        const std::string text(pSection->GetData().begin(), pSection->GetData().end());
+        m_InstalledTokens = StandIn::Machine::Assemble(text).tokens;
+        result = StandIn::Machine::BuildFromText(text);
+    }
+    else
+    {
+        std::vector<StandIn::Machine::Token> tokens(nShaderSize / 4);
+        std::memcpy(tokens.data(), pShader, tokens.size() * 4);
+        m_InstalledTokens = tokens;
+        result = StandIn::Machine::Build(tokens);
+    }
     m_strLastLog = result.log;
     m_pProgram = result.program;
     return result.ok();

@@ -104,7 +104,10 @@ public:
     bool CreateShader(ShaderUtils::ShaderType, const void*, std::size_t, void**) override { return false; }
     bool SetShader(ShaderUtils::ShaderType, const void* pShader, std::size_t nShaderSize) override;
     void* GetShader(ShaderUtils::ShaderType) override { return nullptr; }
-    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return "main"; }
+    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return m_strKernelName; }
+    void SetKernelName(const std::string& strName) { m_strKernelName = strName; }
+    // The bytes handed to the device last (a kernel image or bare IL).
+    const std::vector<char>& InstalledImage() const { return m_InstalledImage; }
     bool DisassembleShader(const void* pShaderData, std::size_t nShaderSize, std::string& strShader) override;
 
     // Launches the installed program with the bound arguments; false when the build or launch failed.
@@ -136,6 +139,8 @@ private:
     std::map<unsigned int, Bound> m_Bound;
     std::shared_ptr<const StandIn::Machine::Program> m_pProgram;
     std::vector<StandIn::Machine::Token> m_InstalledTokens;
+    std::vector<char> m_InstalledImage;
+    std::string m_strKernelName = "main";
     std::uint64_t m_nNextAddress = 0x10000;
     std::size_t m_nBuilds = 0;
     std::size_t m_nLaunches = 0;
