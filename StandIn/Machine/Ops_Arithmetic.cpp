@@ -39,6 +39,26 @@ U ElementWise(Exec& exec, const Instr& instr, U pc)
     return pc + 1;
 }
 
+// The same with four sources.
+template <U (*F)(U, U, U, U), ValueKind K>
+U ElementWise4(Exec& exec, const Instr& instr, U pc)
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        if (!instr.dest.Writes(c))
+            continue;
+        const U* a = Read(exec, instr, 0, c, K);
+        const U* b = Read(exec, instr, 1, c, K);
+        const U* d = Read(exec, instr, 2, c, K);
+        const U* e = Read(exec, instr, 3, c, K);
+        U* out = exec.Result(c);
+        for (U l = 0; l < exec.lanes; ++l)
+            out[l] = F(a[l], b[l], d[l], e[l]);
+    }
+    WriteResults(exec, instr);
+    return pc + 1;
+}
+
 float F(U v)
 {
     return AsFloat(v);
@@ -277,6 +297,13 @@ U ByteAlign(U a, U b, U c)
 {
     return static_cast<U>((static_cast<U64>(a) << 32 | b) >> ((c & 3) * 8));
 }
+// "ubit_insert dst, width, offset, insert, base": the low `width` bits of insert placed at `offset` in base.
+U UBitInsert(U width, U offset, U insert, U base)
+{
+    const U w = width & 31, o = offset & 31;
+    const U mask = (w == 0 ? 0u : (0xFFFFFFFFu >> (32 - w))) << o;
+    return ((insert << o) & mask) | (base & ~mask);
+}
 U CMovLogical(U a, U b, U c)
 {
     return a != 0 ? b : c;
@@ -431,6 +458,19 @@ U FToU(U a, U, U)
     if (v >= 4294967296.0f)
         return True;
     return static_cast<U>(v);
+}
+U FToIRoundUp(U a, U, U)
+{
+    return FToI(B(std::ceil(F(a))), 0, 0);
+}
+U FToIFloor(U a, U, U)
+{
+    return FToI(B(std::floor(F(a))), 0, 0);
+}
+U FSign(U a, U, U)
+{
+    const float v = F(a);
+    return B(v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f * v);
 }
 U IToF(U a, U, U)
 {
@@ -877,6 +917,10 @@ const Row g_Rows[] = {
     IntOp<BitAlign, 3>(330),
     IntOp<ByteAlign, 3>(331),
     {173, &ElementWise<CMovLogical, 3, ValueKind::Float>, ValueKind::Float},
+    {317, &ElementWise4<UBitInsert, ValueKind::Int>, ValueKind::Int},
+    FloatOp<FToIRoundUp, 1>(447),
+    FloatOp<FToIFloor, 1>(448),
+    FloatOp<FSign, 1>(87),
     {71, &ElementWise<Move, 1, ValueKind::Float>, ValueKind::Float, true},
     FloatOp<FAdd, 2>(3),
     FloatOp<FSub, 2>(91),

@@ -29,12 +29,23 @@ U Mask(bool b)
     return b ? 0xFFFFFFFFu : 0u;
 }
 
+U FloatToIntSaturated(float f)
+{
+    if (std::isnan(f))
+        return 0u;
+    if (f >= 2147483647.0f)
+        return 0x7FFFFFFFu;
+    if (f <= -2147483648.0f)
+        return 0x80000000u;
+    return static_cast<U>(static_cast<S>(f));
+}
+
 // Every row runs "<mnemonic> r9.x, r1.x, r1.y, r1.z" (as many sources as it takes) on each triple of values.
 struct OpCase
 {
     const char* mnemonic;
     int arity;
-    std::function<U(U, U, U)> reference;
+    std::function<U(U, U, U, U)> reference;
     bool bFloatInputs;
 };
 
@@ -49,38 +60,38 @@ std::vector<OpCase> Cases()
 {
     const auto bits = [](U v) { return static_cast<S>(v); };
     return {
-        {"iadd", 2, [](U a, U b, U) { return a + b; }, false},
-        {"isub", 2, [](U a, U b, U) { return a - b; }, false},
-        {"imul", 2, [](U a, U b, U) { return a * b; }, false},
+        {"iadd", 2, [](U a, U b, U, U) { return a + b; }, false},
+        {"isub", 2, [](U a, U b, U, U) { return a - b; }, false},
+        {"imul", 2, [](U a, U b, U, U) { return a * b; }, false},
         {"imul_high", 2,
-         [=](U a, U b, U) { return static_cast<U>((static_cast<std::int64_t>(bits(a)) * bits(b)) >> 32); },
+         [=](U a, U b, U, U) { return static_cast<U>((static_cast<std::int64_t>(bits(a)) * bits(b)) >> 32); },
          false},
         {"umul_high", 2,
-         [](U a, U b, U) { return static_cast<U>((static_cast<std::uint64_t>(a) * b) >> 32); }, false},
-        {"imad", 3, [](U a, U b, U c) { return a * b + c; }, false},
-        {"udiv", 2, [](U a, U b, U) { return b ? a / b : 0xFFFFFFFFu; }, false},
-        {"umod", 2, [](U a, U b, U) { return b ? a % b : 0xFFFFFFFFu; }, false},
-        {"inegate", 1, [](U a, U, U) { return ~a + 1; }, false},
-        {"inot", 1, [](U a, U, U) { return ~a; }, false},
-        {"iand", 2, [](U a, U b, U) { return a & b; }, false},
-        {"ior", 2, [](U a, U b, U) { return a | b; }, false},
-        {"ixor", 2, [](U a, U b, U) { return a ^ b; }, false},
-        {"ishl", 2, [](U a, U b, U) { return a << (b % 32); }, false},
-        {"ushr", 2, [](U a, U b, U) { return a >> (b % 32); }, false},
-        {"ishr", 2, [=](U a, U b, U) { return static_cast<U>(bits(a) >> (b % 32)); }, false},
-        {"imin", 2, [=](U a, U b, U) { return bits(a) < bits(b) ? a : b; }, false},
-        {"imax", 2, [=](U a, U b, U) { return bits(a) > bits(b) ? a : b; }, false},
-        {"umin", 2, [](U a, U b, U) { return std::min(a, b); }, false},
-        {"umax", 2, [](U a, U b, U) { return std::max(a, b); }, false},
-        {"ieq", 2, [](U a, U b, U) { return Mask(a == b); }, false},
-        {"ine", 2, [](U a, U b, U) { return Mask(a != b); }, false},
-        {"ilt", 2, [=](U a, U b, U) { return Mask(bits(a) < bits(b)); }, false},
-        {"ige", 2, [=](U a, U b, U) { return Mask(bits(a) >= bits(b)); }, false},
-        {"ult", 2, [](U a, U b, U) { return Mask(a < b); }, false},
-        {"uge", 2, [](U a, U b, U) { return Mask(a >= b); }, false},
-        {"icbits", 1, [](U a, U, U) { return static_cast<U>(std::popcount(a)); }, false},
+         [](U a, U b, U, U) { return static_cast<U>((static_cast<std::uint64_t>(a) * b) >> 32); }, false},
+        {"imad", 3, [](U a, U b, U c, U) { return a * b + c; }, false},
+        {"udiv", 2, [](U a, U b, U, U) { return b ? a / b : 0xFFFFFFFFu; }, false},
+        {"umod", 2, [](U a, U b, U, U) { return b ? a % b : 0xFFFFFFFFu; }, false},
+        {"inegate", 1, [](U a, U, U, U) { return ~a + 1; }, false},
+        {"inot", 1, [](U a, U, U, U) { return ~a; }, false},
+        {"iand", 2, [](U a, U b, U, U) { return a & b; }, false},
+        {"ior", 2, [](U a, U b, U, U) { return a | b; }, false},
+        {"ixor", 2, [](U a, U b, U, U) { return a ^ b; }, false},
+        {"ishl", 2, [](U a, U b, U, U) { return a << (b % 32); }, false},
+        {"ushr", 2, [](U a, U b, U, U) { return a >> (b % 32); }, false},
+        {"ishr", 2, [=](U a, U b, U, U) { return static_cast<U>(bits(a) >> (b % 32)); }, false},
+        {"imin", 2, [=](U a, U b, U, U) { return bits(a) < bits(b) ? a : b; }, false},
+        {"imax", 2, [=](U a, U b, U, U) { return bits(a) > bits(b) ? a : b; }, false},
+        {"umin", 2, [](U a, U b, U, U) { return std::min(a, b); }, false},
+        {"umax", 2, [](U a, U b, U, U) { return std::max(a, b); }, false},
+        {"ieq", 2, [](U a, U b, U, U) { return Mask(a == b); }, false},
+        {"ine", 2, [](U a, U b, U, U) { return Mask(a != b); }, false},
+        {"ilt", 2, [=](U a, U b, U, U) { return Mask(bits(a) < bits(b)); }, false},
+        {"ige", 2, [=](U a, U b, U, U) { return Mask(bits(a) >= bits(b)); }, false},
+        {"ult", 2, [](U a, U b, U, U) { return Mask(a < b); }, false},
+        {"uge", 2, [](U a, U b, U, U) { return Mask(a >= b); }, false},
+        {"icbits", 1, [](U a, U, U, U) { return static_cast<U>(std::popcount(a)); }, false},
         {"ubit_reverse", 1,
-         [](U a, U, U)
+         [](U a, U, U, U)
          {
              U r = 0;
              for (U i = 0; i < 32; ++i)
@@ -90,7 +101,7 @@ std::vector<OpCase> Cases()
          },
          false},
         {"ubit_extract", 3,
-         [](U w, U o, U v)
+         [](U w, U o, U v, U)
          {
              w %= 32;
              o %= 32;
@@ -100,9 +111,9 @@ std::vector<OpCase> Cases()
              return static_cast<U>(field);
          },
          false},
-        {"bfi", 3, [](U m, U i, U b) { return (i & m) | (b & ~m); }, false},
+        {"bfi", 3, [](U m, U i, U b, U) { return (i & m) | (b & ~m); }, false},
         {"imul24", 2,
-         [](U a, U b, U)
+         [](U a, U b, U, U)
          {
              const std::int64_t x =
                  (a & 0x800000u) ? static_cast<std::int64_t>(a & 0xFFFFFFu) - 0x1000000 : (a & 0xFFFFFFu);
@@ -111,30 +122,30 @@ std::vector<OpCase> Cases()
              return static_cast<U>(x * y);
          },
          false},
-        {"umul24", 2, [](U a, U b, U) { return (a & 0xFFFFFFu) * (b & 0xFFFFFFu); }, false},
+        {"umul24", 2, [](U a, U b, U, U) { return (a & 0xFFFFFFu) * (b & 0xFFFFFFu); }, false},
         {"imed3", 3,
-         [=](U a, U b, U c)
+         [=](U a, U b, U c, U)
          {
              S v[3] = {bits(a), bits(b), bits(c)};
              std::sort(v, v + 3);
              return static_cast<U>(v[1]);
          },
          false},
-        {"add", 2, [](U a, U b, U) { return F(AsF(a) + AsF(b)); }, true},
-        {"sub", 2, [](U a, U b, U) { return F(AsF(a) - AsF(b)); }, true},
-        {"mul", 2, [](U a, U b, U) { return F(AsF(a) * AsF(b)); }, true},
-        {"div", 2, [](U a, U b, U) { return F(AsF(a) / AsF(b)); }, true},
-        {"mad", 3, [](U a, U b, U c) { return F(AsF(a) * AsF(b) + AsF(c)); }, true},
-        {"flr", 1, [](U a, U, U) { return F(std::floor(AsF(a))); }, true},
-        {"round_z", 1, [](U a, U, U) { return F(std::trunc(AsF(a))); }, true},
-        {"round_plusinf", 1, [](U a, U, U) { return F(std::ceil(AsF(a))); }, true},
-        {"round_nearest", 1, [](U a, U, U) { return F(std::nearbyint(AsF(a))); }, true},
-        {"eq", 2, [](U a, U b, U) { return Mask(AsF(a) == AsF(b)); }, true},
-        {"ne", 2, [](U a, U b, U) { return Mask(AsF(a) != AsF(b)); }, true},
-        {"lt", 2, [](U a, U b, U) { return Mask(AsF(a) < AsF(b)); }, true},
-        {"ge", 2, [](U a, U b, U) { return Mask(AsF(a) >= AsF(b)); }, true},
+        {"add", 2, [](U a, U b, U, U) { return F(AsF(a) + AsF(b)); }, true},
+        {"sub", 2, [](U a, U b, U, U) { return F(AsF(a) - AsF(b)); }, true},
+        {"mul", 2, [](U a, U b, U, U) { return F(AsF(a) * AsF(b)); }, true},
+        {"div", 2, [](U a, U b, U, U) { return F(AsF(a) / AsF(b)); }, true},
+        {"mad", 3, [](U a, U b, U c, U) { return F(AsF(a) * AsF(b) + AsF(c)); }, true},
+        {"flr", 1, [](U a, U, U, U) { return F(std::floor(AsF(a))); }, true},
+        {"round_z", 1, [](U a, U, U, U) { return F(std::trunc(AsF(a))); }, true},
+        {"round_plusinf", 1, [](U a, U, U, U) { return F(std::ceil(AsF(a))); }, true},
+        {"round_nearest", 1, [](U a, U, U, U) { return F(std::nearbyint(AsF(a))); }, true},
+        {"eq", 2, [](U a, U b, U, U) { return Mask(AsF(a) == AsF(b)); }, true},
+        {"ne", 2, [](U a, U b, U, U) { return Mask(AsF(a) != AsF(b)); }, true},
+        {"lt", 2, [](U a, U b, U, U) { return Mask(AsF(a) < AsF(b)); }, true},
+        {"ge", 2, [](U a, U b, U, U) { return Mask(AsF(a) >= AsF(b)); }, true},
         {"ftoi", 1,
-         [](U a, U, U)
+         [](U a, U, U, U)
          {
              const float f = AsF(a);
              if (std::isnan(f))
@@ -147,7 +158,7 @@ std::vector<OpCase> Cases()
          },
          true},
         {"ftou", 1,
-         [](U a, U, U)
+         [](U a, U, U, U)
          {
              const float f = AsF(a);
              if (std::isnan(f) || f <= 0.0f)
@@ -157,22 +168,41 @@ std::vector<OpCase> Cases()
              return static_cast<U>(f);
          },
          true},
-        {"itof", 1, [=](U a, U, U) { return F(static_cast<float>(bits(a))); }, false},
-        {"utof", 1, [](U a, U, U) { return F(static_cast<float>(a)); }, false},
-        {"cmov_logical", 3, [](U a, U b, U c) { return a != 0 ? b : c; }, false},
+        {"itof", 1, [=](U a, U, U, U) { return F(static_cast<float>(bits(a))); }, false},
+        {"utof", 1, [](U a, U, U, U) { return F(static_cast<float>(a)); }, false},
+        {"ubit_insert", 4,
+         [](U w, U o, U insert, U base)
+         {
+             w %= 32;
+             o %= 32;
+             const std::uint64_t field = w == 0 ? 0 : ((1ull << w) - 1) << o;
+             const std::uint64_t placed = (static_cast<std::uint64_t>(insert) << o) & field;
+             return static_cast<U>((placed | (base & ~field)) & 0xFFFFFFFFu);
+         },
+         false},
+        {"ftoi_rpi", 1, [](U a, U, U, U) { return FloatToIntSaturated(std::ceil(AsF(a))); }, true},
+        {"ftoi_flr", 1, [](U a, U, U, U) { return FloatToIntSaturated(std::floor(AsF(a))); }, true},
+        {"sgn", 1,
+         [](U a, U, U, U)
+         {
+             const float f = AsF(a);
+             return std::isnan(f) ? a : F(f > 0 ? 1.0f : f < 0 ? -1.0f : f);
+         },
+         true},
+        {"cmov_logical", 3, [](U a, U b, U c, U) { return a != 0 ? b : c; }, false},
     };
 }
 
 std::string OpKernel(const OpCase& op)
 {
     std::string instruction = std::string(op.mnemonic) + " r9.x";
-    const char* sources[] = {", r1.x", ", r1.y", ", r1.z"};
+    const char* sources[] = {", r1.x", ", r1.y", ", r1.z", ", r1.w"};
     for (int i = 0; i < op.arity; ++i)
         instruction += sources[i];
     return "il_cs_2_0\ndcl_cb cb1[2]\ndcl_literal l0, 4, 0, 0, 0\ncall 1\nendmain\nfunc 1\n"
            "ishl r0.x, vAbsTid0.x, l0.x\n"
            "iadd r2.x, r0.x, cb1[0].x\n"
-           "uav_raw_load_id(11) r1.xyz, r2.x\n" +
+           "uav_raw_load_id(11) r1, r2.x\n" +
            instruction +
            "\n"
            "iadd r2.x, r0.x, cb1[1].x\n"
@@ -192,7 +222,7 @@ TEST(Arithmetic, EveryOperationEqualsPlainCppOnEdgeValues)
         for (U a : values)
             for (U b : values)
             {
-                in.insert(in.end(), {a, b, values[(a + b) % values.size()], 0});
+                in.insert(in.end(), {a, b, values[(a + b) % values.size()], values[(a ^ b) % values.size()]});
                 out.insert(out.end(), {0xABABABAB, 0xABABABAB, 0xABABABAB, 0xABABABAB});
             }
         Arguments arguments;
@@ -205,7 +235,7 @@ TEST(Arithmetic, EveryOperationEqualsPlainCppOnEdgeValues)
         ASSERT_TRUE(result.ok()) << op.mnemonic << ": " << result.message;
         for (std::size_t i = 0; i < items; ++i)
         {
-            const U expected = op.reference(in[4 * i], in[4 * i + 1], in[4 * i + 2]);
+            const U expected = op.reference(in[4 * i], in[4 * i + 1], in[4 * i + 2], in[4 * i + 3]);
             const bool bBothNaN = op.bFloatInputs && std::isnan(AsF(expected)) && std::isnan(AsF(out[4 * i]));
             if (bBothNaN)
                 continue;
