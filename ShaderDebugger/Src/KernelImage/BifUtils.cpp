@@ -1,5 +1,6 @@
 #include "BifUtils.h"
 
+#include "CompilerLog.h"
 #include "ElfUtilsInternal.h"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ bool BifUtils::Convert(const std::string& strDeviceName, const void* pSource, si
     if (binary.get() == nullptr ||
         mod.InsertSymbol(pCompiler, binary.get(), pSource, nSourceSize, IL_SECTION, sourceSymbol) !=
             PXC_SUCCESS ||
-        mod.Compile(pCompiler, binary.get(), NO_COMPILE_OPTIONS, sourceKind, targetKind, nullptr) !=
-            PXC_SUCCESS)
+        mod.Compile(pCompiler, binary.get(), NO_COMPILE_OPTIONS, sourceKind, targetKind,
+                    CompilerLogFunction()) != PXC_SUCCESS)
     {
         return false;
     }
@@ -403,7 +404,7 @@ bool BifUtils::ExtractBinaryILFromElf(std::vector<uint32_t>& vTokens)
 {
     if (!Usable() || m_pxcMod.Compile == nullptr || m_pxcMod.ExtractSymbol == nullptr ||
         m_pxcMod.Compile(ms_pCom, m_pBin, NO_COMPILE_OPTIONS, PXC_TYPE_IL_TEXT, PXC_TYPE_IL_BINARY,
-                         nullptr) != PXC_SUCCESS)
+                         CompilerLogFunction()) != PXC_SUCCESS)
     {
         return false;
     }
@@ -434,7 +435,7 @@ bool BifUtils::InsertBinaryILIntoElf(const uint32_t* pTokens, size_t nTokens)
            m_pxcMod.InsertSymbol(ms_pCom, m_pBin, pTokens, nTokens * TOKEN_BYTES, IL_SECTION,
                                  IL_BINARY_SYMBOL) == PXC_SUCCESS &&
            m_pxcMod.Compile(ms_pCom, m_pBin, NO_COMPILE_OPTIONS, PXC_TYPE_IL_BINARY, PXC_TYPE_IL_TEXT,
-                            nullptr) == PXC_SUCCESS &&
+                            CompilerLogFunction()) == PXC_SUCCESS &&
            m_pxcMod.RemoveSymbol(ms_pCom, m_pBin, IL_SECTION, IL_BINARY_SYMBOL) == PXC_SUCCESS;
 }
 
