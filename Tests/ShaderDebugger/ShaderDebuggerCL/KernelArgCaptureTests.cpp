@@ -2,7 +2,9 @@
 
 #include "CLDispatchTable.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -227,4 +229,45 @@ TEST_F(KernelArgCapture, AMissingRuntimeEntryIsRefusedNotCalled)
     const void* pValue = &value;
     ASSERT_EQ(nebclGetKernelArg(kernel, 1, &pValue, nullptr), CL_SUCCESS);
     EXPECT_EQ(pValue, nullptr) << "nothing was recorded";
+}
+
+TEST_F(KernelArgCapture, ThreadsThatCreateSetAndReleaseKernelsKeepEveryLiveKernelsRecord)
+{
+    cl_program program = BuildProgram("ArgumentKinds", "kinds");
+    ASSERT_NE(program, nullptr);
+    constexpr int nThreads = 4, nRounds = 200;
+    std::atomic<int> nLost{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < nThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < nRounds; ++round)
+                {
+                    cl_kernel kernel = NEB_KernelArgs::InterceptCreateKernel(program, "kinds", nullptr);
+                    if (kernel == nullptr)
+                    {
+                        ++nLost;
+                        continue;
+                    }
+                    const std::int32_t value[3] = {t, round, t * round};
+                    NEB_KernelArgs::InterceptSetKernelArg(kernel, 1, sizeof(value), value);
+                    // While this thread holds the kernel its record must be there, with its own value.
+                    const void* pValue = nullptr;
+                    size_t nSize = 0;
+                    if (nebclGetKernelArg(kernel, 1, &pValue, &nSize) != CL_SUCCESS ||
+                        nSize != sizeof(value) || std::memcmp(pValue, value, sizeof(value)) != 0)
+                    {
+                        ++nLost;
+                    }
+                    NEB_KernelArgs::InterceptReleaseKernel(kernel);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(nLost.load(), 0);
 }
