@@ -1,7 +1,6 @@
 // The kernel map's records and the getters that answer the rest of the library from them.
 #include "KernelArgCapture.h"
 
-
 #include <algorithm>
 #include <cstring>
 
