@@ -101,17 +101,6 @@ public:
     CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
 
-    // A change of tracking makes the next stop capture every register written so far: values that were
-    // not tracked meanwhile would otherwise show from before.
-    bool SetTrackingVariables(const TrackingSet& trackingVariables) override;
-    void SetEnableTrackingVariables(bool bEnable) override;
-    bool TakeRecaptureRequest()
-    {
-        const bool bRequested = m_bRecaptureRequested;
-        m_bRecaptureRequested = false;
-        return bRequested;
-    }
-
     // ---- used by the IL shader
     CShaderDebuggerShaderIL* GetCurrentShaderIL() const;
     // Before a run: clears the execution mask, refills the copies and binds every argument; false when any
@@ -179,7 +168,6 @@ private:
     CShaderDebuggerResult* m_pLastTouchedResult = nullptr;
     ProgramCounter m_LastUpdatedGlobalResultPC;
     bool m_bLastCommandFailed = false;
-    bool m_bRecaptureRequested = false;
     bool m_bWriteBackFailed = false;
 };
 

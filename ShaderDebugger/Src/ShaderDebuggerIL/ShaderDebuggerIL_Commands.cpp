@@ -79,18 +79,6 @@ bool CShaderDebuggerIL::RunBack()
     return FinishCommand(bMoved, bExecuted, bExecuted && pShader->PostBack());
 }
 
-bool CShaderDebuggerIL::SetTrackingVariables(const TrackingSet& trackingVariables)
-{
-    m_bRecaptureRequested = m_bRecaptureRequested || trackingVariables != m_TrackingVariables;
-    return CShaderDebuggerBase::SetTrackingVariables(trackingVariables);
-}
-
-void CShaderDebuggerIL::SetEnableTrackingVariables(bool bEnable)
-{
-    m_bRecaptureRequested = m_bRecaptureRequested || bEnable != m_bEnableTrackingVariables;
-    CShaderDebuggerBase::SetEnableTrackingVariables(bEnable);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Lines
 

@@ -15,7 +15,9 @@ namespace NEB_ShaderDebugger
 namespace
 {
 constexpr std::uint32_t g_PrivateSlotBytes = 16;
-}
+// Each element costs a kernel run: a declaration larger than this is not expanded.
+constexpr std::uint32_t g_MaxExpandedElements = 1024;
+} // namespace
 
 bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
 {
@@ -326,6 +328,12 @@ bool CShaderDebuggerShaderIL::ExpandIndexedRegisters(const ProgramCounter& pc,
             return false;
         }
         const std::uint32_t nStep = reg.reg.type == RT_IndexableTemp ? 1 : g_PrivateSlotBytes;
+        if (nSize / nStep > g_MaxExpandedElements)
+        {
+            SD_LOG(GetHost(), logERROR, "Indexed register %u has too many elements to show.\n",
+                   reg.reg.number);
+            return false;
+        }
         for (std::uint32_t nIndex = 0; nIndex < nSize; nIndex += nStep)
         {
             Register element = reg;
