@@ -53,18 +53,28 @@ inline bool WriteText(const std::string& path, const std::string& text)
     return static_cast<bool>(file);
 }
 
-// A fresh folder under the system's temporary folder, one per test process.
+// A fresh folder under the system's temporary folder, one per test process, removed when the process ends.
 inline const std::string& ScratchDir()
 {
-    static const std::string dir = []
+    struct Folder
     {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("quillon-elf-" + std::to_string(stamp));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return dir;
+        std::string path;
+        Folder()
+        {
+            const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+            const std::filesystem::path made =
+                std::filesystem::temp_directory_path() / ("quillon-elf-" + std::to_string(stamp));
+            std::filesystem::create_directories(made);
+            path = made.string();
+        }
+        ~Folder()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // The fixtures come from the system's compiler, assembler and readelf, which a Windows test host does not
