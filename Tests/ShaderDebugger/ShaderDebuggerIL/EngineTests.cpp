@@ -3,6 +3,10 @@
 // other than by a clear false.
 #include "ILKernels.h"
 #include "ILSession.h"
+#include "ShaderDebuggerVariables.h"
+
+#include <map>
+#include <memory>
 
 using namespace ILEngineTest;
 
@@ -221,4 +225,42 @@ TEST(TargetBuffers, TheDumpedArgumentBufferHoldsEveryArgumentAsTheKernelSawIt)
     }
     session.Debugger().EndDebugging(true);
     EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), std::vector<std::uint32_t>(4, 1234));
+}
+
+TEST(Results, AWorkItemsVariablesAreItsRegistersWithWhatTheCurrentInstructionChanged)
+{
+    Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 3)) << session.Log();
+    std::unique_ptr<CShaderDebuggerVariables> pVariables(
+        session.Debugger().GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_1D, 2, 0, 0, 0)));
+    ASSERT_NE(pVariables, nullptr);
+    std::map<std::string, const CShaderDebuggerVariable*> byName;
+    for (const CShaderDebuggerVariable& variable : pVariables->GetVariables())
+    {
+        byName[variable.m_strName] = &variable;
+    }
+    ASSERT_EQ(byName.count("r1"), 1u);
+    ASSERT_EQ(byName.count("r2"), 1u);
+    EXPECT_EQ(byName.count("NoDestinationRegister"), 0u);
+    EXPECT_EQ(byName["r2"]->m_data[0].uiValue, 31u) << "work-item 2 loaded 30 and added 1";
+    EXPECT_EQ(byName["r2"]->m_ChangedMask, COMP_x) << "written by the current instruction";
+    EXPECT_EQ(byName["r1"]->m_ChangedMask, 0) << "written earlier";
+    // Without a work-item given, one is chosen from the results' own shape.
+    std::unique_ptr<CShaderDebuggerVariables> pChosen(
+        session.Debugger().GetVariables(ShaderUtils::g_tID_Error));
+    ASSERT_NE(pChosen, nullptr);
+    EXPECT_FALSE(pChosen->GetVariables().empty());
+}
+
+TEST(Results, TheShaderTextIsTheDisassemblyOfTheKernelsIL)
+{
+    Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    std::string strText;
+    ASSERT_TRUE(session.Debugger().GetShaderText(strText, DM_Asm));
+    EXPECT_NE(strText.find("uav_raw_load_id(11) r2.x, r1.x"), std::string::npos) << strText;
+    ShaderUtils::KeyWordsList keyWords(1);
+    EXPECT_FALSE(session.Debugger().GetShaderKeyWords(keyWords, DM_Asm));
+    EXPECT_TRUE(keyWords.empty());
 }
