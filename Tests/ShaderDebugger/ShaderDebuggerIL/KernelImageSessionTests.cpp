@@ -1,18 +1,17 @@
 // A session on a kernel image as the runtime hands it out: binary IL in ".debugilbin", per-kernel metadata,
 // and other kernels beside the debugged one. Patched kernels go back into a copy of the image with metadata
 // that declares the debugger's three arguments; the stand-in compiler library converts IL text and tokens.
+#ifdef QUILLON_STANDIN_COMPILER
+
 #include "ILKernels.h"
 #include "ILSession.h"
 
-#include "CLMetadata.h"
 #include "DynamicLibraryModule/PXCModule.h"
 #include "ElfUtils.h"
 #include "LibraryDirectory.h"
 #include "Machine/ImagePacker.h"
 
 using namespace ILEngineTest;
-
-#ifdef QUILLON_STANDIN_COMPILER
 
 namespace
 {
