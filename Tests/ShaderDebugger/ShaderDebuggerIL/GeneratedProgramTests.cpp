@@ -241,7 +241,7 @@ private:
 };
 
 ::testing::AssertionResult DebugProgram(std::uint64_t nSeed, const GeneratorOptions& options,
-                                        Commands commands)
+                                        Commands commands, const char* szDevice)
 {
     Program program = GenerateProgram(nSeed, options);
     const ILKernelText kernel = EmitILKernel(program);
@@ -286,6 +286,7 @@ private:
     }
 
     Session session(kernel.text, {BufferArgument(initial)}, DispatchOf(program));
+    session.Host().SetDeviceName(szDevice);
     if (!session.Start())
     {
         return ::testing::AssertionFailure() << "the session does not start\n" << session.Log() << describe();
@@ -378,6 +379,7 @@ struct MeasureCase
     const char* name;
     GeneratorOptions options;
     Commands commands;
+    const char* device = "Varnholm"; // the older family shares one raw UAV for both results
 };
 
 GeneratorOptions Options(std::uint32_t nDimensions, bool bLoops, bool bSwitches, bool bCalls, bool bReturns,
@@ -409,6 +411,10 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
         {"everything, continue", Options(1, true, true, true, true, true), Commands::Continue},
         {"everything, mixed", Options(1, true, true, true, true, true), Commands::Mixed},
         {"everything 3-D, mixed", Options(3, true, true, true, true, false), Commands::Mixed},
+        {"everything, step, older family", Options(1, true, true, true, true, true), Commands::Step,
+         "Dunmarrow"},
+        {"everything 2-D, mixed, older family", Options(2, true, true, true, true, false), Commands::Mixed,
+         "Dunmarrow"},
     };
     const std::vector<std::uint64_t> seeds = SeedsToRun({1, 2, 3, 4, 5, 6, 7, 8});
     for (const MeasureCase& c : cases)
@@ -419,7 +425,7 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
             {
                 std::printf("case %s seed %llu\n", c.name, static_cast<unsigned long long>(nSeed));
             }
-            EXPECT_TRUE(DebugProgram(nSeed, c.options, c.commands)) << c.name;
+            EXPECT_TRUE(DebugProgram(nSeed, c.options, c.commands, c.device)) << c.name;
         }
     }
 }
