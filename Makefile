@@ -2,7 +2,7 @@
 PRESETS ?= linux64 linux64-debug linux64-tsan linux32 linux32-debug windows64
 JOBS ?= $(shell nproc)
 
-.PHONY: test packages format format-check demo $(addprefix test-,$(PRESETS))
+.PHONY: test packages format format-check demo bench $(addprefix test-,$(PRESETS))
 
 test: packages $(addprefix test-,$(PRESETS))
 
@@ -26,3 +26,9 @@ format-check:
 demo:
 	cmake --preset linux64 >/dev/null
 	cmake --build --preset linux64 --target demo-run -j 4
+
+# Builds the benchmarks into the release build and runs each; they measure and assert nothing.
+bench:
+	cmake --preset linux64 -DQUILLON_BUILD_BENCHMARKS=ON >/dev/null
+	cmake --build --preset linux64 -j $(JOBS)
+	for b in build/linux64/Benchmarks/*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
