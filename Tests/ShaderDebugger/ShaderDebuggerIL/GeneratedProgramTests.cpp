@@ -395,6 +395,13 @@ GeneratorOptions Options(std::uint32_t nDimensions, bool bLoops, bool bSwitches,
     return options;
 }
 
+GeneratorOptions Deep(GeneratorOptions options)
+{
+    options.nMaxDepth = 5;
+    options.nStatementBudget = 90;
+    return options;
+}
+
 } // namespace
 
 TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
@@ -411,6 +418,7 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
         {"everything, continue", Options(1, true, true, true, true, true), Commands::Continue},
         {"everything, mixed", Options(1, true, true, true, true, true), Commands::Mixed},
         {"everything 3-D, mixed", Options(3, true, true, true, true, false), Commands::Mixed},
+        {"deep and long, mixed", Deep(Options(1, true, true, true, true, true)), Commands::Mixed},
         {"everything, step, older family", Options(1, true, true, true, true, true), Commands::Step,
          "Dunmarrow"},
         {"everything 2-D, mixed, older family", Options(2, true, true, true, true, false), Commands::Mixed,
