@@ -155,11 +155,16 @@ void CShaderDebuggerDeviceCL::ReadDeviceName()
     m_DeviceName = DeviceText(m_Device, CL_DEVICE_NAME);
 }
 
+bool CShaderDebuggerDeviceCL::AllowsILConversionByRuntime(const std::string& strDeviceVersion)
+{
+    const std::uint32_t nBuild = RuntimeBuildOf(strDeviceVersion);
+    return nBuild >= s_nFirstRuntimeBuild && nBuild <= s_nLastRuntimeBuildForVOX;
+}
+
 void CShaderDebuggerDeviceCL::AllowILConversionByRuntimeBuild()
 {
     // The permission, once given by any session's device, stays for the process.
-    const std::uint32_t nBuild = RuntimeBuildOf(DeviceText(m_Device, CL_DEVICE_VERSION));
-    if (nBuild >= s_nFirstRuntimeBuild && nBuild <= s_nLastRuntimeBuildForVOX)
+    if (AllowsILConversionByRuntime(DeviceText(m_Device, CL_DEVICE_VERSION)))
     {
         nebSetAssemblingWithVOXAllowed(true);
     }

@@ -85,6 +85,10 @@ public:
     const std::string& GetDeviceName() const { return m_DeviceName; }
     bool Uses64BitABI() const { return m_bUses64BitABI; }
 
+    // Whether a device's CL_DEVICE_VERSION lets the low-level runtime convert IL: the number at the start of
+    // the text in its last parentheses is a runtime build from 1 to 1499.
+    static bool AllowsILConversionByRuntime(const std::string& strDeviceVersion);
+
     // The kernel built by the last successful SetShader, null while there is none.
     cl_kernel GetPatchedKernel() const { return m_PatchedKernel; }
     // The copy of the kernel's argument record, null when the kernel has none.

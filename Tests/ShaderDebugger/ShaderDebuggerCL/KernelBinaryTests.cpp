@@ -201,3 +201,30 @@ TEST_F(KernelBinary, AnImageThatIsNoKernelIsRefused)
     EXPECT_FALSE(m_pDevice->SetShader(ST_Compute, nullptr, 0));
     EXPECT_EQ(m_pDevice->GetPatchedKernel(), nullptr);
 }
+
+TEST(RuntimeBuild, OnlyAnOlderRuntimesBuildLetsTheLowLevelRuntimeConvertIL)
+{
+    struct Row
+    {
+        const char* pVersion;
+        bool bAllowed;
+    };
+    const Row rows[] = {
+        {"OpenCL 1.2 NEB-APP (1445.5)", true},
+        {"OpenCL 1.2 NEB-APP ( 1)", true},
+        {"OpenCL 1.2 NEB-APP (1499.0)", true},
+        {"OpenCL 1.2 NEB-APP (1500.0)", false},
+        {"OpenCL 1.2 NEB-APP (0.0)", false},
+        {"OpenCL 1.2 NEB-APP ()", false},
+        {"OpenCL 1.2 NEB-APP", false},
+        {"OpenCL 1.2 (900) NEB-APP (2120.0)", false},
+        {"OpenCL 1.2 (2120.0) ) 900 (", false},
+        {"OpenCL 2.0 (beta 1200)", false},
+        {"", false},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(CShaderDebuggerDeviceCL::AllowsILConversionByRuntime(row.pVersion), row.bAllowed)
+            << row.pVersion;
+    }
+}
