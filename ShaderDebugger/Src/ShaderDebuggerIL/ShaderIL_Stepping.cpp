@@ -310,10 +310,9 @@ bool CShaderDebuggerShaderIL::WithdrawStep(const Register& reg, std::map<Registe
         m_pDebugger->FindLastResult(m_nCurrentInstruction);
         return true;
     }
-    if (earlier != m_nCurrentInstruction)
-    {
-        withdrawn[key] = earlier;
-    }
+    // Where the register's newest remaining capture was taken; a later withdrawal of the same register
+    // moves it further back.
+    withdrawn[key] = earlier;
     return true;
 }
 

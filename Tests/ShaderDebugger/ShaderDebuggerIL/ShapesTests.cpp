@@ -332,4 +332,30 @@ TEST(Shapes, SteppingBackThroughALoopAndACallThenForwardShowsTheSameStops)
         expectStop(i, "forward again");
     }
     EXPECT_FALSE(session.Debugger().Step());
+
+    // Running back stops where the next line holds a breakpoint, with that stop's values read again.
+    Session again(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+    ASSERT_TRUE(again.Start()) << again.Log();
+    for (std::size_t i = 1; i <= nDeep; ++i)
+    {
+        ASSERT_TRUE(again.Debugger().Step()) << again.Log();
+    }
+    // The breakpoint's line is in the loop body: running back stops at its last pass before the stop.
+    const std::uint32_t nBreakpointLine = forward[6].nLine;
+    std::size_t nTarget = 0;
+    for (std::size_t i = 0; i + 1 < nDeep; ++i)
+    {
+        if (forward[i + 1].nLine == nBreakpointLine)
+        {
+            nTarget = i;
+        }
+    }
+    ASSERT_GT(nTarget, 6u) << "the loop passes more than once";
+    ASSERT_TRUE(again.Debugger().AddBreakPointAtLineNumber(nBreakpointLine, 0, nullptr));
+    ASSERT_TRUE(again.Debugger().RunBack()) << again.Log();
+    const Stop now = Snapshot(again, names);
+    EXPECT_EQ(now.nLine, forward[nTarget].nLine);
+    EXPECT_EQ(now.registers[0], forward[nTarget].registers[0]) << "r0 read again at its earlier stop";
+    EXPECT_EQ(now.registers[1], forward[nTarget].registers[1]) << "r1 read again at its earlier stop";
+    EXPECT_TRUE(now.registers[2].empty()) << "r2 was written only after that stop";
 }
