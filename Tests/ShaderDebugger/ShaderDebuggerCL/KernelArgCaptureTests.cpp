@@ -271,3 +271,20 @@ TEST_F(KernelArgCapture, ThreadsThatCreateSetAndReleaseKernelsKeepEveryLiveKerne
     }
     EXPECT_EQ(nLost.load(), 0);
 }
+
+TEST_F(KernelArgCapture, ACounterTakesItsPlaceAndAnUnknownMemoryTypeEndsTheKinds)
+{
+    cl_kernel counted = InterceptedKernel("CounterBetween", "counted");
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(Kind(counted, 0), "globalpointer");
+    EXPECT_EQ(Kind(counted, 1), "counter");
+    EXPECT_EQ(Name(counted, 1), "c");
+    EXPECT_EQ(Kind(counted, 2), "globalpointer");
+    EXPECT_EQ(ResourceId(counted, 2), 12u);
+
+    cl_kernel odd = InterceptedKernel("UnknownMemory", "odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(Kind(odd, 0), "globalpointer");
+    EXPECT_EQ(Kind(odd, 1), "unknown");
+    EXPECT_EQ(Kind(odd, 2), "unknown") << "the kinds after the unknown pointer stay unknown";
+}

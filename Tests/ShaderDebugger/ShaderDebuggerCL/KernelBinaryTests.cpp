@@ -228,3 +228,16 @@ TEST(RuntimeBuild, OnlyAnOlderRuntimesBuildLetsTheLowLevelRuntimeConvertIL)
             << row.pVersion;
     }
 }
+
+TEST_F(KernelBinary, ACounterHasAnEmptySlotAndTheArgumentsAfterItKeepTheirIndex)
+{
+    MakeSession(InterceptedKernel("CounterBetween", "counted"));
+    ASSERT_TRUE(m_pDevice->EnterDebuggingMode());
+    const std::vector<KernelArgCBEntry>& slots = m_pDevice->GetKernelArgCBInfo();
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_EQ(slots[0].m_nOffset, 0u);
+    EXPECT_EQ(slots[1].m_nSize, 0u);
+    EXPECT_EQ(slots[1].m_nOffset, 0u);
+    EXPECT_EQ(slots[2].m_nSize, 16u);
+    EXPECT_EQ(slots[2].m_nOffset, 32u);
+}

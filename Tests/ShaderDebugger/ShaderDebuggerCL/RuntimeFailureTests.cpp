@@ -1,6 +1,8 @@
 #include "SessionObjects.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace NEB_ShaderDebugger;
 using namespace ShaderUtils;
@@ -23,6 +25,18 @@ const char* const s_TransferEntries[] = {
     "clGetMemObjectInfo",      "clCreateBuffer",    "clEnqueueCopyBuffer", "clEnqueueMapBuffer",
     "clEnqueueUnmapMemObject", "clFinish",          "clGetImageInfo",      "clCreateImage",
     "clEnqueueCopyImage",      "clEnqueueMapImage", "clReleaseMemObject"};
+
+// The live count once the runtime has finished what was still queued: an object released while a command on
+// it is pending lives until that command is done.
+unsigned long long SettledCount(StandInControlClient& control, const char* pCounter,
+                                unsigned long long nExpected)
+{
+    for (int i = 0; i < 200 && control.Count(pCounter) != nExpected; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return control.Count(pCounter);
+}
 
 } // namespace
 
@@ -121,7 +135,8 @@ TEST_F(RuntimeFailures, TransfersOfBuffersAndImagesFailCleanlyOrGiveTheTrueConte
             // all.
             if (std::string(pEntry) != "clReleaseMemObject")
             {
-                EXPECT_EQ(Control().Count("live.mem"), nLive) << "every staging object and copy is gone";
+                EXPECT_EQ(SettledCount(Control(), "live.mem", nLive), nLive)
+                    << "every staging object and copy is gone";
             }
             // Each round starts from the application's own contents again.
             std::unique_ptr<CShaderDebuggerDeviceBuffer> pBuffer(m_pDevice->GetDeviceBuffer(ST_Compute, 0u));
