@@ -159,3 +159,35 @@ TEST_F(FreshDeviceBuffers, AMissingRuntimeEntryFailsTheOperation)
     g_CLDispatchTable.CreateBuffer = saved;
     EXPECT_EQ(pBuffer, nullptr);
 }
+
+TEST_F(FreshDeviceBuffers, BeforeOpenCL12ImagesAreMadeTheOlderWayAndArraysAreRefused)
+{
+    // Without the 1.2 image entry the table's level is below 1.2.
+    const auto saved = g_CLDispatchTable.CreateImage;
+    g_CLDispatchTable.CreateImage = nullptr;
+    ASSERT_LT(g_CLDispatchTable.OpenCLLoaded(), OpenCLModule::OpenCL_1_2);
+    BufferDesc desc2D = Desc(BT_Texture_2D, BF_R_8, 5);
+    desc2D.m_nHeight = 3;
+    BufferDesc desc1D = Desc(BT_Texture_1D, BF_RGBA_8, 7);
+    BufferDesc descArray = desc2D;
+    descArray.m_nArraySize = 4;
+    const unsigned long long n2D = Control().Count("calls.clCreateImage2D");
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> p2D(m_pDevice->CreateDeviceBuffer(desc2D));
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> p1D(m_pDevice->CreateDeviceBuffer(desc1D));
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> pArray(m_pDevice->CreateDeviceBuffer(descArray));
+    g_CLDispatchTable.CreateImage = saved;
+    ASSERT_NE(p2D, nullptr);
+    ASSERT_NE(p1D, nullptr);
+    EXPECT_EQ(pArray, nullptr);
+    EXPECT_EQ(Control().Count("calls.clCreateImage2D"), n2D + 2);
+    std::size_t nHeight = 0;
+    ASSERT_EQ(clGetImageInfo(MemOf(p1D.get()), CL_IMAGE_HEIGHT, sizeof(nHeight), &nHeight, nullptr),
+              CL_SUCCESS);
+    EXPECT_EQ(nHeight, 1u) << "a 1-D image is a 2-D image of one row";
+    // Packed rows of five one-byte texels: the description has no pitch of its own.
+    std::vector<std::uint8_t> texels = Pattern(5 * 3, 4);
+    ASSERT_TRUE(p2D->UpdateData(texels.data(), texels.size()));
+    std::unique_ptr<CShaderDebuggerBuffer> pData(p2D->GetDataBuffer(nullptr));
+    ASSERT_NE(pData, nullptr);
+    EXPECT_EQ(std::memcmp(pData->GetData(), texels.data(), texels.size()), 0);
+}
