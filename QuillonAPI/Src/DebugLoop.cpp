@@ -374,9 +374,11 @@ namespace
 // The registered session that an intercepted dispatch's event carries, or null.
 CKernelDebugState* SessionOfDispatch(cl_event event)
 {
+    // A type that cannot be read does not rule the command out: a session that its event carries would
+    // otherwise stay registered, with its objects, for ever.
     cl_command_type type = 0;
     if (CLCall(g_CLDispatchTable.GetEventInfo, event, cl_event_info(CL_EVENT_COMMAND_TYPE), sizeof(type),
-               &type, nullptr) != CL_SUCCESS ||
+               &type, nullptr) == CL_SUCCESS &&
         type != CL_COMMAND_NDRANGE_KERNEL)
     {
         return nullptr;

@@ -96,8 +96,13 @@ CShaderDebuggerDeviceCL::CShaderDebuggerDeviceCL(cl_kernel kernel, cl_command_qu
 
 bool CShaderDebuggerDeviceCL::ReadKernelAndContext(cl_kernel kernel)
 {
+    // Only a reference that the runtime granted is released at the end: the kernel is the application's.
+    if (CLCall(g_CLDispatchTable.RetainKernel, kernel) != CL_SUCCESS)
+    {
+        SD_CHECK_MSG(m_pHost, false, "Error: clRetainKernel() failed.\n");
+        return false;
+    }
     m_OriginalKernel = kernel;
-    CLCall(g_CLDispatchTable.RetainKernel, kernel);
     // The record is copied now, at the enqueue: a later set must not change this dispatch.
     m_bHasKernelRecord = NEB_KernelArgs::CopyKernelRecord(kernel, m_KernelRecord);
     std::size_t nSize = 0;
@@ -124,7 +129,12 @@ bool CShaderDebuggerDeviceCL::ReadKernelAndContext(cl_kernel kernel)
         ReleaseKernelAndContext();
         return false;
     }
-    CLCall(g_CLDispatchTable.RetainContext, m_Context);
+    if (CLCall(g_CLDispatchTable.RetainContext, m_Context) != CL_SUCCESS)
+    {
+        m_Context = nullptr;
+        ReleaseKernelAndContext();
+        return false;
+    }
     return true;
 }
 
