@@ -1,8 +1,7 @@
 #pragma once
 
 #include "StandInControl.h"
-
-#include <dlfcn.h>
+#include "StandInLibrary.h"
 
 #include <stdexcept>
 #include <string>
@@ -13,22 +12,16 @@
 class StandInControlClient
 {
 public:
-    explicit StandInControlClient(const std::string& strRuntimePath)
+    explicit StandInControlClient(const std::string& strRuntimePath) : m_Library(strRuntimePath)
     {
-        m_pLibrary = dlopen(strRuntimePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (m_pLibrary == nullptr)
-        {
-            m_pLibrary = dlopen(strRuntimePath.c_str(), RTLD_NOW);
-        }
-        if (m_pLibrary == nullptr)
+        if (!m_Library.IsOpen())
         {
             throw std::runtime_error("stand-in runtime not loadable: " + strRuntimePath);
         }
-        m_pConfigure = Resolve<decltype(m_pConfigure)>("standinConfigure");
-        m_pReset = Resolve<decltype(m_pReset)>("standinResetConfiguration");
-        m_pCount = Resolve<decltype(m_pCount)>("standinCount");
+        m_pConfigure = Resolve<int(const char*)>("standinConfigure");
+        m_pReset = Resolve<void()>("standinResetConfiguration");
+        m_pCount = Resolve<unsigned long long(const char*)>("standinCount");
     }
-    ~StandInControlClient() { dlclose(m_pLibrary); }
     StandInControlClient(const StandInControlClient&) = delete;
     StandInControlClient& operator=(const StandInControlClient&) = delete;
 
@@ -38,17 +31,17 @@ public:
 
 private:
     template <class F>
-    F Resolve(const char* pName)
+    F* Resolve(const char* pName) const
     {
-        auto* pSymbol = reinterpret_cast<F>(dlsym(m_pLibrary, pName));
-        if (pSymbol == nullptr)
+        F* pEntry = m_Library.Entry<F>(pName);
+        if (pEntry == nullptr)
         {
             throw std::runtime_error(std::string("stand-in control missing: ") + pName);
         }
-        return pSymbol;
+        return pEntry;
     }
 
-    void* m_pLibrary = nullptr;
+    StandInLibrary m_Library;
     int (*m_pConfigure)(const char*) = nullptr;
     void (*m_pReset)() = nullptr;
     unsigned long long (*m_pCount)(const char*) = nullptr;

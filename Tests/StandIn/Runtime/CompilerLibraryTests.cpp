@@ -3,38 +3,12 @@
 #include "DynamicLibraryModule/PXCInterface.h"
 #include "DynamicLibraryModule/VOXInterface.h"
 
-#include <dlfcn.h>
+#include "Control/StandInLibrary.h"
 
 #include <cstring>
 
 namespace
 {
-
-// One of the stand-in's shared objects, opened by path (the library opens them by name).
-class SharedObject
-{
-public:
-    explicit SharedObject(const char* pPath) : m_pHandle(dlopen(pPath, RTLD_NOW | RTLD_LOCAL)) {}
-    ~SharedObject()
-    {
-        if (m_pHandle != nullptr)
-        {
-            dlclose(m_pHandle);
-        }
-    }
-    SharedObject(const SharedObject&) = delete;
-    SharedObject& operator=(const SharedObject&) = delete;
-
-    bool IsOpen() const { return m_pHandle != nullptr; }
-    template <class F>
-    F* Entry(const char* pName) const
-    {
-        return reinterpret_cast<F*>(dlsym(m_pHandle, pName));
-    }
-
-private:
-    void* m_pHandle;
-};
 
 constexpr const char* g_Text = "il_cs_2_0\n"
                                "dcl_cb cb1[1]\n"
@@ -64,7 +38,7 @@ protected:
                                                                          &error);
     }
 
-    SharedObject m_Library{STANDIN_COMPILER_PATH};
+    StandInLibrary m_Library{STANDIN_COMPILER_PATH};
     pxcCompiler* m_pCompiler = nullptr;
 };
 
@@ -88,14 +62,14 @@ TEST_F(CompilerLibrary, AContainerNeedsTheRecordSizeOfThisBuild)
 
 TEST_F(CompilerLibrary, ATestCanChooseTheRecordSizesItAccepts)
 {
-    setenv("STANDIN_PXC_RECORD_SIZES", "128,104", 1);
+    StandInSetEnvironment("STANDIN_PXC_RECORD_SIZES", "128,104");
     pxc_error error = PXC_SUCCESS;
     EXPECT_EQ(NewContainer(sizeof(pxcBinary), error), nullptr);
     EXPECT_EQ(error, PXC_OUT_OF_MEMORY);
     pxcBinary* pBinary = NewContainer(128, error);
     EXPECT_NE(pBinary, nullptr);
     EXPECT_EQ(error, PXC_SUCCESS);
-    unsetenv("STANDIN_PXC_RECORD_SIZES");
+    StandInSetEnvironment("STANDIN_PXC_RECORD_SIZES", nullptr);
     m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini")(pBinary);
 }
 
@@ -193,7 +167,7 @@ TEST_F(CompilerLibrary, QueriesAnswerFromTheKernelsMetadata)
 
 TEST(LowLevelRuntime, OffersTheConversionExtensionAndPaddedResources)
 {
-    SharedObject runtime(STANDIN_VOX_RUNTIME_PATH);
+    StandInLibrary runtime(STANDIN_VOX_RUNTIME_PATH);
     ASSERT_TRUE(runtime.IsOpen());
     auto init = runtime.Entry<decltype(voxInit)>("voxInit");
     VOXresult first = init();
@@ -238,8 +212,8 @@ TEST(LowLevelRuntime, OffersTheConversionExtensionAndPaddedResources)
 
 TEST(LowLevelRuntime, ModulesFromTheCompilerNameTheirResources)
 {
-    SharedObject runtime(STANDIN_VOX_RUNTIME_PATH);
-    SharedObject compiler(STANDIN_VOX_COMPILER_PATH);
+    StandInLibrary runtime(STANDIN_VOX_RUNTIME_PATH);
+    StandInLibrary compiler(STANDIN_VOX_COMPILER_PATH);
     ASSERT_TRUE(runtime.IsOpen() && compiler.IsOpen());
     runtime.Entry<decltype(voxInit)>("voxInit")();
     VOXdevice device = 0;
