@@ -2,6 +2,9 @@
 // that is built adds its case to FindMaker; every other platform value, known or not, is refused.
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerIL.h"
+#if defined(QUILLON_WITH_DIRECTX)
+#include "ShaderDebuggerDX9.h"
+#endif
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
 
@@ -27,6 +30,10 @@ DebuggerMaker FindMaker(Platform platform)
 {
     switch (platform)
     {
+#if defined(QUILLON_WITH_DIRECTX)
+    case PLT_DX9:
+        return &Make<CShaderDebuggerDX9>;
+#endif
     case PLT_VOX:
     case PLT_OpenCL:
         return &Make<CShaderDebuggerIL>;

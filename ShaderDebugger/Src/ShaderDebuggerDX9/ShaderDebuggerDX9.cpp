@@ -1,0 +1,311 @@
+// The Direct3D 9 debugger's run: start and end, the moves, and the questions a front end asks.
+#include "ShaderDebuggerDX9.h"
+
+#include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerMessages.h"
+#include "ShaderDebuggerShaderDX9.h"
+#include "ShaderDebuggerVariables.h"
+
+#include <new>
+
+namespace NEB_ShaderDebugger
+{
+namespace
+{
+
+// The flag that the patched shaders write for a pixel that ran the traced instruction.
+constexpr float s_fExecutedFlag[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+
+} // namespace
+
+CShaderDebuggerDX9::CShaderDebuggerDX9(CShaderDebuggerHost* pHost) : CShaderDebuggerBase(pHost) {}
+
+CShaderDebuggerDX9::~CShaderDebuggerDX9()
+{
+    if (!SD_CHECK(m_pHost, !m_bIsDebugging))
+    {
+        EndDebugging(false);
+    }
+    DeleteTargetBuffers();
+}
+
+CShaderDebuggerShaderDX9* CShaderDebuggerDX9::Shader() const
+{
+    return static_cast<CShaderDebuggerShaderDX9*>(GetCurrentShader());
+}
+
+bool CShaderDebuggerDX9::StartDebugging(const void* pShaderData, std::size_t nShaderSize,
+                                        ShaderLinkage* pLinkageData, ShaderUtils::ThreadID* pDimensions,
+                                        Mode mode)
+{
+    if (!CShaderDebuggerBase::StartDebugging(pShaderData, nShaderSize, pLinkageData, pDimensions, mode))
+    {
+        return false;
+    }
+    // A new run shows nothing of an earlier one.
+    m_pLastTouchedResult = nullptr;
+    m_Results.clear();
+    m_bResultsValid = false;
+
+    auto* pShader = new (std::nothrow) CShaderDebuggerShaderDX9(this, pShaderData, nShaderSize);
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "m_pCurrentShader"))
+    {
+        return false;
+    }
+    SetCurrentShader(pShader);
+    if (mode == DM_Current)
+    {
+        mode = GetMode();
+    }
+    if (!pShader->StartDebugging(mode))
+    {
+        ShaderInfo info;
+        pShader->GetShaderInfo(info);
+        SetLastError(info.strDebugErrorAsm.empty() ? std::string(ES_CanNotDebug_InvalidShader)
+                                                   : info.strDebugErrorAsm);
+        SetCurrentShader(nullptr);
+        return false;
+    }
+    m_pHost->EnterDebuggingMode(pShaderData, nShaderSize, pLinkageData, pDimensions, mode);
+    m_bIsDebugging = true;
+    Execute();
+    return true;
+}
+
+void CShaderDebuggerDX9::EndDebugging(bool bUpdateOriginalBuffers)
+{
+    if (!SD_CHECK(m_pHost, m_bIsDebugging))
+    {
+        return;
+    }
+    m_pHost->ExitDebuggingMode();
+    SetCurrentShader(nullptr);
+    DeleteTargetBuffers();
+    m_pLastTouchedResult = nullptr;
+    CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
+}
+
+bool CShaderDebuggerDX9::GetShaderText(const void* pShaderData, std::size_t nShaderSize,
+                                       std::string& strShader, Mode textType)
+{
+    strShader.clear();
+    CShaderDebuggerShaderDX9 shader(this, pShaderData, nShaderSize);
+    return shader.GetShaderText(strShader, textType);
+}
+
+bool CShaderDebuggerDX9::GetShaderKeyWords(const void* pShaderData, std::size_t nShaderSize,
+                                           ShaderUtils::KeyWordsList& keyWords, Mode textType)
+{
+    keyWords.clear();
+    CShaderDebuggerShaderDX9 shader(this, pShaderData, nShaderSize);
+    return shader.GetShaderKeyWords(keyWords, textType);
+}
+
+bool CShaderDebuggerDX9::GetShaderKeyWords(ShaderUtils::KeyWordsList& keyWords, Mode textType) const
+{
+    keyWords.clear();
+    return Shader() != nullptr && Shader()->GetShaderKeyWords(keyWords, textType);
+}
+
+bool CShaderDebuggerDX9::GetShaderInfo(const void* pShaderData, std::size_t nShaderSize,
+                                       ShaderInfo& shaderInfo)
+{
+    shaderInfo = ShaderInfo();
+    CShaderDebuggerShaderDX9 shader(this, pShaderData, nShaderSize);
+    return shader.GetShaderInfo(shaderInfo);
+}
+
+bool CShaderDebuggerDX9::Execute()
+{
+    if (!SD_CHECK(m_pHost, m_pHost) || !SD_CHECK(m_pHost, GetCurrentShader()))
+    {
+        return false;
+    }
+    bool bOk = SwitchTargetBuffers();
+    bOk = bOk && Shader()->Execute(true);
+    const bool bRestored = RestoreTargetBuffers();
+    m_bResultsValid = bOk && bRestored;
+    return m_bResultsValid;
+}
+
+bool CShaderDebuggerDX9::Draw()
+{
+    if (!SD_CHECK(m_pHost, m_pHost) || !SD_CHECK(m_pHost, GetCurrentShader()))
+    {
+        return false;
+    }
+    bool bOk = SwitchTargetBuffers();
+    bOk = bOk && ClearTargetBuffers() && Shader()->Draw();
+    const bool bRestored = RestoreTargetBuffers();
+    return bOk && bRestored;
+}
+
+bool CShaderDebuggerDX9::MoveAndExecute(bool (CShaderDebuggerShaderDX9::*move)())
+{
+    if (Shader() == nullptr)
+    {
+        return false;
+    }
+    const std::deque<ProgramCounter> before = Shader()->GetExecuteList();
+    const InstructionNumber nBefore = Shader()->GetCurrentInstruction().m_nPos;
+    const bool bMoved = (Shader()->*move)();
+    if (!bMoved && Shader()->GetCurrentInstruction().m_nPos == nBefore &&
+        Shader()->GetExecuteList() == before)
+    {
+        return false;
+    }
+    const bool bExecuted = Execute();
+    return bMoved && bExecuted;
+}
+
+bool CShaderDebuggerDX9::Step()
+{
+    return MoveAndExecute(&CShaderDebuggerShaderDX9::Step);
+}
+
+bool CShaderDebuggerDX9::Back()
+{
+    return MoveAndExecute(&CShaderDebuggerShaderDX9::Back);
+}
+
+bool CShaderDebuggerDX9::Run()
+{
+    return MoveAndExecute(&CShaderDebuggerShaderDX9::Run);
+}
+
+bool CShaderDebuggerDX9::RunBack()
+{
+    return MoveAndExecute(&CShaderDebuggerShaderDX9::RunBack);
+}
+
+LineNumber CShaderDebuggerDX9::GetCurrentLine() const
+{
+    return Shader() != nullptr ? Shader()->GetCurrentLine() : g_INVALID_LINE_NUMBER;
+}
+
+LineNumber CShaderDebuggerDX9::GetNextLine() const
+{
+    return Shader() != nullptr ? Shader()->GetNextLine() : g_INVALID_LINE_NUMBER;
+}
+
+LineNumber CShaderDebuggerDX9::GetPreviousLine() const
+{
+    return Shader() != nullptr ? Shader()->GetPreviousLine() : g_INVALID_LINE_NUMBER;
+}
+
+ProgramCounter CShaderDebuggerDX9::GetCurrentInstruction() const
+{
+    return Shader() != nullptr ? Shader()->GetCurrentInstruction() : ProgramCounter(g_Inst_NULL);
+}
+
+CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::ThreadID& threadID)
+{
+    if (!m_bResultsValid)
+    {
+        return nullptr;
+    }
+    ShaderUtils::ThreadID thread = threadID;
+    if (thread.x < 0 || thread.y < 0)
+    {
+        thread = GetCurrentThread();
+    }
+    auto* pVariables = new (std::nothrow) CShaderDebuggerVariables();
+    if (pVariables == nullptr)
+    {
+        return nullptr;
+    }
+    const InstructionNumber nCurrent = GetCurrentInstruction().m_nPos;
+    for (const auto& entry : m_Results)
+    {
+        const CShaderDebuggerResult* pResult = entry.second.get();
+        if (pResult == nullptr || pResult->GetResult() == nullptr)
+        {
+            continue;
+        }
+        if ((thread.x < 0 || thread.y < 0) && pResult->GetExecMask() != nullptr)
+        {
+            const ShaderUtils::ThreadID found = pResult->GetExecMask()->FindThread(s_fExecutedFlag, -1);
+            if (found.x >= 0 && found.y >= 0)
+            {
+                thread = found;
+                SetCurrentThread(thread);
+            }
+        }
+        if (pResult->GetLastStep().m_nPos > nCurrent)
+        {
+            continue;
+        }
+        float fValue[4];
+        if (!pResult->GetResult()->GetThreadValue(fValue, thread))
+        {
+            continue;
+        }
+        const RegisterMask changed =
+            pResult->GetLastStep().m_nPos == nCurrent ? pResult->GetChangedMask() : 0;
+        const ShaderUtils::DataType types[4] = {ShaderUtils::DT_Float32, ShaderUtils::DT_Float32,
+                                                ShaderUtils::DT_Float32, ShaderUtils::DT_Float32};
+        pVariables->AddRegister(entry.first, changed, pResult->GetComponentCount(), fValue, types);
+    }
+    pVariables->SetThreadID(thread);
+    pVariables->SetWidth(GetBufferWidth());
+    pVariables->SetHeight(GetBufferHeight());
+    pVariables->Sort();
+    return pVariables;
+}
+
+CShaderDebuggerBuffer* CShaderDebuggerDX9::GetRegisterResultsBuffer(VariableID& variableID)
+{
+    if (!m_bResultsValid)
+    {
+        return nullptr;
+    }
+    if (variableID.type == VID_LastTouched)
+    {
+        return m_pLastTouchedResult != nullptr ? m_pLastTouchedResult->GetResult() : nullptr;
+    }
+    if (variableID.type == VID_ByName)
+    {
+        const CShaderDebuggerResult* pResult = FindResult(variableID.strName);
+        return pResult != nullptr ? pResult->GetResult() : nullptr;
+    }
+    return nullptr;
+}
+
+CShaderDebuggerBuffer* CShaderDebuggerDX9::GetGlobalResultsBuffer(const VariableID&)
+{
+    SD_LOG(m_pHost, logASSERT, "Not Implemented");
+    return nullptr;
+}
+
+CShaderDebuggerBuffer* CShaderDebuggerDX9::GetExecutionMaskBuffer() const
+{
+    if (!m_bResultsValid || m_pLastTouchedResult == nullptr)
+    {
+        return nullptr;
+    }
+    return m_pLastTouchedResult->GetExecMask();
+}
+
+CShaderDebuggerResult* CShaderDebuggerDX9::FindResult(const std::string& strName) const
+{
+    const auto it = m_Results.find(strName);
+    return it != m_Results.end() ? it->second.get() : nullptr;
+}
+
+void CShaderDebuggerDX9::DropResult(const std::string& strName)
+{
+    const auto it = m_Results.find(strName);
+    if (it == m_Results.end())
+    {
+        return;
+    }
+    if (m_pLastTouchedResult == it->second.get())
+    {
+        m_pLastTouchedResult = nullptr;
+    }
+    m_Results.erase(it);
+}
+
+} // namespace NEB_ShaderDebugger

@@ -1,0 +1,223 @@
+// The Direct3D 9 debugger against a recording host: what it shows after each command, that the
+// application's bindings and shader are exactly as before every command, and that an injected host failure
+// gives false and no value.
+#include "D3D9Tokens.h"
+#include "RecordingD3D9Host.h"
+#include "ShaderDebuggerDX9.h"
+#include "ShaderDebuggerShaderDX9.h"
+#include "ShaderDebuggerVariables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace D3D9Test;
+
+namespace
+{
+
+constexpr std::uint32_t CONSTBOOL = 14;
+
+// 0: r0 = t0 + c0; 1: r1 = r0 * r0; 2: if b0; 3: r0 = r1 + r0; 4: endif; 5: oC0 = r0; 6: r1 = r1 + c0
+// (ps_3_0 so that the if is legal; v0 in place of t0).
+Program Sample()
+{
+    Program p;
+    p.Raw({PS_3_0}).DclTexcoord(INPUT, 0).Def(0, 2, 2, 2, 2);
+    p.Op(ADD, {Dst(TEMP, 0), Src(INPUT, 0), Src(CONST, 0)});
+    p.Op(MUL, {Dst(TEMP, 1), Src(TEMP, 0), Src(TEMP, 0)});
+    p.Op(IF, {Src(CONSTBOOL, 0)});
+    p.Op(ADD, {Dst(TEMP, 0), Src(TEMP, 1), Src(TEMP, 0)});
+    p.Op(ENDIF, {});
+    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)});
+    p.Op(ADD, {Dst(TEMP, 1), Src(TEMP, 1), Src(CONST, 0)});
+    return p.End();
+}
+
+struct Session
+{
+    CRecordingHost* pHost = new CRecordingHost();
+    CShaderDebuggerDX9* pDebugger = new CShaderDebuggerDX9(pHost);
+    Program program = Sample();
+    std::vector<int> appSlots;
+
+    Session()
+    {
+        pHost->RegisterDebugger(pDebugger);
+        appSlots = SlotIds(*pHost);
+    }
+    ~Session() { delete pHost; }
+    bool Start()
+    {
+        ShaderUtils::ThreadID size(ShaderUtils::TID_2D, CRecordingHost::WIDTH, CRecordingHost::HEIGHT, 1, 1);
+        return pDebugger->StartDebugging(program.tokens.data(), program.Bytes(), nullptr, &size, DM_Asm);
+    }
+    // The value of a register at a pixel, or "none".
+    std::string Value(const std::string& strName, int x, int y)
+    {
+        std::unique_ptr<CShaderDebuggerVariables> pVars(
+            pDebugger->GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_2D, x, y, 0, 0)));
+        if (!pVars)
+        {
+            return "no variables";
+        }
+        for (const auto& var : pVars->GetVariables())
+        {
+            if (var.m_strName == strName)
+            {
+                return std::to_string(static_cast<int>(var.m_data[0].fValue)) + "," +
+                       std::to_string(static_cast<int>(var.m_data[1].fValue));
+            }
+        }
+        return "none";
+    }
+    // The application's state is what it was: every slot, the bound shader and its one reference.
+    void ExpectApplicationState(const std::string& strAfter) const
+    {
+        SCOPED_TRACE("after " + strAfter);
+        EXPECT_EQ(SlotIds(*pHost), appSlots);
+        EXPECT_EQ(pHost->m_pBoundShader, pHost->m_pApplicationShader.get());
+        EXPECT_EQ(pHost->m_pApplicationShader->Refs(), 1u);
+        EXPECT_FLOAT_EQ(pHost->m_Slots[0]->data[0], 0.25f);
+        EXPECT_FLOAT_EQ(pHost->m_Slots[2]->data[0], 0.75f);
+    }
+};
+
+} // namespace
+
+TEST(DX9Debugger, EveryRegisterShowsTheDrawThatLastCapturedIt)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    // Draw 1 captured r0 at position 0: the host writes (draw, x, ...) into the value target.
+    EXPECT_EQ(s.Value("r0", 3, 1), "1,3");
+    ASSERT_TRUE(s.pDebugger->Step());
+    EXPECT_EQ(s.Value("r1", 0, 0), "2,0");
+    EXPECT_EQ(s.Value("r0", 0, 0), "1,0");
+    // Position 2 (if) writes nothing: no draw, and the move still succeeds.
+    ASSERT_TRUE(s.pDebugger->Step());
+    EXPECT_EQ(s.pHost->m_nDraws, 2);
+    ASSERT_TRUE(s.pDebugger->Step());
+    EXPECT_EQ(s.Value("r0", 3, 0), "3,3") << "outside loops every pixel gets the capture";
+    s.ExpectApplicationState("steps");
+}
+
+TEST(DX9Debugger, RunCapturesEveryRegisterWrittenOnTheWay)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    EXPECT_FALSE(s.pDebugger->Run()) << "no breakpoint: the run ends at the last instruction";
+    EXPECT_EQ(s.pDebugger->GetCurrentInstruction().m_nPos, 6u);
+    // Positions 1, 3, 5, 6 were drawn after the start's draw 1, in order.
+    EXPECT_EQ(s.pHost->m_nDraws, 5);
+    EXPECT_EQ(s.Value("r0", 0, 0), "3,0");
+    EXPECT_EQ(s.Value("o0", 0, 0), "4,0");
+    EXPECT_EQ(s.Value("r1", 0, 0), "5,0");
+    s.ExpectApplicationState("run");
+}
+
+TEST(DX9Debugger, RunStopsBeforeTheLineOfABreakpoint)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    const LineNumber nLineOf3 = s.pDebugger->GetCurrentLine() + 3;
+    s.pDebugger->AddBreakPointAtLineNumber(nLineOf3, 0, nullptr);
+    EXPECT_TRUE(s.pDebugger->Run());
+    EXPECT_EQ(s.pDebugger->GetCurrentInstruction().m_nPos, 2u);
+    EXPECT_FALSE(s.pDebugger->AddBreakPointAtInstructionNumber(4));
+}
+
+TEST(DX9Debugger, BackUndoesOnlyItsOwnStepAndRecomputesTheEarlierValue)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(s.pDebugger->Step());
+    }
+    ASSERT_EQ(s.Value("r0", 0, 0), "3,0"); // position 3 wrote r0 again
+    ASSERT_TRUE(s.pDebugger->Back());      // to 2: r0 goes back to its position-0 value, drawn afresh
+    EXPECT_EQ(s.pDebugger->GetCurrentInstruction().m_nPos, 2u);
+    EXPECT_EQ(s.Value("r0", 0, 0), "4,0");
+    ASSERT_TRUE(s.pDebugger->Back()); // to 1: position 2 wrote nothing
+    ASSERT_TRUE(s.pDebugger->Back()); // to 0: r1 had one step, so it is gone, and asking does not create it
+    EXPECT_EQ(s.Value("r1", 0, 0), "none");
+    VariableID byName{VID_ByName, "r1"};
+    EXPECT_EQ(s.pDebugger->GetRegisterResultsBuffer(byName), nullptr);
+    EXPECT_EQ(s.pDebugger->FindResult("r1"), nullptr);
+    EXPECT_FALSE(s.pDebugger->Back());
+    s.ExpectApplicationState("back");
+}
+
+TEST(DX9Debugger, RunBackKeepsEveryRecomputation)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    s.pDebugger->Run(); // draws 2 to 5
+    ASSERT_TRUE(s.pDebugger->RunBack()) << "the last move back succeeded";
+    EXPECT_EQ(s.pDebugger->GetCurrentInstruction().m_nPos, 0u);
+    EXPECT_EQ(s.Value("r0", 0, 0), "6,0") << "r0 drawn afresh at position 0";
+    EXPECT_EQ(s.Value("r1", 0, 0), "none");
+    EXPECT_EQ(s.Value("o0", 0, 0), "none");
+}
+
+TEST(DX9Debugger, InsideALoopOnlyPixelsThatRanTheInstructionChange)
+{
+    Session s;
+    Program p;
+    p.Raw({PS_3_0}).Op(DEFI, {Dst(CONSTINT, 0), 2, 0, 0, 0}).Def(0, 1, 1, 1, 1);
+    p.Op(MOV, {Dst(TEMP, 0), Src(CONST, 0)});
+    p.Op(REP, {Src(CONSTINT, 0)});
+    p.Op(ADD, {Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 0)});
+    p.Op(ENDREP, {});
+    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)});
+    s.program = p.End();
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.pDebugger->Step());
+    ASSERT_TRUE(s.pDebugger->Step()); // draw 2, flags at x < 2 only
+    EXPECT_EQ(s.Value("r0", 1, 0), "2,1");
+    EXPECT_EQ(s.Value("r0", 3, 0), "1,3") << "a pixel that never ran it keeps the value it had";
+}
+
+TEST(DX9Debugger, ANewStartShowsNothingOfTheLastRun)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    s.pDebugger->Run();
+    s.pDebugger->EndDebugging(false);
+    s.ExpectApplicationState("end");
+    for (const auto& pShader : s.pHost->m_Created)
+    {
+        EXPECT_EQ(pShader->Refs(), 0u) << "every patched shader is released";
+    }
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(s.Value("r1", 0, 0), "none");
+    EXPECT_EQ(s.Value("r0", 0, 0), "6,0");
+}
+
+TEST(DX9Debugger, AnInjectedHostFailureGivesFalseAndNoValue)
+{
+    const Fail failures[] = {Fail::GetDesc,      Fail::CreateBuffer, Fail::GetBuffer, Fail::SetBuffer,
+                             Fail::CreateShader, Fail::SetShader,    Fail::Execute,   Fail::ReadBack,
+                             Fail::ReadBackSize, Fail::Clear};
+    for (Fail fail : failures)
+    {
+        SCOPED_TRACE("failure " + std::to_string(static_cast<int>(fail)));
+        Session s;
+        // Failing from the start: the targets or the first capture fail.
+        s.pHost->m_Fail = fail;
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(s.pDebugger->GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_2D, 0, 0, 0, 0)), nullptr);
+        EXPECT_FALSE(s.pDebugger->Step());
+        VariableID last{VID_LastTouched, ""};
+        EXPECT_EQ(s.pDebugger->GetRegisterResultsBuffer(last), nullptr);
+        EXPECT_EQ(s.pDebugger->GetExecutionMaskBuffer(), nullptr);
+        s.pHost->m_Fail = Fail::None;
+        s.ExpectApplicationState("failed step");
+        // Once the host works again the next command shows true values again.
+        EXPECT_TRUE(s.pDebugger->Step());
+        EXPECT_NE(s.Value("r1", 0, 0), "no variables");
+        s.ExpectApplicationState("recovered step");
+    }
+}
