@@ -139,7 +139,8 @@ template <typename T>
 class COutputTokenStream : public CTokenStream<T>
 {
 public:
-    // The buffer holds exactly nInitialTokenCount tokens; a failed allocation is reported and leaves none.
+    // The buffer holds exactly nInitialTokenCount tokens (none at all for 0, until the first write); a failed
+    // allocation is reported and leaves none.
     COutputTokenStream(IShaderDebugger* pDebugger, std::size_t nInitialTokenCount)
         : CTokenStream<T>(pDebugger, 0)
     {
@@ -243,7 +244,8 @@ public:
     }
 
     // Reallocates the buffer at exactly nTokenCount tokens (equal counts too), keeping the tokens written;
-    // false, the stream unchanged, below the written count or when the allocation fails.
+    // false, the stream unchanged, below the written count or when the allocation fails. A count of 0 frees
+    // the buffer: a stream holds no buffer of zero tokens, so no copy ever has an empty destination.
     bool Resize(std::size_t nTokenCount)
     {
         CShaderDebuggerHost* pHost = this->GetHost();
@@ -251,16 +253,17 @@ public:
         {
             return false;
         }
-        T* ptNewStream = new (std::nothrow) T[nTokenCount];
-        if (!SD_CHECK_MSG(pHost, ptNewStream != nullptr, "ptNewStream != NULL"))
+        T* ptNewStream = nullptr;
+        if (nTokenCount > 0)
         {
-            return false;
-        }
-        if (m_ptStream != nullptr)
-        {
+            ptNewStream = new (std::nothrow) T[nTokenCount];
+            if (!SD_CHECK_MSG(pHost, ptNewStream != nullptr, "ptNewStream != NULL"))
+            {
+                return false;
+            }
             std::copy_n(m_ptStream, m_nTokensWritten, ptNewStream);
-            delete[] m_ptStream;
         }
+        delete[] m_ptStream;
         m_ptStream = ptNewStream;
         m_ptStreamPos = m_ptStream + m_nTokensWritten;
         this->m_nTokenCount = nTokenCount;

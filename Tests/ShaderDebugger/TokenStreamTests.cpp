@@ -90,6 +90,7 @@ TEST(OutputTokenStream, SingleTokensDoubleTheCapacity)
     CRecordingHost host;
     OutStream zero(&host, 0);
     EXPECT_EQ(zero.GetTokenCount(), 0u);
+    EXPECT_EQ(zero.GetStream(), nullptr);
     ASSERT_TRUE(zero.WriteToken(1));
     EXPECT_EQ(zero.GetTokenCount(), 100u);
     for (std::uint32_t i = 1; i < 100; ++i)
