@@ -160,7 +160,15 @@ TEST_P(RuntimeFailures, AFailedCallGivesTheRightResultOrAnErrorAndLeavesNoObject
     }
     cl_mem data = Buffer(initial);
     ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
-    const std::string strLiveBefore = LiveObjects();
+    // The objects of earlier tests may still be on their way out.
+    std::string strLiveBefore = LiveObjects();
+    for (int nStable = 0, nWait = 0; nStable < 20 && nWait < 400; ++nWait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::string strNow = LiveObjects();
+        nStable = strNow == strLiveBefore ? nStable + 1 : 0;
+        strLiveBefore = strNow;
+    }
     for (const char* szEntry : s_FailedEntries)
     {
         for (int nCall : s_FailedCalls)
