@@ -3,6 +3,7 @@
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerIL.h"
 #if defined(QUILLON_WITH_DIRECTX)
+#include "ShaderDebuggerDX9.h"
 #include "ShaderDebuggerGL.h"
 #endif
 #include "ShaderDebuggerHost.h"
@@ -31,6 +32,8 @@ DebuggerMaker FindMaker(Platform platform)
     switch (platform)
     {
 #if defined(QUILLON_WITH_DIRECTX)
+    case PLT_DX9:
+        return &Make<CShaderDebuggerDX9>;
     case PLT_OpenGL:
         return &Make<CShaderDebuggerGL>;
 #endif
