@@ -3,6 +3,8 @@
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerIL.h"
 #if defined(QUILLON_WITH_DIRECTX)
+#include "ShaderDebuggerDX10.h"
+#include "ShaderDebuggerDX11.h"
 #include "ShaderDebuggerDX9.h"
 #include "ShaderDebuggerGL.h"
 #endif
@@ -34,6 +36,10 @@ DebuggerMaker FindMaker(Platform platform)
 #if defined(QUILLON_WITH_DIRECTX)
     case PLT_DX9:
         return &Make<CShaderDebuggerDX9>;
+    case PLT_DX10:
+        return &Make<CShaderDebuggerDX10>;
+    case PLT_DX11:
+        return &Make<CShaderDebuggerDX11>;
     case PLT_OpenGL:
         return &Make<CShaderDebuggerGL>;
 #endif

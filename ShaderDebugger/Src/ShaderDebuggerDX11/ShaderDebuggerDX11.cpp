@@ -1,0 +1,159 @@
+#include "ShaderDebuggerDX11.h"
+
+#include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerShaderDX11.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+constexpr std::uint32_t g_nFloat4Bytes = 16;
+constexpr std::uint32_t g_nMaskBytes = 4;
+
+// A mask float of the packed buffer as the byte a render target's mask would hold (1.0 gives 255).
+unsigned char MaskByte(float f)
+{
+    const double scaled = static_cast<double>(f * 255.0f) + 0.5;
+    return scaled <= 0.0 ? 0 : (scaled >= 255.0 ? 255 : static_cast<unsigned char>(scaled));
+}
+
+} // namespace
+
+CShaderDebuggerDX11::CShaderDebuggerDX11(CShaderDebuggerHost* pHost) : CShaderDebuggerDXX(pHost) {}
+
+CShaderDebuggerDX11::~CShaderDebuggerDX11()
+{
+    EndDebugging(false);
+}
+
+CShaderDebuggerShaderDXX* CShaderDebuggerDX11::CreateShader(const void* pShaderData, std::size_t nShaderSize)
+{
+    return new (std::nothrow) CShaderDebuggerShaderDX11(this, pShaderData, nShaderSize);
+}
+
+CShaderDebuggerShaderDX11* CShaderDebuggerDX11::GetShaderDX11() const
+{
+    return static_cast<CShaderDebuggerShaderDX11*>(GetCurrentShader());
+}
+
+bool CShaderDebuggerDX11::CreateTargetBuffers()
+{
+    switch (GetShaderType())
+    {
+    case ShaderUtils::ST_Pixel:
+        return CreateRenderTargetBuffers();
+    case ShaderUtils::ST_Compute:
+        return CreateComputeTargetBuffers();
+    default:
+        return false;
+    }
+}
+
+bool CShaderDebuggerDX11::CreateComputeTargetBuffers()
+{
+    if (m_pSwitchedTarget[SD_Results] != nullptr)
+    {
+        return true;
+    }
+    m_dwDepth = std::max<std::uint32_t>(m_dwDepth, 1);
+    m_dwArraySize = std::max<std::uint32_t>(m_dwArraySize, 1);
+    ShaderUtils::BufferDesc desc{};
+    desc.m_Type = ShaderUtils::BT_Buffer;
+    desc.m_Format = ShaderUtils::BF_RAW;
+    desc.m_Usage = ShaderUtils::BU_Results;
+    desc.m_ShaderType = ShaderUtils::ST_Compute;
+    desc.m_nWidth = m_dwWidth;
+    desc.m_nHeight = m_dwHeight;
+    desc.m_nDepth = m_dwDepth;
+    desc.m_nArraySize = m_dwArraySize;
+    desc.m_nSize = static_cast<std::size_t>(GetShaderDX11()->GetComputeResultsSize(
+        std::uint64_t{m_dwWidth} * m_dwHeight * m_dwDepth * m_dwArraySize));
+    m_BufferType = ShaderUtils::BT_Buffer;
+    if (desc.m_nSize == 0)
+    {
+        return false;
+    }
+    m_pSwitchedTarget[SD_Results].reset(m_pHost->CreateDeviceBuffer(desc));
+    return m_pSwitchedTarget[SD_Results] != nullptr;
+}
+
+bool CShaderDebuggerDX11::SwitchTargetBuffers()
+{
+    switch (GetShaderType())
+    {
+    case ShaderUtils::ST_Pixel:
+        return SwitchRenderTargets();
+    case ShaderUtils::ST_Compute:
+        return GetCurrentShader() != nullptr && SwitchSlot(SD_Results, ShaderUtils::ST_Compute,
+                                                           GetCurrentShader()->GetResultsOutputRegister());
+    default:
+        return false;
+    }
+}
+
+bool CShaderDebuggerDX11::RestoreTargetBuffers()
+{
+    return RestoreSlots(GetShaderType());
+}
+
+bool CShaderDebuggerDX11::RetrieveResultsBuffers(ReadBack& readBack)
+{
+    if (GetShaderType() != ShaderUtils::ST_Compute)
+    {
+        return CShaderDebuggerDXX::RetrieveResultsBuffers(readBack);
+    }
+    std::unique_ptr<CShaderDebuggerBuffer> pPacked;
+    if (GetCurrentShader() == nullptr || !ReadTarget(SD_Results, pPacked))
+    {
+        return false;
+    }
+    ShaderUtils::BufferDesc desc = pPacked->GetDesc();
+    const std::size_t nItems = std::size_t{desc.m_nWidth} * desc.m_nHeight *
+                               std::max<std::uint32_t>(desc.m_nDepth, 1) *
+                               std::max<std::uint32_t>(desc.m_nArraySize, 1);
+    const bool bTwo = GetCurrentShader()->HasTwoDestInstructions();
+    if (pPacked->GetSize() < nItems * (g_nFloat4Bytes * (bTwo ? 2 : 1) + g_nMaskBytes))
+    {
+        return false;
+    }
+    const auto* pRead = static_cast<const unsigned char*>(pPacked->GetData());
+    desc.m_Type = desc.m_nDepth > 1 ? ShaderUtils::BT_Texture_3D : ShaderUtils::BT_Texture_2D;
+    desc.m_nPitch = 0;
+    desc.m_nSize = 0;
+    auto makeValues = [&](std::unique_ptr<CShaderDebuggerBuffer>& pBuffer)
+    {
+        desc.m_Format = ShaderUtils::BF_RGBA_32F;
+        pBuffer = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
+        const bool bOk = pBuffer->Create(desc, pRead);
+        pRead += nItems * g_nFloat4Bytes;
+        return bOk;
+    };
+    if (!makeValues(readBack.pResults) || (bTwo && !makeValues(readBack.pResults2)))
+    {
+        return false;
+    }
+    desc.m_Format = ShaderUtils::BF_RGBA_8;
+    readBack.pExecMask = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
+    if (!readBack.pExecMask->Create(desc, nullptr))
+    {
+        return false;
+    }
+    auto* pMask = static_cast<unsigned char*>(readBack.pExecMask->GetData());
+    for (std::size_t i = 0; i < nItems; ++i, pRead += g_nMaskBytes)
+    {
+        float f = 0;
+        std::memcpy(&f, pRead, sizeof(f));
+        std::memset(pMask + i * 4, MaskByte(f), 4);
+    }
+    return true;
+}
+
+} // namespace NEB_ShaderDebugger

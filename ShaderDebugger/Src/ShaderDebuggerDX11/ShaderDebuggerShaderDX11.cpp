@@ -1,0 +1,216 @@
+// Direct3D 11 additions to the shader object: compute programs and their packed results view.
+#include "ShaderDebuggerShaderDX11.h"
+
+#include "DXXOpcodes.h"
+#include "DXXPatchWriter.h"
+#include "DXXRegisterEncoding.h"
+#include "ShaderDebuggerDXX.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerMessages.h"
+
+#include <algorithm>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+constexpr std::uint32_t g_nFloat4Bytes = 16;
+constexpr std::uint32_t g_nMaskBytes = 4;
+constexpr std::uint32_t g_nSrcTempXYZW = 0x00100E46;
+constexpr std::uint32_t g_nImmediate1 = 0x00004001;
+constexpr const char* g_szDebugViewName = "NEB Debug Register";
+
+void Tokens(DXXOutputTokenStream& out, std::initializer_list<std::uint32_t> tokens)
+{
+    for (std::uint32_t token : tokens)
+    {
+        out.WriteToken(token);
+    }
+}
+
+std::uint32_t UAVDest(RegisterMask mask)
+{
+    return DXXDestRegister(DXXOp::OperandUAV, EncodeComponentMask(mask));
+}
+
+} // namespace
+
+CShaderDebuggerShaderDX11::CShaderDebuggerShaderDX11(CShaderDebuggerDXX* pDebugger, const void* pData,
+                                                     std::size_t nSize)
+    : CShaderDebuggerShaderDXX(pDebugger, pData, nSize)
+{
+    CShaderDebuggerShaderDX11::AnalyzeShader();
+}
+
+bool CShaderDebuggerShaderDX11::AnalyzeShader()
+{
+    if (!CShaderDebuggerShaderDXX::AnalyzeShader())
+    {
+        return false;
+    }
+    if (GetShaderType() == ShaderUtils::ST_Pixel && !m_ShaderObject.GetDeclaredUAVs().empty())
+    {
+        m_bAnalyzed = false;
+        return Refuse(ES_CanNotDebug_PixelShaderUAVs);
+    }
+    if (GetShaderType() == ShaderUtils::ST_Compute)
+    {
+        const std::uint32_t* pSize = m_ShaderObject.GetThreadGroupSize();
+        for (int i = 0; i < 3; ++i)
+        {
+            m_ShaderInfo.CS.nThreadGroupSize[i] = std::max<std::uint32_t>(pSize[i], 1);
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderDX11::IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const
+{
+    return type == ShaderUtils::ST_Compute || CShaderDebuggerShaderDXX::IsStageSupported(type, strRefusal);
+}
+
+bool CShaderDebuggerShaderDX11::AllocateStageRegisters(std::uint32_t& nNextTemp)
+{
+    if (GetShaderType() != ShaderUtils::ST_Compute)
+    {
+        return true;
+    }
+    m_nAddressTempRegister = nNextTemp++;
+    std::uint32_t nSlot = 0;
+    if (!m_ShaderObject.FindFreeRenderTarget(nSlot))
+    {
+        return false;
+    }
+    m_nResultsOutputRegisters[0] = nSlot;
+    return true;
+}
+
+std::uint64_t CShaderDebuggerShaderDX11::GetComputeResultsSize(std::uint64_t nItems) const
+{
+    return nItems * (g_nFloat4Bytes * (HasTwoDestInstructions() ? 2 : 1) + g_nMaskBytes);
+}
+
+void CShaderDebuggerShaderDX11::WriteComputeDeclarations(DXXOutputTokenStream& out)
+{
+    // The thread id is how each thread finds its place in the results view.
+    if (!m_bDeclaresThreadID)
+    {
+        DXXPatch::DclInputThreadID(out, 0x7);
+    }
+    DXXPatch::DclUAVRaw(out, GetResultsOutputRegister());
+    DXXPatch::DclTemps(out, GetPatchedTempRegisterCount());
+    WriteClears(out, 0, GetPatchedTempRegisterCount());
+}
+
+void CShaderDebuggerShaderDX11::WriteComputeStores(DXXOutputTokenStream& out, bool bWithMask)
+{
+    const CShaderDebuggerDXX* pDebugger = GetDXXDebugger();
+    const std::uint32_t nWidth = std::max<std::uint32_t>(pDebugger->GetBufferWidth(), 1);
+    const std::uint32_t nHeight = std::max<std::uint32_t>(pDebugger->GetBufferHeight(), 1);
+    const std::uint32_t nDepth = std::max<std::uint32_t>(pDebugger->GetBufferDepth(), 1);
+    const std::uint32_t nItems = nWidth * nHeight * nDepth;
+    const std::uint32_t a = m_nAddressTempRegister;
+    const std::uint32_t R = GetResultsOutputRegister();
+    const RegisterMask available = m_bDeclaresThreadID ? m_ThreadIDMask : RegisterMask{0x7};
+    const std::uint32_t ax = DXXPatch::DestTemp(0x1);
+    const std::uint32_t ay = DXXPatch::DestTemp(0x2);
+
+    // a.x = (z * height + y) * width + x, with the components the program does not declare taken as 0.
+    const bool bY = (available & 0x2) != 0;
+    const bool bZ = (available & 0x4) != 0;
+    if (bZ)
+    {
+        if (bY)
+        {
+            Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 7), ax, a, DXXPatch::ScalarThreadID(2), g_nImmediate1,
+                         nHeight, DXXPatch::ScalarThreadID(1)});
+        }
+        else
+        {
+            Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 8), ax, a, DXXPatch::ScalarThreadID(2), g_nImmediate1,
+                         nHeight, g_nImmediate1, 0});
+        }
+        Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 8), ax, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1, nWidth,
+                     DXXPatch::ScalarThreadID(0)});
+    }
+    else if (bY)
+    {
+        Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 7), ax, a, DXXPatch::ScalarThreadID(1), g_nImmediate1,
+                     nWidth, DXXPatch::ScalarThreadID(0)});
+    }
+    else
+    {
+        Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 4), ax, a, DXXPatch::ScalarThreadID(0)});
+    }
+    Tokens(out, {DXXOp::OpToken(DXXOp::IShl, 7), ay, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1, 4});
+    Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0xF), R, DXXPatch::ScalarTemp(1), a,
+                 g_nSrcTempXYZW, GetOutputTempRegister()});
+    if (HasTwoDestInstructions())
+    {
+        Tokens(out, {DXXOp::OpToken(DXXOp::IAdd, 7), ay, a, DXXPatch::ScalarTemp(1), a, g_nImmediate1,
+                     nItems * g_nFloat4Bytes});
+        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0xF), R, DXXPatch::ScalarTemp(1), a,
+                     g_nSrcTempXYZW, GetOutputTempRegister2()});
+    }
+    const std::uint32_t nMaskOffset = nItems * g_nFloat4Bytes * (HasTwoDestInstructions() ? 2 : 1);
+    Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 9), ay, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1,
+                 g_nMaskBytes, g_nImmediate1, nMaskOffset});
+    if (bWithMask)
+    {
+        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
+                     DXXPatch::ScalarTemp(0), GetExecMaskTempRegister()});
+    }
+    else
+    {
+        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
+                     g_nImmediate1, DXXOp::FloatOne});
+    }
+}
+
+bool CShaderDebuggerShaderDX11::WriteStagePrologue(DXXOutputTokenStream& out)
+{
+    if (GetShaderType() != ShaderUtils::ST_Compute)
+    {
+        return CShaderDebuggerShaderDXX::WriteStagePrologue(out);
+    }
+    WriteComputeDeclarations(out);
+    return true;
+}
+
+bool CShaderDebuggerShaderDX11::WriteStageOutputs(DXXOutputTokenStream& out)
+{
+    if (GetShaderType() != ShaderUtils::ST_Compute)
+    {
+        return CShaderDebuggerShaderDXX::WriteStageOutputs(out);
+    }
+    WriteComputeStores(out, true);
+    return true;
+}
+
+bool CShaderDebuggerShaderDX11::WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg)
+{
+    if (GetShaderType() != ShaderUtils::ST_Compute)
+    {
+        return CShaderDebuggerShaderDXX::WriteStageInputCapture(out, inputReg);
+    }
+    WriteComputeDeclarations(out);
+    DXXPatch::MovFromRegister(out, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
+    // Every thread that runs has its inputs.
+    WriteComputeStores(out, false);
+    DXXPatch::Ret(out);
+    return true;
+}
+
+bool CShaderDebuggerShaderDX11::PatchResourceDefinitions(D3D10ShaderObject& patched) const
+{
+    // A stripped container has no resource definitions to extend; the runtime binds by slot.
+    if (GetShaderType() != ShaderUtils::ST_Compute || patched.GetRDEFChunk() == nullptr)
+    {
+        return true;
+    }
+    return patched.AddUAVBinding(GetResultsOutputRegister(), g_szDebugViewName) && patched.BuildRDEFChunk();
+}
+
+} // namespace NEB_ShaderDebugger

@@ -1,0 +1,396 @@
+// The analysis of a Direct3D 10/11 program: which instructions are executable, what each writes, the
+// flow-control constructs and the spare registers that patched programs use.
+#include "ShaderDebuggerShaderDXX.h"
+
+#include "DXXOpcodes.h"
+#include "DXXRegisterEncoding.h"
+#include "ShaderDebuggerDXX.h"
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerMessages.h"
+#include "ShaderTextUtils.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+constexpr std::uint32_t g_nProgramHeaderTokens = 2;
+// Temporaries every patch needs beside the loop counters: the traced value, the mask and one spare.
+constexpr std::uint32_t g_nTempsNeeded = 3;
+
+// Program types of the version token (bits 16-31).
+constexpr ShaderUtils::ShaderType g_ProgramTypes[] = {ShaderUtils::ST_Pixel,    ShaderUtils::ST_Vertex,
+                                                      ShaderUtils::ST_Geometry, ShaderUtils::ST_Hull,
+                                                      ShaderUtils::ST_Domain,   ShaderUtils::ST_Compute};
+
+// Opcodes the patch cannot follow; the analysis refuses a program that holds one.
+constexpr std::uint32_t g_UnsupportedOpcodes[] = {
+    DXXOp::Switch,  DXXOp::EndSwitch, DXXOp::Call, DXXOp::CallC,       DXXOp::Case,  DXXOp::Cut,
+    DXXOp::Default, DXXOp::Discard,   DXXOp::Emit, DXXOp::EmitThenCut, DXXOp::Label, DXXOp::RetC};
+
+std::string FormatOpMessage(const char* szFormat, std::uint32_t opcode)
+{
+    char szText[256];
+    std::snprintf(szText, sizeof(szText), szFormat, GetDX10OpCodeName(opcode));
+    return szText;
+}
+
+} // namespace
+
+CShaderDebuggerShaderDXX::CShaderDebuggerShaderDXX(CShaderDebuggerDXX* pDebugger, const void* pData,
+                                                   std::size_t nSize)
+    : CShaderDebuggerShader(pDebugger, pData, nSize), m_pDXXDebugger(pDebugger)
+{
+}
+
+CShaderDebuggerShaderDXX::~CShaderDebuggerShaderDXX()
+{
+    RestoreShader(true);
+}
+
+bool CShaderDebuggerShaderDXX::Refuse(const std::string& strMessage)
+{
+    SD_LOG_TEXT(GetHost(), logERROR, strMessage);
+    m_ShaderInfo.strDebugErrorSource = strMessage;
+    m_ShaderInfo.strDebugErrorMixed = strMessage;
+    m_ShaderInfo.strDebugErrorAsm = strMessage;
+    m_ShaderInfo.debugModes = 0;
+    return false;
+}
+
+bool CShaderDebuggerShaderDXX::AnalyzeShader()
+{
+    InitShaderInfo();
+    m_bAnalyzed = false;
+    if (GetShaderData() == nullptr || !m_ShaderObject.ParseShaderData(GetShaderData(), GetShaderDataSize()))
+    {
+        return Refuse(ES_CanNotDebug_InvalidShader);
+    }
+    std::string strText;
+    if (GetHost() != nullptr && GetHost()->DisassembleShader(GetShaderData(), GetShaderDataSize(), strText))
+    {
+        SD_LOG(GetHost(), logVERBOSE, "Analyzing shader\n%s", strText.c_str());
+        m_ShaderObject.SetDisassembly(strText);
+    }
+    m_ShaderInfo.textModes = DM_Asm;
+    m_ShaderInfo.strHash = m_ShaderObject.GetHash();
+    if (m_ShaderObject.GetAon9Chunk() != nullptr)
+    {
+        return Refuse("Shaders with SM2 down-level support not supported by the ShaderDebugger.\n");
+    }
+    m_nTempRegisterCount = m_ShaderObject.GetStatistics()[1];
+    if (!AnalyzeProgram(m_ShaderObject.GetShaderCodeChunk()))
+    {
+        return false;
+    }
+    m_ShaderInfo.debugModes = DM_Asm;
+    m_bAnalyzed = true;
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const
+{
+    switch (type)
+    {
+    case ShaderUtils::ST_Pixel:
+        return true;
+    case ShaderUtils::ST_Vertex:
+        strRefusal = ES_CanNotDebug_VertexShader;
+        return false;
+    case ShaderUtils::ST_Geometry:
+        strRefusal = ES_CanNotDebug_GeometryShader;
+        return false;
+    case ShaderUtils::ST_Hull:
+        strRefusal = ES_CanNotDebug_HullShader;
+        return false;
+    case ShaderUtils::ST_Domain:
+        strRefusal = ES_CanNotDebug_DomainShader;
+        return false;
+    default:
+        strRefusal = ES_CanNotDebug_InvalidShader;
+        return false;
+    }
+}
+
+bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
+{
+    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
+    if (nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
+    {
+        return Refuse(ES_CanNotDebug_InvalidShader);
+    }
+    std::vector<std::uint32_t> words((nChunkSize - g_nChunkHeaderSize) / 4);
+    std::memcpy(words.data(), static_cast<const std::uint8_t*>(pChunk) + g_nChunkHeaderSize,
+                words.size() * 4);
+    const std::uint32_t nVersion = words[0];
+    const std::uint32_t nTokenCount = words[1];
+    m_ShaderInfo.versionMajor = (nVersion >> 4) & 0xF;
+    m_ShaderInfo.versionMinor = nVersion & 0xF;
+    const std::uint32_t nProgramType = nVersion >> 16;
+    m_ShaderInfo.shaderType =
+        nProgramType < std::size(g_ProgramTypes) ? g_ProgramTypes[nProgramType] : ShaderUtils::ST_Unknown;
+    std::string strRefusal;
+    if (!IsStageSupported(m_ShaderInfo.shaderType, strRefusal))
+    {
+        return Refuse(strRefusal);
+    }
+    // A program cut short or padded is not one the patch can rewrite.
+    if (nTokenCount != words.size() || nTokenCount <= g_nProgramHeaderTokens)
+    {
+        return Refuse(ES_CanNotDebug_InvalidShader);
+    }
+
+    m_Instructions.clear();
+    m_RegisterOutput.clear();
+    m_RegisterOutput2.clear();
+    m_InputRegisters.clear();
+    m_OutputRegMasks.clear();
+    m_OutputTempRegisters.clear();
+    m_FlowControl.clear();
+    m_Constructs.clear();
+    m_bHasTwoDestInstructions = false;
+    m_bDeclaresThreadID = false;
+    m_ThreadIDMask = 0;
+
+    DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramHeaderTokens,
+                           nTokenCount - g_nProgramHeaderTokens);
+    CShaderDebuggerInstructionDXX instruction(m_pDebugger);
+    std::vector<CDXX_FCConstruct*> open;
+    std::uint32_t nDeclarationLines = 0;
+    std::uint32_t nLoopDepth = 0;
+    std::uint32_t nMaxLoopDepth = 0;
+    while (in.GetTokensLeft() > 0)
+    {
+        if (!instruction.ReadInstruction(in))
+        {
+            return Refuse(ES_CanNotDebug_InvalidShader);
+        }
+        if (!instruction.IsInstruction())
+        {
+            if (m_Instructions.empty())
+            {
+                ++nDeclarationLines;
+            }
+            if (instruction.GetOpCode() == DXXOp::DclTemps)
+            {
+                std::uint32_t nTemps = 0;
+                if (instruction.GetLength() != 2 || !instruction.ReadToken(nTemps))
+                {
+                    SD_LOG(GetHost(), logERROR,
+                           "D3D10 Shader Patcher expects all DCL_TEMPS instructions to have "
+                           "instruction length == 2.\n");
+                    return Refuse(ES_CanNotDebug_InvalidShader);
+                }
+                // A stripped container has no statistics; the declaration is what the program really uses.
+                m_nTempRegisterCount = std::max(m_nTempRegisterCount, nTemps);
+                continue;
+            }
+            Register reg;
+            if (instruction.GetOpCode() == DXXOp::CustomData || !instruction.GetDestRegister(reg))
+            {
+                continue;
+            }
+            if (instruction.IsDCLOutput())
+            {
+                m_OutputRegMasks[GetOutputKey(reg.reg)] = reg.mask;
+                if (reg.reg.type == RT_Output)
+                {
+                    m_ShaderInfo.PS.bOutputsColor = true;
+                }
+            }
+            else if (instruction.IsDCLInput() && reg.reg.type != RT_Unknown && reg.reg.type != RT_Null)
+            {
+                m_InputRegisters[reg.reg] |= reg.mask;
+                if (reg.reg.type == RT_ThreadID)
+                {
+                    m_bDeclaresThreadID = true;
+                    m_ThreadIDMask = reg.mask;
+                }
+            }
+            continue;
+        }
+        if (!AnalyzeInstruction(instruction, open, nLoopDepth, nMaxLoopDepth))
+        {
+            return false;
+        }
+    }
+    // Every block must close, and the program must end in a return, or the patch would be unbalanced.
+    if (m_Instructions.empty() || !open.empty() || m_Instructions.back().GetOpCode() != DXXOp::Ret)
+    {
+        return Refuse(ES_CanNotDebug_InvalidShader);
+    }
+    if (m_nTempRegisterCount + g_nTempsNeeded + (nMaxLoopDepth + 3) / 4 + m_OutputRegMasks.size() >
+        DXXOp::MaxTemps)
+    {
+        return Refuse(ES_CanNotDebug_InsufficientFreeTempRegisters);
+    }
+    AllocateSpareRegisters(nMaxLoopDepth);
+    std::uint32_t nNext = m_nExecMaskTempRegister + 1;
+    if (!AllocateStageRegisters(nNext))
+    {
+        return Refuse(ES_CanNotDebug_InsufficientFreeUAVs);
+    }
+    for (auto& [nOutput, mask] : m_OutputRegMasks)
+    {
+        m_OutputTempRegisters[nOutput] = nNext++;
+    }
+    m_nLoopCounterBase = nNext;
+    nNext += (nMaxLoopDepth + 3) / 4;
+    m_nPatchedTempRegisterCount = nNext;
+    for (const auto& pConstruct : m_Constructs)
+    {
+        if (CDXX_Loop* pLoop = pConstruct->AsLoop())
+        {
+            const std::uint32_t d = pLoop->GetLoopDepth() - 1;
+            pLoop->SetCountRegister(m_nLoopCounterBase + d / 4);
+            pLoop->SetCountComponent(d % 4);
+        }
+    }
+    std::string strText = m_ShaderObject.GetDisassembly();
+    CreateInstructionToLineNumberMap(strText, nDeclarationLines + 1, m_PC_LineNumberMap);
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructionDXX& instruction,
+                                                  std::vector<CDXX_FCConstruct*>& open,
+                                                  std::uint32_t& nLoopDepth, std::uint32_t& nMaxLoopDepth)
+{
+    const std::uint32_t opcode = instruction.GetOpCode();
+    if (std::find(std::begin(g_UnsupportedOpcodes), std::end(g_UnsupportedOpcodes), opcode) !=
+        std::end(g_UnsupportedOpcodes))
+    {
+        return Refuse(FormatOpMessage(ES_CanNotDebug_UnsupportedOp, opcode));
+    }
+    if (opcode == DXXOp::FCall)
+    {
+        return Refuse(ES_CanNotDebug_DynamicLinkage);
+    }
+    if (opcode >= DXXOp::ImmAtomicFirst && opcode <= DXXOp::ImmAtomicLast)
+    {
+        return Refuse(FormatOpMessage(ES_CanNotDebug_AtomicOps, opcode));
+    }
+    const std::uint32_t nPos = static_cast<std::uint32_t>(m_Instructions.size());
+    Register dest;
+    Register dest2;
+    const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
+    const bool bDest2 = instruction.HasDestReg2() && instruction.GetDestRegister2(dest2);
+    // An output written through a relative index cannot be redirected to one replacement temporary.
+    if ((bDest && IsOutputRegister(dest) && dest.reg.pIndexRegister != nullptr) ||
+        (bDest2 && IsOutputRegister(dest2) && dest2.reg.pIndexRegister != nullptr))
+    {
+        return Refuse(FormatOpMessage(ES_CanNotDebug_UnsupportedOp, opcode));
+    }
+    if (bDest)
+    {
+        m_RegisterOutput[nPos] = dest;
+        if (bDest2)
+        {
+            m_RegisterOutput2[nPos] = dest2;
+            m_bHasTwoDestInstructions = true;
+        }
+    }
+    else if (bDest2)
+    {
+        m_RegisterOutput[nPos] = dest2;
+    }
+
+    CDXX_FCConstruct* pTop = open.empty() ? nullptr : open.back();
+    m_FlowControl[nPos] = pTop;
+    switch (opcode)
+    {
+    case DXXOp::If:
+        m_Constructs.push_back(std::make_unique<CDXX_IfElseEndif>(pTop, nPos));
+        m_FlowControl[nPos] = m_Constructs.back().get();
+        open.push_back(m_Constructs.back().get());
+        break;
+    case DXXOp::Else:
+    case DXXOp::EndIf:
+    {
+        CDXX_IfElseEndif* pIf = pTop != nullptr ? pTop->AsIfElseEndif() : nullptr;
+        if (pIf == nullptr || (opcode == DXXOp::Else && pIf->GetElse() != g_INVALID_LINE_NUMBER))
+        {
+            return Refuse(ES_CanNotDebug_InvalidShader);
+        }
+        (opcode == DXXOp::Else) ? pIf->SetElse(nPos) : pIf->SetEndIf(nPos);
+        if (opcode == DXXOp::EndIf)
+        {
+            open.pop_back();
+        }
+        break;
+    }
+    case DXXOp::Loop:
+        m_Constructs.push_back(std::make_unique<CDXX_Loop>(pTop, nPos));
+        m_FlowControl[nPos] = m_Constructs.back().get();
+        open.push_back(m_Constructs.back().get());
+        nMaxLoopDepth = std::max(nMaxLoopDepth, ++nLoopDepth);
+        break;
+    case DXXOp::EndLoop:
+    {
+        CDXX_Loop* pLoop = pTop != nullptr ? pTop->AsLoop() : nullptr;
+        if (pLoop == nullptr)
+        {
+            return Refuse(ES_CanNotDebug_InvalidShader);
+        }
+        pLoop->SetEnd(nPos);
+        open.pop_back();
+        --nLoopDepth;
+        break;
+    }
+    case DXXOp::Break:
+    case DXXOp::BreakC:
+    case DXXOp::Continue:
+    case DXXOp::ContinueC:
+    {
+        // A loop exit outside every loop is not a program the runtime would run.
+        bool bInLoop = false;
+        for (const CDXX_FCConstruct* p = pTop; p != nullptr && !bInLoop; p = p->GetParent())
+        {
+            bInLoop = p->GetType() == DXX_FC_Loop;
+        }
+        if (!bInLoop)
+        {
+            return Refuse(ES_CanNotDebug_InvalidShader);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_Instructions.push_back(instruction);
+    return true;
+}
+
+void CShaderDebuggerShaderDXX::AllocateSpareRegisters(std::uint32_t /*nMaxLoopDepth*/)
+{
+    std::uint32_t n = m_nTempRegisterCount;
+    m_nOutputTempRegisters[0] = n++;
+    m_nOutputTempRegisters[1] = m_bHasTwoDestInstructions ? n++ : 0;
+    m_nExecMaskTempRegister = n++;
+}
+
+bool CShaderDebuggerShaderDXX::AllocateStageRegisters(std::uint32_t& /*nNextTemp*/)
+{
+    return true;
+}
+
+const CDXX_Loop* CShaderDebuggerShaderDXX::GetLoopAt(std::uint32_t nPos) const
+{
+    const auto it = m_FlowControl.find(nPos);
+    if (it == m_FlowControl.end() || it->second == nullptr || nPos >= m_Instructions.size())
+    {
+        return nullptr;
+    }
+    const std::uint32_t opcode = m_Instructions[nPos].GetOpCode();
+    if (opcode != DXXOp::Loop && opcode != DXXOp::EndLoop)
+    {
+        return nullptr;
+    }
+    return it->second->AsLoop();
+}
+
+} // namespace NEB_ShaderDebugger

@@ -1,0 +1,288 @@
+// Running the stop points of a Direct3D 10/11 shader on the host: each stop binds the debugger's targets and
+// the patched program, replays the application's draw or dispatch, reads the targets back and puts back
+// exactly what it displaced. A stop that could not be switched does not run and reports failure.
+#include "ShaderDebuggerShaderDXX.h"
+
+#include "ShaderUtils/KeyWords/DXXAsmKeyWords.h"
+#include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerDXX.h"
+#include "ShaderDebuggerHost.h"
+#include "ShaderDebuggerLog.h"
+
+#include <algorithm>
+
+namespace NEB_ShaderDebugger
+{
+
+bool CShaderDebuggerShaderDXX::StartDebugging(Mode mode)
+{
+    if (!CShaderDebuggerShader::StartDebugging(mode))
+    {
+        return false;
+    }
+    m_bReadInputRegisters = true;
+    m_ExecMaskHistory.clear();
+    m_ExecuteList.assign(1, m_nCurrentInstruction);
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::SetMode(Mode mode)
+{
+    switch (mode)
+    {
+    case DM_Current:
+        return true;
+    case DM_Asm:
+    case DM_Mixed:
+        m_Mode = mode;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CShaderDebuggerShaderDXX::GetShaderText(std::string& strText, Mode mode)
+{
+    strText.clear();
+    if (mode == DM_Current)
+    {
+        mode = GetMode() == DM_Source ? DM_Source : DM_Asm;
+    }
+    if (mode == DM_Asm)
+    {
+        return GetHost() != nullptr &&
+               GetHost()->DisassembleShader(GetShaderData(), GetShaderDataSize(), strText);
+    }
+    return m_ShaderObject.GetSource(strText);
+}
+
+bool CShaderDebuggerShaderDXX::GetShaderKeyWords(ShaderUtils::KeyWordsList& keyWords, Mode mode)
+{
+    keyWords.clear();
+    if (mode == DM_Current)
+    {
+        mode = DM_Asm;
+    }
+    return mode == DM_Asm && ShaderUtils::GetDXXAsmKeyWords(keyWords, m_ShaderObject);
+}
+
+InstructionNumber CShaderDebuggerShaderDXX::GetInstruction(LineNumber nLine)
+{
+    const auto it = m_PC_LineNumberMap.right.find(nLine);
+    return it != m_PC_LineNumberMap.right.end() ? it->second : g_Inst_NULL;
+}
+
+LineNumber CShaderDebuggerShaderDXX::GetLine(InstructionNumber nInstruction)
+{
+    const auto it = m_PC_LineNumberMap.left.find(nInstruction);
+    return it != m_PC_LineNumberMap.left.end() ? it->second : g_INVALID_LINE_NUMBER;
+}
+
+LineNumber CShaderDebuggerShaderDXX::GetCurrentLine()
+{
+    return GetLine(m_nCurrentInstruction.m_nPos);
+}
+
+LineNumber CShaderDebuggerShaderDXX::GetNextLine()
+{
+    return GetLine(m_nNextInstruction.m_nPos);
+}
+
+LineNumber CShaderDebuggerShaderDXX::GetPreviousLine()
+{
+    return GetLine(m_nCurrentInstruction.m_nPos - 1);
+}
+
+LineNumber CShaderDebuggerShaderDXX::GetNearestLine(LineNumber nLine, LineNumber range)
+{
+    const auto it = m_PC_LineNumberMap.right.lower_bound(nLine);
+    if (it == m_PC_LineNumberMap.right.end() || it->first - nLine > range)
+    {
+        return g_INVALID_LINE_NUMBER;
+    }
+    return it->first;
+}
+
+Register CShaderDebuggerShaderDXX::GetDestRegister(const ProgramCounter& pc) const
+{
+    const auto it = m_RegisterOutput.find(pc.m_nPos);
+    return it != m_RegisterOutput.end() ? it->second : g_Reg_NULL;
+}
+
+Register CShaderDebuggerShaderDXX::GetDestRegister2(const ProgramCounter& pc) const
+{
+    const auto it = m_RegisterOutput2.find(pc.m_nPos);
+    return it != m_RegisterOutput2.end() ? it->second : g_Reg_NULL;
+}
+
+Register CShaderDebuggerShaderDXX::GetSrcRegister(const ProgramCounter& pc, std::uint32_t nIndex) const
+{
+    Register reg;
+    if (pc.m_nPos >= m_Instructions.size() || !m_Instructions[pc.m_nPos].GetSrcRegister(nIndex, reg))
+    {
+        return g_Reg_NULL;
+    }
+    return reg;
+}
+
+std::uint32_t CShaderDebuggerShaderDXX::GetRegisterDataType(const ProgramCounter& pc,
+                                                            const Register& reg) const
+{
+    if (pc.m_nPos >= m_Instructions.size())
+    {
+        return RES_Unknown;
+    }
+    const std::uint32_t type = m_Instructions[pc.m_nPos].GetResultType();
+    if (type != RES_ResourceReturnType)
+    {
+        return type;
+    }
+    // A load's result is typed by the resource it reads (source 1), not by its destination.
+    const Register resource = GetSrcRegister(pc, 1);
+    switch (m_ShaderObject.GetResourceReturnType(resource.reg.number))
+    {
+    case 3:
+        return RES_SInt;
+    case 4:
+        return RES_UInt;
+    default:
+        (void)reg;
+        return RES_Float;
+    }
+}
+
+void CShaderDebuggerShaderDXX::UpdateExecMaskHistory(const ProgramCounter& pc,
+                                                     const CShaderDebuggerBuffer* pExecMask)
+{
+    if (!SD_CHECK(GetHost(), pExecMask != nullptr))
+    {
+        return;
+    }
+    m_ExecMaskHistory[pc] = pExecMask->GetActiveItemCount(0);
+}
+
+std::uint64_t CShaderDebuggerShaderDXX::GetActiveCount(const ProgramCounter& pc) const
+{
+    const auto it = m_ExecMaskHistory.find(pc);
+    return it != m_ExecMaskHistory.end() ? it->second : 0;
+}
+
+bool CShaderDebuggerShaderDXX::CreateDeviceShader(std::unique_ptr<IBlob> pContainer)
+{
+    if (pContainer == nullptr || GetHost() == nullptr)
+    {
+        return false;
+    }
+    std::string strText;
+    if (GetHost()->DisassembleShader(pContainer->GetBufferPointer(), pContainer->GetBufferSize(), strText))
+    {
+        SD_LOG_TEXT(GetHost(), logVERBOSE, strText);
+    }
+    if (!GetHost()->CreateShader(GetShaderType(), pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
+                                 m_PatchedShader.Receive()) ||
+        !m_PatchedShader)
+    {
+        m_PatchedShader.Reset();
+        SD_LOG(GetHost(), logERROR, "CreateShader failed.\n");
+        return false;
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::BindPatchedShader()
+{
+    if (!m_PatchedShader || GetHost() == nullptr)
+    {
+        return false;
+    }
+    m_OriginalShader = CDeviceObjectRef(GetHost()->GetShader(GetShaderType()));
+    // From here on the stage is the debugger's, whatever the host answers: the restore puts back what was
+    // bound, an empty stage included.
+    m_bShaderSwitched = true;
+    return GetHost()->SetShader(GetShaderType(), m_PatchedShader.Get(), 0);
+}
+
+bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)
+{
+    if (!m_bHasPatchedPC || m_PatchedPC != pc || !m_PatchedShader)
+    {
+        m_PatchedShader.Reset();
+        m_bHasPatchedPC = false;
+        if (!CreateDeviceShader(CreatePatchedContainer(pc, g_Reg_NULL)))
+        {
+            return false;
+        }
+        m_PatchedPC = pc;
+        m_bHasPatchedPC = true;
+    }
+    return BindPatchedShader();
+}
+
+bool CShaderDebuggerShaderDXX::SwitchShader(const Register& inputReg)
+{
+    m_PatchedShader.Reset();
+    m_bHasPatchedPC = false;
+    return CreateDeviceShader(CreatePatchedContainer(g_PC_NULL, inputReg)) && BindPatchedShader();
+}
+
+bool CShaderDebuggerShaderDXX::RestoreShader(bool bRelease)
+{
+    bool bOk = true;
+    if (m_bShaderSwitched)
+    {
+        m_bShaderSwitched = false;
+        bOk = GetHost() != nullptr && GetHost()->SetShader(GetShaderType(), m_OriginalShader.Get(), 0);
+        m_OriginalShader.Reset();
+    }
+    if (bRelease)
+    {
+        m_PatchedShader.Reset();
+        m_bHasPatchedPC = false;
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDXX::RunStop(const ProgramCounter* pPC, const Register& inputReg)
+{
+    CShaderDebuggerHost* pHost = GetHost();
+    bool bOk = pHost != nullptr && m_pDXXDebugger->SwitchTargetBuffers();
+    bOk = bOk && (pPC != nullptr ? SwitchShader(*pPC) : SwitchShader(inputReg));
+    bOk = bOk && pHost->ExecuteShader();
+    bOk = bOk &&
+          (pPC != nullptr ? m_pDXXDebugger->UpdateResults(*pPC) : m_pDXXDebugger->UpdateResults(inputReg));
+    const bool bShaderRestored = RestoreShader(pPC == nullptr);
+    const bool bTargetsRestored = m_pDXXDebugger->RestoreTargetBuffers();
+    return bOk && bShaderRestored && bTargetsRestored;
+}
+
+bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
+{
+    bool bOk = true;
+    if (m_bReadInputRegisters)
+    {
+        m_bReadInputRegisters = false;
+        for (const auto& [id, mask] : m_InputRegisters)
+        {
+            bOk = RunStop(nullptr, Register(id, mask)) && bOk;
+        }
+    }
+    for (const ProgramCounter& pc : m_ExecuteList)
+    {
+        bOk = RunStop(&pc, g_Reg_NULL) && bOk;
+    }
+    const bool bRanCurrent =
+        std::find(m_ExecuteList.begin(), m_ExecuteList.end(), m_nCurrentInstruction) != m_ExecuteList.end();
+    if (bUpdateHistory && bRanCurrent &&
+        (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != m_nCurrentInstruction))
+    {
+        m_ExecutedStepHistory.push(m_nCurrentInstruction);
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDXX::Draw()
+{
+    return RunStop(&m_nCurrentInstruction, g_Reg_NULL);
+}
+
+} // namespace NEB_ShaderDebugger

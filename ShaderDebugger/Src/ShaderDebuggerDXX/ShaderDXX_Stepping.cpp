@@ -1,0 +1,272 @@
+// Moving through a Direct3D 10/11 shader in assembly mode. A step only chooses the next stop; which blocks
+// and loop passes are entered is decided from how many items were active right after each flow-control
+// instruction ran. A stop on a loop head is the top of one pass: when no item is active there, the loop is
+// left.
+#include "ShaderDebuggerShaderDXX.h"
+
+#include "DXXOpcodes.h"
+#include "DXXRegisterEncoding.h"
+#include "ShaderDebuggerDXX.h"
+#include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerResult.h"
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+std::uint32_t ElseOrEndIf(const CDXX_IfElseEndif& construct)
+{
+    return construct.GetElse() != g_INVALID_LINE_NUMBER ? construct.GetElse() : construct.GetEndIf();
+}
+
+void PopLoop(ProgramCounter& pc)
+{
+    if (!pc.m_LoopStack.empty())
+    {
+        pc.m_LoopStack.pop_back();
+    }
+}
+
+} // namespace
+
+bool CShaderDebuggerShaderDXX::Step()
+{
+    return StepAsm();
+}
+
+bool CShaderDebuggerShaderDXX::StepAsm()
+{
+    if (m_Instructions.empty() || m_nNextInstruction == m_nCurrentInstruction ||
+        m_nNextInstruction.m_nPos + 1 >= m_Instructions.size())
+    {
+        return false;
+    }
+    m_nCurrentInstruction = m_nNextInstruction;
+    m_ExecuteList.assign(1, m_nCurrentInstruction);
+    return true;
+}
+
+std::uint64_t CShaderDebuggerShaderDXX::ActiveCountAt(std::uint32_t nPos, const ProgramCounter& loops,
+                                                      bool& bKnown) const
+{
+    ProgramCounter pc(nPos);
+    pc.m_LoopStack = loops.m_LoopStack;
+    const auto it = m_ExecMaskHistory.find(pc);
+    bKnown = it != m_ExecMaskHistory.end();
+    return bKnown ? it->second : 0;
+}
+
+bool CShaderDebuggerShaderDXX::LeaveBlockAfterExit(std::uint32_t c)
+{
+    const bool bBreak =
+        m_Instructions[c].GetOpCode() == DXXOp::Break || m_Instructions[c].GetOpCode() == DXXOp::BreakC;
+    for (const CDXX_FCConstruct* p = m_FlowControl[c]; p != nullptr; p = p->GetParent())
+    {
+        if (p->GetType() == DXX_FC_Loop)
+        {
+            const CDXX_Loop* pLoop = const_cast<CDXX_FCConstruct*>(p)->AsLoop();
+            if (bBreak)
+            {
+                // Every item left the loop.
+                m_nNextInstruction.m_nPos = pLoop->GetEnd() + 1;
+                PopLoop(m_nNextInstruction);
+            }
+            else
+            {
+                m_nNextInstruction.m_nPos = pLoop->GetStart();
+                EnterOrRepeatLoops();
+            }
+            return true;
+        }
+        const CDXX_IfElseEndif* pIf = const_cast<CDXX_FCConstruct*>(p)->AsIfElseEndif();
+        if (pIf == nullptr)
+        {
+            return false;
+        }
+        bool bKnownBefore = false;
+        bool bKnownAt = false;
+        const std::uint64_t nBefore =
+            pIf->GetIf() > 0 ? ActiveCountAt(pIf->GetIf() - 1, m_nCurrentInstruction, bKnownBefore) : 0;
+        const std::uint64_t nAt = ActiveCountAt(pIf->GetIf(), m_nCurrentInstruction, bKnownAt);
+        if (!bKnownBefore || !bKnownAt || nBefore != nAt)
+        {
+            // Some items did not take this branch: go on with the other one, or after the block.
+            const bool bInElse = pIf->GetElse() != g_INVALID_LINE_NUMBER && c > pIf->GetElse();
+            m_nNextInstruction.m_nPos = bInElse ? pIf->GetEndIf() : ElseOrEndIf(*pIf);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CShaderDebuggerShaderDXX::EnterOrRepeatLoops()
+{
+    // The end of a pass goes back to the loop's head with the next pass; a head reached from before the loop
+    // enters it with pass 0.
+    while (m_nNextInstruction.m_nPos < m_Instructions.size() &&
+           m_Instructions[m_nNextInstruction.m_nPos].GetOpCode() == DXXOp::EndLoop)
+    {
+        const CDXX_Loop* pLoop = GetLoopAt(m_nNextInstruction.m_nPos);
+        if (pLoop == nullptr || m_nNextInstruction.m_LoopStack.empty())
+        {
+            ++m_nNextInstruction.m_nPos;
+            continue;
+        }
+        ++m_nNextInstruction.m_LoopStack.back().nLoopIteration;
+        m_nNextInstruction.m_nPos = pLoop->GetStart();
+        return;
+    }
+    if (m_nNextInstruction.m_nPos < m_Instructions.size() &&
+        m_Instructions[m_nNextInstruction.m_nPos].GetOpCode() == DXXOp::Loop)
+    {
+        const CDXX_Loop* pLoop = GetLoopAt(m_nNextInstruction.m_nPos);
+        const bool bRepeat = !m_nNextInstruction.m_LoopStack.empty() &&
+                             m_nNextInstruction.m_LoopStack.back().nLoopStart == m_nNextInstruction.m_nPos;
+        if (pLoop != nullptr && !bRepeat)
+        {
+            m_nNextInstruction.AddLoop(pLoop->GetStart(), pLoop->GetEnd());
+        }
+    }
+}
+
+void CShaderDebuggerShaderDXX::SequentialSuccessor(std::uint32_t c)
+{
+    m_nNextInstruction.m_nPos = c + 1;
+    EnterOrRepeatLoops();
+}
+
+bool CShaderDebuggerShaderDXX::PostStep()
+{
+    const std::uint32_t c = m_nCurrentInstruction.m_nPos;
+    if (c + 1 >= m_Instructions.size())
+    {
+        return false;
+    }
+    m_nNextInstruction = m_nCurrentInstruction;
+    const std::uint64_t nActive = GetActiveCount(m_nCurrentInstruction);
+    const std::uint32_t opcode = m_Instructions[c].GetOpCode();
+    if (nActive == 0)
+    {
+        const CDXX_FCConstruct* pConstruct = m_FlowControl[c];
+        switch (opcode)
+        {
+        case DXXOp::If:
+            m_nNextInstruction.m_nPos =
+                ElseOrEndIf(*const_cast<CDXX_FCConstruct*>(pConstruct)->AsIfElseEndif());
+            return true;
+        case DXXOp::Else:
+            m_nNextInstruction.m_nPos =
+                const_cast<CDXX_FCConstruct*>(pConstruct)->AsIfElseEndif()->GetEndIf();
+            return true;
+        case DXXOp::Loop:
+            // No item began this pass: the loop is over.
+            m_nNextInstruction.m_nPos = const_cast<CDXX_FCConstruct*>(pConstruct)->AsLoop()->GetEnd() + 1;
+            PopLoop(m_nNextInstruction);
+            EnterOrRepeatLoops();
+            return true;
+        case DXXOp::Break:
+        case DXXOp::BreakC:
+        case DXXOp::Continue:
+        case DXXOp::ContinueC:
+            if (LeaveBlockAfterExit(c))
+            {
+                EnterOrRepeatLoops();
+                return true;
+            }
+            break;
+        case DXXOp::Ret:
+            // Every item returned: go on after the block, where other items may still run.
+            if (pConstruct != nullptr && pConstruct->GetType() == DXX_FC_IfElseEndif)
+            {
+                const CDXX_IfElseEndif* pIf = const_cast<CDXX_FCConstruct*>(pConstruct)->AsIfElseEndif();
+                const bool bInElse = pIf->GetElse() != g_INVALID_LINE_NUMBER && c > pIf->GetElse();
+                m_nNextInstruction.m_nPos = bInElse ? pIf->GetEndIf() : ElseOrEndIf(*pIf);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    SequentialSuccessor(c);
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::Back()
+{
+    return BackAsm();
+}
+
+bool CShaderDebuggerShaderDXX::BackAsm()
+{
+    if (m_ExecutedStepHistory.size() < 2)
+    {
+        return false;
+    }
+    m_nNextInstruction = m_nCurrentInstruction;
+    const ProgramCounter undone = m_ExecutedStepHistory.top();
+    m_ExecutedStepHistory.pop();
+    m_nCurrentInstruction = m_ExecutedStepHistory.top();
+    m_ExecuteList.clear();
+    // The registers the undone instruction wrote go back to their earlier writes, which are run again.
+    for (const Register& reg : {GetDestRegister(undone), GetDestRegister2(undone)})
+    {
+        if (reg.mask == 0)
+        {
+            continue;
+        }
+        const ProgramCounter earlier = m_pDXXDebugger->UndoResultStep(reg, undone);
+        if (earlier != g_PC_NULL && earlier != m_nCurrentInstruction)
+        {
+            m_ExecuteList.push_back(earlier);
+        }
+    }
+    m_ExecuteList.push_back(m_nCurrentInstruction);
+    m_pDXXDebugger->FindLastResult(m_nCurrentInstruction);
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::PostBack()
+{
+    return !m_ExecutedStepHistory.empty();
+}
+
+bool CShaderDebuggerShaderDXX::Run()
+{
+    if (!StepAsm())
+    {
+        return false;
+    }
+    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()))
+    {
+        if (!m_pDXXDebugger->DoExecute(true) || !PostStep())
+        {
+            return false;
+        }
+        if (!StepAsm())
+        {
+            return true; // the end: the debugger's own run captures where the run stopped
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::RunBack()
+{
+    if (!BackAsm())
+    {
+        return false;
+    }
+    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()) && m_ExecutedStepHistory.size() >= 2)
+    {
+        if (!m_pDXXDebugger->DoExecute(false) || !BackAsm())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace NEB_ShaderDebugger

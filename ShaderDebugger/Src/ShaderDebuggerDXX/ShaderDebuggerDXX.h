@@ -1,0 +1,155 @@
+// The common debugger of Direct3D 10 and 11 shaders. It owns the shader object of a debug run, the
+// debugger's own targets (render targets for pixel programs; the subclass adds its stages) and one result
+// history per traced register. Every stop point binds those targets in place of the application's, has the
+// host replay the draw or dispatch with the patched program, reads the targets back and puts back exactly
+// the slots it switched, so that the application's bindings and resources end as they were.
+//
+// Nothing here emulates: a value shown is one that the device computed. A stop whose switch, run or
+// read-back fails records nothing and the command reports false.
+#pragma once
+
+#include "ShaderDebuggerBase.h"
+#include "ShaderDebuggerDeviceBuffer.h"
+#include "ShaderDebuggerResult.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace NEB_ShaderDebugger
+{
+
+class CShaderDebuggerShaderDXX;
+class CShaderDebuggerBuffer;
+
+// Indices of the debugger's target arrays.
+enum TargetIndex : std::uint32_t
+{
+    SD_Results = 0,
+    SD_DrawMask = 1,
+    SD_Results2 = 2,
+    SD_Position = 3,
+};
+
+class CShaderDebuggerDXX : public CShaderDebuggerBase
+{
+public:
+    explicit CShaderDebuggerDXX(CShaderDebuggerHost* pHost);
+    // The subclass ends a run still going on; this deletes whatever is left.
+    ~CShaderDebuggerDXX() override;
+
+    // Creates the shader object, its targets, enters the host's debugging mode and runs the first stop.
+    // False, with nothing left behind, when the shader cannot be debugged or a target cannot be made.
+    bool StartDebugging(const void* pShaderData, std::size_t nShaderSize, ShaderLinkage* pLinkageData,
+                        ShaderUtils::ThreadID* pDimensions, Mode mode) override;
+    void EndDebugging(bool bUpdateOriginalBuffers) override;
+    using CShaderDebuggerBase::GetShaderText;
+    bool GetShaderText(const void* pShaderData, std::size_t nShaderSize, std::string& strShader,
+                       Mode textType) override;
+    bool GetShaderKeyWords(ShaderUtils::KeyWordsList& keyWords, Mode textType) const override;
+    bool GetShaderKeyWords(const void* pShaderData, std::size_t nShaderSize,
+                           ShaderUtils::KeyWordsList& keyWords, Mode textType) override;
+    using CShaderDebuggerBase::GetShaderInfo;
+    bool GetShaderInfo(const void* pShaderData, std::size_t nShaderSize, ShaderInfo& shaderInfo) override;
+    bool Execute() override;
+    bool Draw() override;
+    bool Step() override;
+    bool Back() override;
+    bool Run() override;
+    bool RunBack() override;
+    LineNumber GetCurrentLine() const override;
+    LineNumber GetNextLine() const override;
+    LineNumber GetPreviousLine() const override;
+    ProgramCounter GetCurrentInstruction() const override;
+    bool AddBreakPointAtLineNumber(LineNumber nLineNumber, LineNumber lookAhead,
+                                   LineNumber* pOutputLine) override;
+    bool ToggleBreakPointAtLineNumber(LineNumber nLineNumber, bool bSnapToNearestLine) override;
+    // Breakpoints are lines; the instruction-number family is refused.
+    bool AddBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
+    bool RemoveBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
+    bool ToggleBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
+    bool HasBreakPointAtInstructionNumber(InstructionNumber) const override { return false; }
+    bool HasBreakPointInInstructionRange(InstructionNumber, InstructionNumber) const override
+    {
+        return false;
+    }
+    std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet*) const override { return 0; }
+    // The caller deletes the list. An invalid thread is replaced by the current one, or by the first
+    // work-item that ran the last stop.
+    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    // Buffers owned by the results, valid until the next command.
+    CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
+    CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
+    CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
+
+    // Runs the current shader's stop points; with bUpdateHistory the stop is recorded as a step.
+    bool DoExecute(bool bUpdateHistory);
+    // Binds the debugger's targets in place of the application's (recording exactly what it displaced) and
+    // clears them, so that an item that never reaches the stop shows no value of an earlier run.
+    virtual bool SwitchTargetBuffers() = 0;
+    // Puts back exactly the slots that the switch displaced, empty ones included.
+    virtual bool RestoreTargetBuffers() = 0;
+    // Reads the targets back after a stop at `pc` (an input capture) and records the results. False when a
+    // read-back is missing or does not match the targets' geometry; nothing is recorded then.
+    bool UpdateResults(const ProgramCounter& pc);
+    bool UpdateResults(const Register& inputReg);
+    // The result of a register's name; FindResult gives null when there is none, GetResult creates one.
+    CShaderDebuggerResult* FindResult(const std::string& strName) const;
+    CShaderDebuggerResult* FindResult(const Register& reg) const;
+    CShaderDebuggerResult* GetResult(const Register& reg);
+    // Undoes the step that `pc` recorded for the register and gives the program counter of its earlier
+    // write (g_PC_NULL when there is none, in which case the result is deleted).
+    ProgramCounter UndoResultStep(const Register& reg, const ProgramCounter& pc);
+    // Points the last-touched result at the newest write at or before `pc`; false when there is none.
+    bool FindLastResult(const ProgramCounter& pc);
+    CShaderDebuggerShaderDXX* GetCurrentShader() const;
+    const std::map<std::string, std::unique_ptr<CShaderDebuggerResult>>& GetResults() const
+    {
+        return m_Results;
+    }
+
+protected:
+    // A new shader object (analysed) for the container, or null.
+    virtual CShaderDebuggerShaderDXX* CreateShader(const void* pShaderData, std::size_t nShaderSize) = 0;
+    // Creates the targets of the current shader's stage.
+    virtual bool CreateTargetBuffers() = 0;
+    // The read-back of the value, second value and execution-mask targets; null where a target is missing.
+    struct ReadBack
+    {
+        std::unique_ptr<CShaderDebuggerBuffer> pResults;
+        std::unique_ptr<CShaderDebuggerBuffer> pResults2;
+        std::unique_ptr<CShaderDebuggerBuffer> pExecMask;
+    };
+    virtual bool RetrieveResultsBuffers(ReadBack& readBack);
+
+    // The render targets of a pixel program, shared by both subclasses.
+    bool CreateRenderTargetBuffers();
+    bool SwitchRenderTargets();
+    bool RestoreRenderTargets();
+    // Binds one switched target at a slot of the stage, keeping what was there; the restore puts it back.
+    bool SwitchSlot(std::uint32_t nIndex, ShaderUtils::ShaderType type, std::uint32_t nSlot);
+    bool RestoreSlots(ShaderUtils::ShaderType type);
+    void DeleteTargetBuffers();
+    bool ReadTarget(std::uint32_t nIndex, std::unique_ptr<CShaderDebuggerBuffer>& pBuffer) const;
+
+    void RecordResult(const ProgramCounter& pc, const Register& reg,
+                      std::unique_ptr<CShaderDebuggerBuffer> pValue, const CShaderDebuggerBuffer& execMask);
+    void UpdateDataType(CShaderDebuggerResult& result, const ProgramCounter& pc, const Register& reg);
+    bool ChooseThread(ShaderUtils::ThreadID& threadID);
+
+    // The debugger's own targets and, while switched, what each displaced (slot and previous binding).
+    struct SwitchedSlot
+    {
+        ShaderUtils::ShaderType type = ShaderUtils::ST_Unknown;
+        std::uint32_t nSlot = 0;
+        std::unique_ptr<CShaderDebuggerDeviceBuffer> pOriginal;
+    };
+    std::array<std::unique_ptr<CShaderDebuggerDeviceBuffer>, 4> m_pSwitchedTarget;
+    std::vector<SwitchedSlot> m_SwitchedSlots;
+    std::map<std::string, std::unique_ptr<CShaderDebuggerResult>> m_Results;
+    CShaderDebuggerResult* m_pLastTouchedResult = nullptr; // points into m_Results
+};
+
+} // namespace NEB_ShaderDebugger

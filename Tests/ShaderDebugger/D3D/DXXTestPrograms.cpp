@@ -1,0 +1,322 @@
+#include "DXXTestPrograms.h"
+
+#include "ShaderUtils/DX10/DXBCChecksum.h"
+
+#include <cstring>
+
+namespace DXXTest
+{
+
+namespace
+{
+
+void U32(Bytes& b, std::uint32_t n)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        b.push_back(static_cast<std::uint8_t>(n >> (8 * k)));
+    }
+}
+
+void Patch(Bytes& b, std::size_t nAt, std::uint32_t n)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        b[nAt + k] = static_cast<std::uint8_t>(n >> (8 * k));
+    }
+}
+
+std::uint32_t Tag(const char (&tag)[5])
+{
+    return std::uint32_t(std::uint8_t(tag[0])) | std::uint32_t(std::uint8_t(tag[1])) << 8 |
+           std::uint32_t(std::uint8_t(tag[2])) << 16 | std::uint32_t(std::uint8_t(tag[3])) << 24;
+}
+
+// An RDEF chunk without bindings or buffers: header, creator string.
+Bytes EmptyResourceDefinitions(std::uint32_t nVersionWord)
+{
+    Bytes b;
+    U32(b, 0);  // constant buffers
+    U32(b, 0);  // their offset
+    U32(b, 0);  // bindings
+    U32(b, 28); // their offset
+    U32(b, nVersionWord);
+    U32(b, 28); // creator offset
+    U32(b, 0);  // flags
+    const char szCreator[] = "Quillon tests";
+    b.insert(b.end(), szCreator, szCreator + sizeof(szCreator));
+    while (b.size() % 4 != 0)
+    {
+        b.push_back(0);
+    }
+    return Chunk("RDEF", b);
+}
+
+} // namespace
+
+Bytes Chunk(const char (&tag)[5], const Bytes& data)
+{
+    Bytes b;
+    U32(b, Tag(tag));
+    U32(b, static_cast<std::uint32_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes ProgramChunk(const char (&tag)[5], std::uint32_t nVersion, const Tokens& tokens)
+{
+    Bytes b;
+    U32(b, nVersion);
+    U32(b, static_cast<std::uint32_t>(tokens.size() + 2));
+    for (std::uint32_t t : tokens)
+    {
+        U32(b, t);
+    }
+    return Chunk(tag, b);
+}
+
+Bytes SignatureChunk(const char (&tag)[5], const std::vector<Element>& elements)
+{
+    Bytes b;
+    U32(b, static_cast<std::uint32_t>(elements.size()));
+    U32(b, 8);
+    std::vector<std::size_t> nameFields;
+    for (const Element& e : elements)
+    {
+        nameFields.push_back(b.size());
+        U32(b, 0);
+        U32(b, e.nSemanticIndex);
+        U32(b, e.nSystemValue);
+        U32(b, 3); // float
+        U32(b, e.nRegister);
+        U32(b, std::uint32_t(e.nMask) | (std::uint32_t(e.nSystemValue == 0 ? 0 : 0) << 8));
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i)
+    {
+        Patch(b, nameFields[i], static_cast<std::uint32_t>(b.size()));
+        b.insert(b.end(), elements[i].strName.begin(), elements[i].strName.end());
+        b.push_back(0);
+    }
+    while (b.size() % 4 != 0)
+    {
+        b.push_back(0);
+    }
+    return Chunk(tag, b);
+}
+
+Bytes Container(const std::vector<Bytes>& chunks)
+{
+    Bytes b;
+    U32(b, Tag("DXBC"));
+    for (int i = 0; i < 4; ++i)
+    {
+        U32(b, 0);
+    }
+    U32(b, 1);
+    U32(b, 0);
+    U32(b, static_cast<std::uint32_t>(chunks.size()));
+    std::size_t nOffset = 32 + 4 * chunks.size();
+    for (const Bytes& chunk : chunks)
+    {
+        U32(b, static_cast<std::uint32_t>(nOffset));
+        nOffset += chunk.size();
+    }
+    for (const Bytes& chunk : chunks)
+    {
+        b.insert(b.end(), chunk.begin(), chunk.end());
+    }
+    Patch(b, 24, static_cast<std::uint32_t>(b.size()));
+    ComputeDXBCChecksum(b.data(), static_cast<std::uint32_t>(b.size()), b.data() + 4);
+    return b;
+}
+
+// 0: utof r0.xy, vThreadID.xyxx        r0 = (x, y)
+// 1: mad r1.x, r0.y, l(10.0), r0.x     r1.x = 10y + x
+// 2: mul r1.y, r1.x, r1.x              r1.y = (10y + x)^2
+// 3: imad r0.z, vThreadID.y, l(4), vThreadID.x
+// 4: ishl r0.z, r0.z, l(2)             byte offset of the thread's word
+// 5: store_raw u0.x, r0.z, r1.y
+// 6: ret
+Bytes SquaresComputeShader()
+{
+    const Tokens tokens = {
+        Op(157, 3),
+        UAVDecl,
+        0, // dcl_uav_raw u0
+        Op(95, 2),
+        0x00020032, // dcl_input vThreadID.xy
+        Op(104, 2),
+        2, // dcl_temps 2
+        Op(155, 4),
+        4,
+        2,
+        1, // dcl_thread_group 4, 2, 1
+        Op(86, 4),
+        TempMask(0x3),
+        0,
+        0x00020046, // utof r0.xy, vThreadID.xyxx
+        Op(50, 9),
+        TempMask(0x1),
+        1,
+        TempComponent(1),
+        0,
+        Imm1,
+        FloatBits(10.0f),
+        TempComponent(0),
+        0,
+        Op(56, 7),
+        TempMask(0x2),
+        1,
+        TempComponent(0),
+        1,
+        TempComponent(0),
+        1,
+        Op(35, 7),
+        TempMask(0x4),
+        0,
+        ThreadIDComponent(1),
+        Imm1,
+        4,
+        ThreadIDComponent(0),
+        Op(41, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(2),
+        0,
+        Imm1,
+        2,
+        Op(166, 7),
+        UAVMask(0x1),
+        0,
+        TempComponent(2),
+        0,
+        TempComponent(1),
+        1,
+        Op(62, 1),
+    };
+    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
+                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+}
+
+float SquaresValue(std::uint32_t x, std::uint32_t y)
+{
+    const float f = 10.0f * static_cast<float>(y) + static_cast<float>(x);
+    return f * f;
+}
+
+// 0: mov r0.xy, l(0, 0, 0, 0)
+// 1: loop
+// 2:   uge r0.z, r0.x, vThreadID.x       leave after x + 1 passes
+// 3:   breakc_nz r0.z
+// 4:   iadd r0.x, r0.x, l(1)
+// 5:   iadd r0.y, r0.y, vThreadID.y
+// 6: endloop
+// 7: imad r0.w, vThreadID.y, l(16), vThreadID.x ... as byte offset 4 * (4y + x)
+// 8: store_raw u0.x, r0.w, r0.y
+// 9: ret
+Bytes LoopComputeShader()
+{
+    const Tokens tokens = {
+        Op(157, 3),
+        UAVDecl,
+        0,
+        Op(95, 2),
+        0x00020032,
+        Op(104, 2),
+        1,
+        Op(155, 4),
+        4,
+        2,
+        1,
+        Op(54, 8),
+        TempMask(0x3),
+        0,
+        Imm4,
+        0,
+        0,
+        0,
+        0,
+        Op(48, 1),
+        Op(80, 6),
+        TempMask(0x4),
+        0,
+        TempComponent(0),
+        0,
+        ThreadIDComponent(0),
+        Op(3, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(30, 7),
+        TempMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        1,
+        Op(30, 6),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        ThreadIDComponent(1),
+        Op(22, 1),
+        Op(35, 7),
+        TempMask(0x8),
+        0,
+        ThreadIDComponent(1),
+        Imm1,
+        4,
+        ThreadIDComponent(0),
+        Op(41, 7),
+        TempMask(0x8),
+        0,
+        TempComponent(3),
+        0,
+        Imm1,
+        2,
+        Op(166, 7),
+        UAVMask(0x1),
+        0,
+        TempComponent(3),
+        0,
+        TempComponent(1),
+        0,
+        Op(62, 1),
+    };
+    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
+                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+}
+
+Tokens TwoMovPixelProgram()
+{
+    return {
+        Op(101, 3),
+        OutputMask(0xF),
+        0, // dcl_output o0.xyzw
+        Op(104, 2),
+        1, // dcl_temps 1
+        Op(54, 8),
+        TempMask(0xF),
+        0,
+        Imm4,
+        FloatBits(1.0f),
+        FloatBits(0.5f),
+        FloatBits(0.25f),
+        FloatBits(1.0f),
+        Op(54, 5),
+        OutputMask(0xF),
+        0,
+        TempXYZW,
+        0, // mov o0.xyzw, r0.xyzw
+        Op(62, 1),
+    };
+}
+
+Bytes TwoMovPixelShader(std::uint32_t nVersion)
+{
+    return Container({EmptyResourceDefinitions(0xFFFF0400), SignatureChunk("ISGN", {}),
+                      SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}),
+                      ProgramChunk(nVersion >= PS_5_0 ? "SHEX" : "SHDR", nVersion, TwoMovPixelProgram())});
+}
+
+} // namespace DXXTest

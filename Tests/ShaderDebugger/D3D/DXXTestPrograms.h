@@ -1,0 +1,92 @@
+// Shader containers for the Direct3D 10/11 debugger tests, assembled from tokens by hand (the operand
+// layouts are written out here, apart from the code under test) and wrapped in a container with its
+// checksum.
+#pragma once
+
+#include "ShaderUtils/DX10/D3D10ShaderObject.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DXXTest
+{
+
+using Tokens = std::vector<std::uint32_t>;
+using Bytes = std::vector<std::uint8_t>;
+
+// Version tokens.
+constexpr std::uint32_t PS_4_0 = 0x00000040;
+constexpr std::uint32_t PS_5_0 = 0x00000050;
+constexpr std::uint32_t CS_5_0 = 0x00050050;
+
+constexpr std::uint32_t Op(std::uint32_t opcode, std::uint32_t length, std::uint32_t extra = 0)
+{
+    return opcode | extra | (length << 24);
+}
+constexpr std::uint32_t TestNonZero = 0x40000;
+
+// Operand tokens: temporaries and outputs by mask or one component, immediates, thread ids, views.
+constexpr std::uint32_t TempMask(std::uint32_t mask)
+{
+    return 0x00100002 | (mask << 4);
+}
+constexpr std::uint32_t TempComponent(std::uint32_t c)
+{
+    return 0x0010000A | (c << 4);
+}
+constexpr std::uint32_t TempXYZW = 0x00100E46;
+constexpr std::uint32_t OutputMask(std::uint32_t mask)
+{
+    return 0x00102002 | (mask << 4);
+}
+constexpr std::uint32_t Imm1 = 0x00004001;
+constexpr std::uint32_t Imm4 = 0x00004002;
+constexpr std::uint32_t ThreadIDComponent(std::uint32_t c)
+{
+    return 0x0002000A | (c << 4);
+}
+constexpr std::uint32_t UAVMask(std::uint32_t mask)
+{
+    return 0x0011E002 | (mask << 4);
+}
+constexpr std::uint32_t UAVDecl = 0x0011E000;
+constexpr std::uint32_t FloatBits(float f)
+{
+    return __builtin_bit_cast(std::uint32_t, f);
+}
+
+// One chunk with its tag and size.
+Bytes Chunk(const char (&tag)[5], const Bytes& data);
+Bytes ProgramChunk(const char (&tag)[5], std::uint32_t nVersion, const Tokens& tokens);
+// An input or output signature of SV_Target-style elements (name, register, mask).
+struct Element
+{
+    std::string strName;
+    std::uint32_t nSemanticIndex;
+    std::uint32_t nSystemValue;
+    std::uint32_t nRegister;
+    std::uint8_t nMask;
+};
+Bytes SignatureChunk(const char (&tag)[5], const std::vector<Element>& elements);
+// A container of the chunks, its checksum computed.
+Bytes Container(const std::vector<Bytes>& chunks);
+
+// A compute program over a raw view u0 with thread group (4, 2, 1): the thread's index written as a float
+// square, so that each stop's value is plain arithmetic of the thread id (see the comment in the source).
+Bytes SquaresComputeShader();
+// The same program's output for thread (x, y): ((10y + x)^2) as float bits at word 4y + x.
+float SquaresValue(std::uint32_t x, std::uint32_t y);
+
+// A compute program with a loop: r0.x counts passes up to x + 1 (the thread's x), adding y each pass to
+// r0.y, then stores r0.y. Thread group (4, 2, 1).
+Bytes LoopComputeShader();
+
+// A pixel program writing the colour (1.0, 0.5, 0.25, 1.0) through a temporary: the example of two
+// executable instructions and a return.
+Bytes TwoMovPixelShader(std::uint32_t nVersion = PS_4_0);
+Tokens TwoMovPixelProgram();
+
+} // namespace DXXTest

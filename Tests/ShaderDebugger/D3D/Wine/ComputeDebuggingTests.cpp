@@ -1,0 +1,209 @@
+// The Direct3D 11 debugger on a real Direct3D 11 device: compute programs stopped at each instruction show,
+// for every thread, the values that plain arithmetic of the thread id gives; the application's view, its
+// shader and its data are what they were before.
+#include "D3D11Host.h"
+#include "DXXTestPrograms.h"
+#include "IShaderDebugger.h"
+#include "ShaderDebuggerBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+using namespace NEB_ShaderDebugger;
+using D3D11Host::ComPtr;
+
+constexpr std::uint32_t g_nWidth = 4;
+constexpr std::uint32_t g_nHeight = 2;
+constexpr std::uint32_t g_nItems = g_nWidth * g_nHeight;
+constexpr std::uint32_t g_nUntouched = 0xDEADBEEF;
+
+// The application's side: its compute shader, a raw output view at u0 holding a marker, one dispatch.
+struct ComputeApplication
+{
+    D3D11Host::CD3D11Host* pHost = nullptr;
+    ComPtr<ID3D11Buffer> pOutput;
+    ComPtr<ID3D11UnorderedAccessView> pView;
+    ComPtr<ID3D11ComputeShader> pShader;
+
+    bool SetUp(D3D11Host::CD3D11Host& host, const DXXTest::Bytes& shader)
+    {
+        pHost = &host;
+        ID3D11Device* pDevice = host.GetD3DDevice();
+        D3D11_BUFFER_DESC desc{};
+        desc.ByteWidth = g_nItems * 4;
+        desc.BindFlags = D3D11_BIND_UNORDERED_ACCESS;
+        desc.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS;
+        std::vector<std::uint32_t> initial(g_nItems, g_nUntouched);
+        D3D11_SUBRESOURCE_DATA data{initial.data(), 0, 0};
+        D3D11_UNORDERED_ACCESS_VIEW_DESC view{};
+        view.Format = DXGI_FORMAT_R32_TYPELESS;
+        view.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+        view.Buffer.NumElements = g_nItems;
+        view.Buffer.Flags = D3D11_BUFFER_UAV_FLAG_RAW;
+        if (FAILED(pDevice->CreateBuffer(&desc, &data, &pOutput)) ||
+            FAILED(pDevice->CreateUnorderedAccessView(pOutput.Get(), &view, &pView)) ||
+            FAILED(pDevice->CreateComputeShader(shader.data(), shader.size(), nullptr, &pShader)))
+        {
+            return false;
+        }
+        ID3D11UnorderedAccessView* pRaw = pView.Get();
+        host.GetContext()->CSSetUnorderedAccessViews(0, 1, &pRaw, nullptr);
+        host.GetContext()->CSSetShader(pShader.Get(), nullptr, 0);
+        host.SetReplay([](ID3D11DeviceContext* pContext) { pContext->Dispatch(1, 1, 1); });
+        return true;
+    }
+
+    std::vector<std::uint32_t> Output() const
+    {
+        const auto bytes = D3D11Host::ReadResource(pHost->GetD3DDevice(), pHost->GetContext(), pOutput.Get());
+        std::vector<std::uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), words.size() * 4);
+        return words;
+    }
+
+    // The bindings are the application's: its shader at the stage and its view at u0, nothing at u1.
+    void ExpectBindingsUnchanged() const
+    {
+        ComPtr<ID3D11ComputeShader> pBound;
+        pHost->GetContext()->CSGetShader(&pBound, nullptr, nullptr);
+        EXPECT_EQ(pBound.Get(), pShader.Get());
+        ComPtr<ID3D11UnorderedAccessView> pViews[2];
+        pHost->GetContext()->CSGetUnorderedAccessViews(0, 2, pViews[0].GetAddressOf());
+        EXPECT_EQ(pViews[0].Get(), pView.Get());
+        EXPECT_EQ(pViews[1].Get(), nullptr);
+    }
+};
+
+struct Fixture
+{
+    D3D11Host::CD3D11Host* pHost = new D3D11Host::CD3D11Host(); // owned by the session below
+    std::unique_ptr<CShaderDebuggerHost> pOwner{pHost};
+    IShaderDebugger* pDebugger = nullptr; // owned by the host
+
+    Fixture() { pDebugger = IShaderDebugger::CreateShaderDebugger(PLT_DX11, pHost); }
+};
+
+// The four components of a register's result at one thread, as raw bits.
+std::array<std::uint32_t, 4> ValueAt(IShaderDebugger& debugger, const std::string& strName, std::uint32_t x,
+                                     std::uint32_t y)
+{
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = strName;
+    CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
+    std::array<std::uint32_t, 4> bits{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    float values[4];
+    ShaderUtils::ThreadID thread{};
+    thread.type = ShaderUtils::TID_2D;
+    thread.x = static_cast<std::int32_t>(x);
+    thread.y = static_cast<std::int32_t>(y);
+    if (pBuffer != nullptr && pBuffer->GetThreadValue(values, thread))
+    {
+        std::memcpy(bits.data(), values, sizeof(values));
+    }
+    return bits;
+}
+
+std::uint32_t Bits(float f)
+{
+    std::uint32_t n;
+    std::memcpy(&n, &f, 4);
+    return n;
+}
+
+TEST(ComputeDebugging, EveryStopShowsEachThreadsTrueValues)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.pHost->IsValid());
+    ASSERT_NE(fixture.pDebugger, nullptr);
+    const DXXTest::Bytes shader = DXXTest::SquaresComputeShader();
+    ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
+
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm))
+        << [&]
+    {
+        std::string s;
+        for (const auto& line : fixture.pHost->GetLog())
+        {
+            s += line;
+        }
+        return s;
+    }();
+    EXPECT_EQ(fixture.pDebugger->GetBufferWidth(), g_nWidth);
+    EXPECT_EQ(fixture.pDebugger->GetBufferHeight(), g_nHeight);
+
+    // What each register holds after each instruction, for thread (x, y): plain arithmetic of the id.
+    struct Stop
+    {
+        const char* szRegister;
+        std::array<std::uint32_t, 4> (*expected)(std::uint32_t x, std::uint32_t y);
+    };
+    const Stop stops[] = {
+        {"r0",
+         [](std::uint32_t x, std::uint32_t y) {
+             return std::array<std::uint32_t, 4>{Bits(float(x)), Bits(float(y)), 0, 0};
+         }},
+        {"r1",
+         [](std::uint32_t x, std::uint32_t y) {
+             return std::array<std::uint32_t, 4>{Bits(10.0f * float(y) + float(x)), 0, 0, 0};
+         }},
+        {"r1",
+         [](std::uint32_t x, std::uint32_t y)
+         {
+             return std::array<std::uint32_t, 4>{Bits(10.0f * float(y) + float(x)),
+                                                 Bits(DXXTest::SquaresValue(x, y)), 0, 0};
+         }},
+        {"r0",
+         [](std::uint32_t x, std::uint32_t y) {
+             return std::array<std::uint32_t, 4>{Bits(float(x)), Bits(float(y)), 4 * y + x, 0};
+         }},
+        {"r0",
+         [](std::uint32_t x, std::uint32_t y) {
+             return std::array<std::uint32_t, 4>{Bits(float(x)), Bits(float(y)), 4 * (4 * y + x), 0};
+         }},
+    };
+    for (std::size_t nStop = 0; nStop < std::size(stops); ++nStop)
+    {
+        if (nStop > 0)
+        {
+            ASSERT_TRUE(fixture.pDebugger->Step()) << "stop " << nStop;
+        }
+        EXPECT_EQ(fixture.pDebugger->GetCurrentInstruction().m_nPos, nStop);
+        for (std::uint32_t y = 0; y < g_nHeight; ++y)
+        {
+            for (std::uint32_t x = 0; x < g_nWidth; ++x)
+            {
+                EXPECT_EQ(ValueAt(*fixture.pDebugger, stops[nStop].szRegister, x, y),
+                          stops[nStop].expected(x, y))
+                    << "stop " << nStop << " " << stops[nStop].szRegister << " thread (" << x << ", " << y
+                    << ")";
+            }
+        }
+        app.ExpectBindingsUnchanged();
+    }
+    // The store is the last stop before the return; a stop never lands on the return.
+    EXPECT_TRUE(fixture.pDebugger->Step());
+    EXPECT_FALSE(fixture.pDebugger->Step());
+    fixture.pDebugger->EndDebugging(false);
+
+    // No patched run wrote the application's view; its own dispatch then gives the program's output.
+    EXPECT_EQ(app.Output(), std::vector<std::uint32_t>(g_nItems, g_nUntouched));
+    app.ExpectBindingsUnchanged();
+    fixture.pHost->ExecuteShader();
+    const std::vector<std::uint32_t> output = app.Output();
+    for (std::uint32_t i = 0; i < g_nItems; ++i)
+    {
+        EXPECT_EQ(output[i], Bits(DXXTest::SquaresValue(i % g_nWidth, i / g_nWidth))) << "word " << i;
+    }
+}
+
+} // namespace
