@@ -22,7 +22,7 @@ class Addresses
 {
 public:
     Addresses(Exec& exec, const Instr& instr, U addressSource)
-        : m_Exec(exec), m_Instr(instr), m_Space(static_cast<Space>(instr.b)),
+        : m_Exec(exec), m_Space(static_cast<Space>(instr.b)),
           m_Low(Read(exec, instr, addressSource, 0, ValueKind::Int)),
           m_High(instr.bAddress64 ? Read(exec, instr, addressSource, 1, ValueKind::Int) : nullptr),
           m_Private(m_Space == Private ? exec.memory.Private(instr.a) : nullptr)
@@ -50,7 +50,6 @@ public:
 
 private:
     Exec& m_Exec;
-    const Instr& m_Instr;
     Space m_Space;
     const U* m_Low;
     const U* m_High;

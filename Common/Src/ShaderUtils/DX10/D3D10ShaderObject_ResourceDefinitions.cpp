@@ -11,7 +11,6 @@ using ShaderUtils::ByteView;
 namespace
 {
 
-constexpr std::uint32_t g_nRDEFHeaderSize = 28;
 constexpr std::uint32_t g_nRDEF11HeaderSize = 60;
 constexpr std::uint32_t g_nBindingSize = 32;
 constexpr std::uint32_t g_nConstantBufferSize = 24;
