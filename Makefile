@@ -32,3 +32,9 @@ bench:
 	cmake --preset linux64 -DQUILLON_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build --preset linux64 -j $(JOBS)
 	for b in build/linux64/Benchmarks/*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
+
+# Runs every fuzz target for FUZZ_SECONDS each (clang, libFuzzer, address and undefined-behaviour sanitizers);
+# findings land in build/fuzz/run/findings.
+FUZZ_SECONDS ?= 30
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz
