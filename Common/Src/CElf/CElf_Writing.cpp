@@ -326,6 +326,17 @@ bool CElf::LayOut(std::vector<char>& out)
 
 bool CElf::EmitHeaders(std::vector<char>& out)
 {
+    // Section data goes first: a damaged image can hold a section that lies over the file or program headers,
+    // and its old bytes must not overwrite the headers written for the new layout.
+    for (const CElfSection* pSection : m_Sections)
+    {
+        if (pSection->GetDataSize() != 0)
+        {
+            const std::vector<char>& data = pSection->GetData();
+            std::copy(data.begin(), data.end(),
+                      out.begin() + static_cast<std::ptrdiff_t>(pSection->GetDataOffset()));
+        }
+    }
     CElfRecords::FieldWriter fileHeader(out, 0);
     CElfRecords::VisitFileHeader(fileHeader, m_Header, m_IsElf64);
     if (!fileHeader.Ok())
@@ -348,15 +359,8 @@ bool CElf::EmitHeaders(std::vector<char>& out)
     const std::uint64_t headerSize = CElfRecords::SectionHeaderSize(m_IsElf64);
     for (std::size_t i = 0; i < m_Sections.size(); ++i)
     {
-        const CElfSection* pSection = m_Sections[i];
-        if (pSection->GetDataSize() != 0)
-        {
-            const std::vector<char>& data = pSection->GetData();
-            std::copy(data.begin(), data.end(),
-                      out.begin() + static_cast<std::ptrdiff_t>(pSection->GetDataOffset()));
-        }
         CElfRecords::FieldWriter sectionHeader(out, m_Header.e_shoff + headerSize * i);
-        CElfRecords::VisitSectionHeader(sectionHeader, pSection->GetShdr(), m_IsElf64);
+        CElfRecords::VisitSectionHeader(sectionHeader, m_Sections[i]->GetShdr(), m_IsElf64);
         if (!sectionHeader.Ok())
         {
             return false;
