@@ -118,7 +118,12 @@ bool CShaderDebuggerShaderIL::LoadShaderIL(std::vector<IL>& vTokens, bool& bIsEl
             GetHost() != nullptr ? GetHost()->GetShaderFunctionName(ShaderUtils::ST_Compute) : std::string();
         return pMetadata == nullptr || NEB_ElfUtils::ExtractMetadataFromElf(image, strKernel, pMetadata);
     }
+    // Bare IL shorter than one token is no kernel.
     vTokens.resize(GetShaderDataSize() / sizeof(IL));
+    if (vTokens.empty())
+    {
+        return false;
+    }
     std::memcpy(vTokens.data(), GetShaderData(), vTokens.size() * sizeof(IL));
     return true;
 }
