@@ -86,8 +86,16 @@ private:
     bool CreateBufferObject();
     bool CreateImageObject(const cl_image_format* pImageFormat);
     void SetHandle(cl_mem mem);
+    // A transfer: staging where the host may not map the object, the contents moved, the queue finished.
     bool ReadContents(cl_mem mem, CShaderDebuggerBuffer& target);
     bool WriteContents(cl_mem mem, const void* pData, std::size_t nBufferSize, bool& bSizeMatched);
+    // The contents moved between a host-mappable object and host memory.
+    bool ReadBuffer(cl_mem source, CShaderDebuggerBuffer& target);
+    bool ReadImage(cl_mem source, CShaderDebuggerBuffer& target);
+    bool WriteBuffer(cl_mem target, const void* pData, std::size_t nBufferSize, bool& bSizeMatched);
+    bool WriteImage(cl_mem target, const void* pData, std::size_t nBufferSize, bool& bSizeMatched);
+    // The true bytes per texel of an image, 0 when they cannot be read.
+    std::size_t ElementSizeOf(cl_mem image, const char* szOperation);
     cl_mem CreateStaging(cl_mem mem, cl_mem_flags hostAccess, const char* szOperation);
     bool CopyObject(cl_mem from, cl_mem to, const char* szOperation);
 

@@ -34,11 +34,11 @@ struct HostRows
     std::size_t nSlices = 1;
     std::size_t nSize = 0; // bytes from pFirst that may be touched
 
-    // Row r of slice s, null when it lies beyond the memory.
+    // Row r of slice s, null when `nBytes` of it would lie beyond the memory.
     std::uint8_t* Row(std::size_t s, std::size_t r, std::size_t nBytes) const
     {
         const std::size_t nOffset = (s * nRows + r) * nRowBytes;
-        if (nOffset > nSize || nBytes > nSize - nOffset)
+        if (pFirst == nullptr || nOffset > nSize || nBytes > nSize - nOffset)
         {
             return nullptr;
         }
@@ -58,21 +58,99 @@ HostRows RowsOf(CShaderDebuggerBuffer& buffer)
     return rows;
 }
 
-// Whether host rows can take every byte of an object of the description: a snapshot that lacks part of
-// the contents would later be written back as if it were whole.
-bool HoldsContents(const HostRows& rows, const BufferDesc& desc, std::size_t nTexelBytes)
+// The layout that a description gives host memory: rows of its pitch, or packed rows of its points.
+HostRows RowsOf(const BufferDesc& desc, const void* pData, std::size_t nSize)
 {
-    if (desc.m_Type == BT_Buffer)
-    {
-        return rows.nSize >= desc.m_nSize;
-    }
+    const CLBufferFormatInfo* pFormat = FindBufferFormat(desc.m_Format);
+    const CLImageExtent extent = ImageExtentOf(desc);
+    HostRows rows;
+    rows.pFirst = static_cast<std::uint8_t*>(const_cast<void*>(pData));
+    rows.nRowBytes =
+        desc.m_nPitch != 0 ? desc.m_nPitch : extent.nWidth * (pFormat != nullptr ? pFormat->nElementSize : 0);
+    rows.nRows = extent.nRows;
+    rows.nSlices = extent.nSlices;
+    rows.nSize = nSize;
+    return rows;
+}
+
+// Whether host rows can take every texel of an image of the description: a snapshot that lacks part of the
+// contents would later be written back as if it were whole.
+bool HoldsImage(const HostRows& rows, const BufferDesc& desc, std::size_t nTexelBytes)
+{
     const CLImageExtent extent = ImageExtentOf(desc);
     return rows.nRows >= extent.nRows && rows.nSlices >= extent.nSlices && rows.nRowBytes >= nTexelBytes &&
            rows.nSize >= rows.nRowBytes * extent.nRows * extent.nSlices;
 }
 
-// A staging object of one transfer. On a failure path the queue is finished before the release, so that
-// no command of the transfer still holds it when the call returns.
+bool IsImageType(BufferType type)
+{
+    return type == BT_Texture_1D || type == BT_Texture_2D || type == BT_Texture_3D;
+}
+
+// One blocking map of a buffer or of one slice of an image. Unmap reports the runtime's answer; a mapping
+// that an early return leaves is unmapped by the destructor.
+class Mapping
+{
+public:
+    Mapping(cl_command_queue queue, cl_mem mem) : m_Queue(queue), m_Mem(mem) {}
+    ~Mapping() { Unmap(); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    bool MapBuffer(cl_map_flags flags, std::size_t nSize)
+    {
+        cl_int error = CL_SUCCESS;
+        m_pData = static_cast<std::uint8_t*>(CLCreate(error, g_CLDispatchTable.EnqueueMapBuffer, m_Queue,
+                                                      m_Mem, cl_bool(CL_TRUE), flags, std::size_t(0), nSize,
+                                                      cl_uint(0), nullptr, nullptr));
+        return Mapped(error);
+    }
+
+    bool MapImageSlice(cl_map_flags flags, const CLImageExtent& extent, std::size_t nSlice)
+    {
+        std::size_t origin[3], region[3], nSlicePitch = 0;
+        extent.SliceOrigin(nSlice, origin);
+        extent.SliceRegion(region);
+        cl_int error = CL_SUCCESS;
+        m_pData = static_cast<std::uint8_t*>(
+            CLCreate(error, g_CLDispatchTable.EnqueueMapImage, m_Queue, m_Mem, cl_bool(CL_TRUE), flags,
+                     origin, region, &m_nRowPitch, &nSlicePitch, cl_uint(0), nullptr, nullptr));
+        return Mapped(error);
+    }
+
+    std::uint8_t* Data() const { return m_pData; }
+    std::size_t RowPitch() const { return m_nRowPitch; }
+
+    bool Unmap()
+    {
+        if (m_pData == nullptr)
+        {
+            return true;
+        }
+        std::uint8_t* pData = m_pData;
+        m_pData = nullptr;
+        return CLCall(g_CLDispatchTable.EnqueueUnmapMemObject, m_Queue, m_Mem, static_cast<void*>(pData),
+                      cl_uint(0), nullptr, nullptr) == CL_SUCCESS;
+    }
+
+private:
+    bool Mapped(cl_int error)
+    {
+        if (error != CL_SUCCESS)
+        {
+            m_pData = nullptr;
+        }
+        return m_pData != nullptr;
+    }
+
+    cl_command_queue m_Queue;
+    cl_mem m_Mem;
+    std::uint8_t* m_pData = nullptr;
+    std::size_t m_nRowPitch = 0;
+};
+
+// A staging object of one transfer. The queue is finished before the release, so that no command of a failed
+// transfer still holds the object when the call returns.
 class StagingObject
 {
 public:
@@ -93,11 +171,6 @@ private:
     cl_command_queue m_Queue;
     CLObject<cl_mem> m_Object; // released after the finish
 };
-
-bool IsImageType(BufferType type)
-{
-    return type == BT_Texture_1D || type == BT_Texture_2D || type == BT_Texture_3D;
-}
 
 } // namespace
 
@@ -139,6 +212,7 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferCL::GetDataBuffer(CShaderDebug
         }
         pDataBuffer = pCreated.get();
     }
+    // A null memory object reads as the zeros of its result buffer.
     if (mem != nullptr && !ReadContents(mem, *pDataBuffer))
     {
         return nullptr;
@@ -170,82 +244,9 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
         }
     }
     const cl_mem source = staging ? staging.Get() : mem;
-    const HostRows rows = RowsOf(target);
-    bool bOk = true;
-    if (m_Desc.m_Type == BT_Buffer)
+    const bool bRead = m_Desc.m_Type == BT_Buffer ? ReadBuffer(source, target) : ReadImage(source, target);
+    if (!bRead)
     {
-        if (!SD_CHECK_MSG(m_pHost, HoldsContents(rows, m_Desc, 0), "pDataBuffer holds the contents"))
-        {
-            SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
-            return false;
-        }
-        cl_int error = CL_SUCCESS;
-        void* pMapped =
-            CLCreate(error, g_CLDispatchTable.EnqueueMapBuffer, m_Queue, source, cl_bool(CL_TRUE),
-                     cl_map_flags(CL_MAP_READ), std::size_t(0), m_Desc.m_nSize, cl_uint(0), nullptr, nullptr);
-        if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueMapBuffer() failed"))
-        {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szGetDataBuffer);
-            return false;
-        }
-        std::memcpy(rows.pFirst, pMapped, std::min(rows.nSize, m_Desc.m_nSize));
-        bOk = SD_CHECK_MSG(m_pHost,
-                           CLCall(g_CLDispatchTable.EnqueueUnmapMemObject, m_Queue, source, pMapped,
-                                  cl_uint(0), nullptr, nullptr) == CL_SUCCESS,
-                           "clEnqueueUnmapMemObject() failed");
-    }
-    else
-    {
-        std::size_t nElementSize = 0;
-        if (!SD_CHECK_MSG(m_pHost,
-                          CLCall(g_CLDispatchTable.GetImageInfo, source, CL_IMAGE_ELEMENT_SIZE,
-                                 sizeof(nElementSize), &nElementSize, nullptr) == CL_SUCCESS,
-                          "clGetImageInfo() failed"))
-        {
-            SD_LOG(m_pHost, logERROR, "%sclGetImageInfo() failed.\n", s_szGetDataBuffer);
-            return false;
-        }
-        const CLImageExtent extent = ImageExtentOf(m_Desc);
-        const std::size_t nTexelBytes = extent.nWidth * nElementSize;
-        if (!SD_CHECK_MSG(m_pHost, HoldsContents(rows, m_Desc, nTexelBytes),
-                          "pDataBuffer holds the contents"))
-        {
-            SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
-            return false;
-        }
-        for (std::size_t s = 0; s < std::min(extent.nSlices, rows.nSlices) && bOk; ++s)
-        {
-            std::size_t origin[3], region[3], nRowPitch = 0, nSlicePitch = 0;
-            extent.SliceOrigin(s, origin);
-            extent.SliceRegion(region);
-            cl_int error = CL_SUCCESS;
-            auto* pMapped = static_cast<const std::uint8_t*>(
-                CLCreate(error, g_CLDispatchTable.EnqueueMapImage, m_Queue, source, cl_bool(CL_TRUE),
-                         cl_map_flags(CL_MAP_READ), origin, region, &nRowPitch, &nSlicePitch, cl_uint(0),
-                         nullptr, nullptr));
-            if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueMapBuffer() failed"))
-            {
-                SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szGetDataBuffer);
-                return false;
-            }
-            for (std::size_t r = 0; r < std::min(extent.nRows, rows.nRows); ++r)
-            {
-                if (std::uint8_t* pRow = rows.Row(s, r, nTexelBytes); pRow != nullptr)
-                {
-                    std::memcpy(pRow, pMapped + r * nRowPitch, nTexelBytes);
-                }
-            }
-            bOk = SD_CHECK_MSG(m_pHost,
-                               CLCall(g_CLDispatchTable.EnqueueUnmapMemObject, m_Queue, source,
-                                      const_cast<std::uint8_t*>(pMapped), cl_uint(0), nullptr,
-                                      nullptr) == CL_SUCCESS,
-                               "clEnqueueUnmapMemObject() failed");
-        }
-    }
-    if (!bOk)
-    {
-        SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szGetDataBuffer);
-        CLCall(g_CLDispatchTable.Finish, m_Queue);
         return false;
     }
     // The unmap must have completed before another queue runs a kernel on this object.
@@ -260,6 +261,81 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
         return false;
     }
     return true;
+}
+
+bool CShaderDebuggerDeviceBufferCL::ReadBuffer(cl_mem source, CShaderDebuggerBuffer& target)
+{
+    const HostRows rows = RowsOf(target);
+    if (!SD_CHECK_MSG(m_pHost, rows.nSize >= m_Desc.m_nSize, "pDataBuffer holds the contents"))
+    {
+        SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
+        return false;
+    }
+    Mapping mapping(m_Queue, source);
+    if (!SD_CHECK_MSG(m_pHost, mapping.MapBuffer(CL_MAP_READ, m_Desc.m_nSize), "clEnqueueMapBuffer() failed"))
+    {
+        SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szGetDataBuffer);
+        return false;
+    }
+    std::memcpy(rows.pFirst, mapping.Data(), m_Desc.m_nSize);
+    if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
+    {
+        SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szGetDataBuffer);
+        return false;
+    }
+    return true;
+}
+
+bool CShaderDebuggerDeviceBufferCL::ReadImage(cl_mem source, CShaderDebuggerBuffer& target)
+{
+    const std::size_t nElementSize = ElementSizeOf(source, s_szGetDataBuffer);
+    if (nElementSize == 0)
+    {
+        return false;
+    }
+    const HostRows rows = RowsOf(target);
+    const CLImageExtent extent = ImageExtentOf(m_Desc);
+    const std::size_t nTexelBytes = extent.nWidth * nElementSize;
+    if (!SD_CHECK_MSG(m_pHost, HoldsImage(rows, m_Desc, nTexelBytes), "pDataBuffer holds the contents"))
+    {
+        SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
+        return false;
+    }
+    // Every slice is mapped on its own, so that its rows start where the mapping does.
+    for (std::size_t s = 0; s < extent.nSlices; ++s)
+    {
+        Mapping mapping(m_Queue, source);
+        if (!SD_CHECK_MSG(m_pHost, mapping.MapImageSlice(CL_MAP_READ, extent, s),
+                          "clEnqueueMapBuffer() failed"))
+        {
+            SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szGetDataBuffer);
+            return false;
+        }
+        for (std::size_t r = 0; r < extent.nRows; ++r)
+        {
+            std::memcpy(rows.Row(s, r, nTexelBytes), mapping.Data() + r * mapping.RowPitch(), nTexelBytes);
+        }
+        if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
+        {
+            SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szGetDataBuffer);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t CShaderDebuggerDeviceBufferCL::ElementSizeOf(cl_mem image, const char* szOperation)
+{
+    std::size_t nElementSize = 0;
+    if (!SD_CHECK_MSG(m_pHost,
+                      CLCall(g_CLDispatchTable.GetImageInfo, image, CL_IMAGE_ELEMENT_SIZE,
+                             sizeof(nElementSize), &nElementSize, nullptr) == CL_SUCCESS,
+                      "clGetImageInfo() failed"))
+    {
+        SD_LOG(m_pHost, logERROR, "%sclGetImageInfo() failed.\n", szOperation);
+        return 0;
+    }
+    return nElementSize;
 }
 
 // --------------------------------------------------------------------------------------------------------
@@ -293,13 +369,11 @@ bool CShaderDebuggerDeviceBufferCL::UpdateData(void* pData, std::size_t nBufferS
     }
     const cl_mem mem = GetMemObject();
     if (!SD_CHECK_MSG(m_pHost, (mem != nullptr) != (m_isNullBuffer == CLNB_Is_A_Null_Buffer),
-                      "( 0 != mem ) != ( CLNB_Is_A_Null_Buffer == m_isNullBuffer )"))
+                      "( 0 != mem ) != ( CLNB_Is_A_Null_Buffer == m_isNullBuffer )") &&
+        mem == nullptr)
     {
-        if (mem == nullptr && m_isNullBuffer != CLNB_Is_A_Null_Buffer)
-        {
-            SD_LOG(m_pHost, logERROR, "%smem == 0\n", s_szUpdateData);
-            return false;
-        }
+        SD_LOG(m_pHost, logERROR, "%smem == 0\n", s_szUpdateData);
+        return false;
     }
     if (mem == nullptr)
     {
@@ -336,109 +410,10 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
         }
     }
     const cl_mem target = staging ? staging.Get() : mem;
-    const auto* pSource = static_cast<const std::uint8_t*>(pData);
-    if (m_Desc.m_Type == BT_Buffer)
+    const bool bWritten = m_Desc.m_Type == BT_Buffer ? WriteBuffer(target, pData, nBufferSize, bSizeMatched)
+                                                     : WriteImage(target, pData, nBufferSize, bSizeMatched);
+    if (!bWritten || (staging && !CopyObject(staging.Get(), mem, s_szUpdateData)))
     {
-        cl_int error = CL_SUCCESS;
-        void* pMapped = CLCreate(error, g_CLDispatchTable.EnqueueMapBuffer, m_Queue, target, cl_bool(CL_TRUE),
-                                 cl_map_flags(CL_MAP_WRITE), std::size_t(0), m_Desc.m_nSize, cl_uint(0),
-                                 nullptr, nullptr);
-        if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueMapBuffer() failed"))
-        {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szUpdateData);
-            return false;
-        }
-        if (pSource != nullptr)
-        {
-            SD_CHECK_MSG(m_pHost, nBufferSize == m_Desc.m_nSize, "bufferSize == nBufferSize");
-            std::memcpy(pMapped, pSource, std::min(nBufferSize, m_Desc.m_nSize));
-        }
-        else
-        {
-            std::memset(pMapped, 0, m_Desc.m_nSize);
-        }
-        bSizeMatched = nBufferSize == m_Desc.m_nSize;
-        if (!SD_CHECK_MSG(m_pHost,
-                          CLCall(g_CLDispatchTable.EnqueueUnmapMemObject, m_Queue, target, pMapped,
-                                 cl_uint(0), nullptr, nullptr) == CL_SUCCESS,
-                          "clEnqueueUnmapMemObject() failed"))
-        {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szUpdateData);
-            CLCall(g_CLDispatchTable.Finish, m_Queue);
-            return false;
-        }
-    }
-    else
-    {
-        const CLBufferFormatInfo* pFormat = FindBufferFormat(m_Desc.m_Format);
-        std::size_t nElementSize = 0;
-        if (!SD_CHECK_MSG(m_pHost, pFormat != nullptr && IsImageType(m_Desc.m_Type),
-                          "Unsupported CL buffer type") ||
-            !SD_CHECK_MSG(m_pHost,
-                          CLCall(g_CLDispatchTable.GetImageInfo, target, CL_IMAGE_ELEMENT_SIZE,
-                                 sizeof(nElementSize), &nElementSize, nullptr) == CL_SUCCESS,
-                          "clGetImageInfo() failed"))
-        {
-            return false;
-        }
-        const CLImageExtent extent = ImageExtentOf(m_Desc);
-        HostRows rows;
-        rows.pFirst = const_cast<std::uint8_t*>(pSource);
-        rows.nRowBytes = m_Desc.m_nPitch != 0 ? m_Desc.m_nPitch : extent.nWidth * pFormat->nElementSize;
-        rows.nRows = extent.nRows;
-        rows.nSlices = extent.nSlices;
-        rows.nSize = nBufferSize;
-        const std::size_t nExpected = rows.nRowBytes * rows.nRows * rows.nSlices;
-        if (pSource != nullptr)
-        {
-            SD_CHECK_MSG(m_pHost, nBufferSize == nExpected, "bufferSize == nBufferSize");
-        }
-        bSizeMatched = nBufferSize == nExpected;
-        const std::size_t nTexelBytes = extent.nWidth * nElementSize;
-        for (std::size_t s = 0; s < extent.nSlices; ++s)
-        {
-            std::size_t origin[3], region[3], nRowPitch = 0, nSlicePitch = 0;
-            extent.SliceOrigin(s, origin);
-            extent.SliceRegion(region);
-            cl_int error = CL_SUCCESS;
-            auto* pMapped = static_cast<std::uint8_t*>(
-                CLCreate(error, g_CLDispatchTable.EnqueueMapImage, m_Queue, target, cl_bool(CL_TRUE),
-                         cl_map_flags(CL_MAP_WRITE), origin, region, &nRowPitch, &nSlicePitch, cl_uint(0),
-                         nullptr, nullptr));
-            if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueMapBuffer() failed"))
-            {
-                SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szUpdateData);
-                CLCall(g_CLDispatchTable.Finish, m_Queue);
-                return false;
-            }
-            for (std::size_t r = 0; r < extent.nRows; ++r)
-            {
-                std::uint8_t* pDest = pMapped + r * nRowPitch;
-                const std::size_t nCopy = std::min(nTexelBytes, rows.nRowBytes);
-                const std::uint8_t* pRow = pSource != nullptr ? rows.Row(s, r, nCopy) : nullptr;
-                if (pRow != nullptr)
-                {
-                    std::memcpy(pDest, pRow, nCopy);
-                }
-                else if (pSource == nullptr)
-                {
-                    std::memset(pDest, 0, nTexelBytes);
-                }
-            }
-            if (!SD_CHECK_MSG(m_pHost,
-                              CLCall(g_CLDispatchTable.EnqueueUnmapMemObject, m_Queue, target, pMapped,
-                                     cl_uint(0), nullptr, nullptr) == CL_SUCCESS,
-                              "clEnqueueUnmapMemObject() failed"))
-            {
-                SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szUpdateData);
-                CLCall(g_CLDispatchTable.Finish, m_Queue);
-                return false;
-            }
-        }
-    }
-    if (staging && !CopyObject(staging.Get(), mem, s_szUpdateData))
-    {
-        CLCall(g_CLDispatchTable.Finish, m_Queue);
         return false;
     }
     // The contents are on the device, and the staging object unused, when the call returns.
@@ -448,6 +423,89 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
         return false;
     }
     return SD_CHECK_MSG(m_pHost, staging.Reset() == CL_SUCCESS, "clReleaseMemObject() failed");
+}
+
+bool CShaderDebuggerDeviceBufferCL::WriteBuffer(cl_mem target, const void* pData, std::size_t nBufferSize,
+                                                bool& bSizeMatched)
+{
+    Mapping mapping(m_Queue, target);
+    if (!SD_CHECK_MSG(m_pHost, mapping.MapBuffer(CL_MAP_WRITE, m_Desc.m_nSize),
+                      "clEnqueueMapBuffer() failed"))
+    {
+        SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szUpdateData);
+        return false;
+    }
+    if (pData != nullptr)
+    {
+        SD_CHECK_MSG(m_pHost, nBufferSize == m_Desc.m_nSize, "bufferSize == nBufferSize");
+        std::memcpy(mapping.Data(), pData, std::min(nBufferSize, m_Desc.m_nSize));
+    }
+    else
+    {
+        std::memset(mapping.Data(), 0, m_Desc.m_nSize);
+    }
+    bSizeMatched = nBufferSize == m_Desc.m_nSize;
+    if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
+    {
+        SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szUpdateData);
+        return false;
+    }
+    return true;
+}
+
+bool CShaderDebuggerDeviceBufferCL::WriteImage(cl_mem target, const void* pData, std::size_t nBufferSize,
+                                               bool& bSizeMatched)
+{
+    if (!SD_CHECK_MSG(m_pHost, FindBufferFormat(m_Desc.m_Format) != nullptr && IsImageType(m_Desc.m_Type),
+                      "Unsupported CL buffer type"))
+    {
+        return false;
+    }
+    const std::size_t nElementSize = ElementSizeOf(target, s_szUpdateData);
+    if (nElementSize == 0)
+    {
+        return false;
+    }
+    const CLImageExtent extent = ImageExtentOf(m_Desc);
+    const HostRows rows = RowsOf(m_Desc, pData, nBufferSize);
+    const std::size_t nExpected = rows.nRowBytes * rows.nRows * rows.nSlices;
+    if (pData != nullptr)
+    {
+        SD_CHECK_MSG(m_pHost, nBufferSize == nExpected, "bufferSize == nBufferSize");
+    }
+    bSizeMatched = nBufferSize == nExpected;
+    const std::size_t nTexelBytes = extent.nWidth * nElementSize;
+    const std::size_t nCopy = std::min(nTexelBytes, rows.nRowBytes);
+    for (std::size_t s = 0; s < extent.nSlices; ++s)
+    {
+        Mapping mapping(m_Queue, target);
+        if (!SD_CHECK_MSG(m_pHost, mapping.MapImageSlice(CL_MAP_WRITE, extent, s),
+                          "clEnqueueMapBuffer() failed"))
+        {
+            SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szUpdateData);
+            return false;
+        }
+        for (std::size_t r = 0; r < extent.nRows; ++r)
+        {
+            std::uint8_t* pDest = mapping.Data() + r * mapping.RowPitch();
+            // Without data the texels are zeroed; data that ends early leaves the rest of the image as it
+            // was.
+            if (pData == nullptr)
+            {
+                std::memset(pDest, 0, nTexelBytes);
+            }
+            else if (const std::uint8_t* pRow = rows.Row(s, r, nCopy); pRow != nullptr)
+            {
+                std::memcpy(pDest, pRow, nCopy);
+            }
+        }
+        if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
+        {
+            SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szUpdateData);
+            return false;
+        }
+    }
+    return true;
 }
 
 // --------------------------------------------------------------------------------------------------------
@@ -507,12 +565,12 @@ cl_mem CShaderDebuggerDeviceBufferCL::CreateStaging(cl_mem mem, cl_mem_flags hos
 
 bool CShaderDebuggerDeviceBufferCL::CopyObject(cl_mem from, cl_mem to, const char* szOperation)
 {
+    cl_int error = CL_SUCCESS;
     if (m_Desc.m_Type == BT_Buffer)
     {
-        if (!SD_CHECK_MSG(m_pHost,
-                          CLCall(g_CLDispatchTable.EnqueueCopyBuffer, m_Queue, from, to, std::size_t(0),
-                                 std::size_t(0), m_Desc.m_nSize, cl_uint(0), nullptr, nullptr) == CL_SUCCESS,
-                          "clEnqueueCopyBuffer() failed"))
+        error = CLCall(g_CLDispatchTable.EnqueueCopyBuffer, m_Queue, from, to, std::size_t(0), std::size_t(0),
+                       m_Desc.m_nSize, cl_uint(0), nullptr, nullptr);
+        if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueCopyBuffer() failed"))
         {
             SD_LOG(m_pHost, logERROR, "%sclEnqueueCopyBuffer() failed.\n", szOperation);
             return false;
@@ -522,10 +580,9 @@ bool CShaderDebuggerDeviceBufferCL::CopyObject(cl_mem from, cl_mem to, const cha
     const std::size_t origin[3] = {0, 0, 0};
     std::size_t region[3];
     ImageExtentOf(m_Desc).WholeRegion(region);
-    if (!SD_CHECK_MSG(m_pHost,
-                      CLCall(g_CLDispatchTable.EnqueueCopyImage, m_Queue, from, to, origin, origin, region,
-                             cl_uint(0), nullptr, nullptr) == CL_SUCCESS,
-                      "clEnqueueCopyImage () failed"))
+    error = CLCall(g_CLDispatchTable.EnqueueCopyImage, m_Queue, from, to, origin, origin, region, cl_uint(0),
+                   nullptr, nullptr);
+    if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueCopyImage () failed"))
     {
         SD_LOG(m_pHost, logERROR, "%sclEnqueueCopyImage () failed.\n", szOperation);
         return false;
