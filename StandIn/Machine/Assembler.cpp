@@ -610,6 +610,15 @@ private:
                     return Flag(suffix, 1u << bit);
             return false;
         }
+        case ControlForm::FirstBit:
+        {
+            const std::optional<std::uint32_t> form = TextForms::FirstBitOf(name);
+            if (!form)
+                return false;
+            NoArgOrFail(suffix);
+            Set(0x3FFFu << 16, *form << 16, suffix);
+            return true;
+        }
         case ControlForm::Plain:
         case ControlForm::Label:
         case ControlForm::Count:

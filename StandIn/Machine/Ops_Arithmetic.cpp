@@ -257,6 +257,29 @@ U UBitReverse(U a, U, U)
         r |= ((a >> i) & 1u) << (31 - i);
     return r;
 }
+// First-bit searches give the bit's place, or all bits set when there is none: from the bottom, from the
+// top, and from the top for the first bit that differs from the sign bit.
+U FirstBitLow(U a, U, U)
+{
+    return a == 0 ? True : static_cast<U>(std::countr_zero(a));
+}
+U FirstBitHigh(U a, U, U)
+{
+    return a == 0 ? True : static_cast<U>(std::countl_zero(a));
+}
+U FirstBitSignedHigh(U a, U, U)
+{
+    return FirstBitHigh((a & 0x80000000u) != 0 ? ~a : a, 0, 0);
+}
+// The builder has checked that `a` holds one of the forms.
+U FirstBit(Exec& exec, const Instr& instr, U pc)
+{
+    if (instr.a == g_FirstBitLow)
+        return ElementWise<FirstBitLow, 1, ValueKind::Int>(exec, instr, pc);
+    if (instr.a == g_FirstBitHigh)
+        return ElementWise<FirstBitHigh, 1, ValueKind::Int>(exec, instr, pc);
+    return ElementWise<FirstBitSignedHigh, 1, ValueKind::Int>(exec, instr, pc);
+}
 U ICarry(U a, U b, U)
 {
     return a + b < a ? 1u : 0u;
@@ -908,6 +931,7 @@ const Row g_Rows[] = {
     IntOp<UGe, 2>(165),
     IntOp<ICountBits, 1>(295),
     IntOp<UBitReverse, 1>(301),
+    {296, &FirstBit, ValueKind::Int},
     IntOp<ICarry, 2>(297),
     IntOp<IBorrow, 2>(298),
     IntOp<UBitExtract, 3>(300),

@@ -388,23 +388,71 @@ U Sample(Exec& exec, const Instr& instr, U pc)
     return pc + 1;
 }
 
+// The image bound as resource `instr.a`; null (with the launch's fault set) when none is.
+const Image* BoundResource(Exec& exec, const Instr& instr, const char* pQuery)
+{
+    const Image* image = exec.memory.ImageFor(Image::Binding::Resource, instr.a);
+    if (image == nullptr)
+        exec.Fault("item " + std::to_string(instr.item) + ": " + pQuery + " finds no image at resource " +
+                   std::to_string(instr.a));
+    return image;
+}
+
+void WriteUniform(Exec& exec, const Instr& instr, const std::array<U, 4>& value, const U* pLevel)
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        if (!instr.dest.Writes(c))
+            continue;
+        U* out = exec.Result(c);
+        for (U l = 0; l < exec.lanes; ++l)
+            out[l] = pLevel == nullptr || pLevel[l] == 0 ? value[static_cast<std::size_t>(c)] : 0;
+    }
+    WriteResults(exec, instr);
+}
+
+// Width, height and depth (or array size) of the image at mip level x, and in w the number of levels.
+// Images have the one level 0; any other level reads 0 in every component.
+U ImageSize(Exec& exec, const Instr& instr, U pc)
+{
+    const Image* image = BoundResource(exec, instr, "resinfo");
+    if (image == nullptr)
+        return g_Stop;
+    WriteUniform(exec, instr, {image->width, image->height, image->depth, 1},
+                 Read(exec, instr, 0, 0, ValueKind::Int));
+    return pc + 1;
+}
+
+// The number of elements of a buffer read as an image, in x; the other components read 0.
+U BufferSize(Exec& exec, const Instr& instr, U pc)
+{
+    const Image* image = BoundResource(exec, instr, "bufinfo");
+    if (image == nullptr)
+        return g_Stop;
+    WriteUniform(exec, instr, {image->width, 0, 0, 0}, nullptr);
+    return pc + 1;
+}
+
 struct Row
 {
     U opcode;
     Handler handler;
+    ValueKind kind = ValueKind::Float;
 };
 const Row g_Rows[] = {
     {134, &LoadTexel<Image::Binding::Resource>},
     {224, &LoadTexel<Image::Binding::Uav>},
     {227, &StoreTexel},
     {136, &Sample},
+    {135, &ImageSize, ValueKind::Int},
+    {318, &BufferSize, ValueKind::Int},
 };
 } // namespace
 
 void AddImageOps(OpTable& table)
 {
     for (const Row& row : g_Rows)
-        table[row.opcode] = {row.handler, ValueKind::Float, false};
+        table[row.opcode] = {row.handler, row.kind, false};
 }
 
 } // namespace StandIn::Machine

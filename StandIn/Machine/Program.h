@@ -158,6 +158,9 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> privateUavs; // id, bytes per work-item
 };
 
+// The forms of the first-bit search, as its control bits and its instruction's `a` hold them.
+inline constexpr std::uint32_t g_FirstBitLow = 1, g_FirstBitHigh = 2, g_FirstBitSignedHigh = 3;
+
 // Opcodes the executor carries out, with the kind of value their sources hold.
 struct OpInfo
 {

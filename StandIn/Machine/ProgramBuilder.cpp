@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace StandIn::Machine
@@ -32,6 +33,7 @@ using Kind = Construct::Kind;
 
 // Register types.
 constexpr std::uint32_t g_Temp = 4, g_IndexedTemp = 30, g_ConstBuffer = 31, g_Literal = 32, g_Memory = 47;
+constexpr std::uint32_t g_ImmediateConstants = 35;
 constexpr std::uint32_t g_InputArg = 61, g_OutputArg = 62;
 constexpr std::uint32_t g_FirstThreadId = 41, g_LastThreadId = 46;
 
@@ -44,6 +46,7 @@ constexpr std::uint32_t Else = 39, EndIf = 41, WhileLoop = 113, EndLoop = 42, Sw
                         Default = 108, EndSwitch = 109;
 constexpr std::uint32_t Call = 8, CallNz = 9, CallLogicalZ = 103, CallLogicalNz = 104;
 constexpr std::uint32_t IfC = 52, BreakC = 7, ContinueC = 17, Sample = 136;
+constexpr std::uint32_t ConstantBuffer = 118, ImageSize = 135, BufferSize = 318, FirstBit = 296;
 } // namespace Op
 
 bool IsIf(std::uint32_t op)
@@ -150,6 +153,8 @@ private:
     std::map<std::uint32_t, Macro> m_Macros;
     std::map<std::uint32_t, std::uint32_t> m_TempSlots, m_LiteralSlots, m_ThreadIdSlots, m_IndexedTempSlots;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> m_ConstantSlots;
+    std::optional<std::vector<std::uint32_t>> m_ImmediateConstants;
+    std::optional<std::uint32_t> m_ImmediateConstantSlot; // the first of one slot per entry
     std::vector<std::uint32_t> m_WorkItemSlots;
 
     [[noreturn]] void Fail(std::size_t item, const std::string& text)
@@ -214,8 +219,10 @@ private:
         case 118: // dcl_cb
         {
             const std::uint32_t type = op == 119 ? g_IndexedTemp : g_ConstBuffer;
+            if (item.HasPrimaryModifier() && op == Op::ConstantBuffer)
+                return ImmediateConstants(i);
             if (item.HasPrimaryModifier())
-                Fail(i, "immediate constant buffers are not supported");
+                Fail(i, "an array declaration takes no modifier");
             if (item.sources.size() != 1 || Type(item.sources[0].token) != type ||
                 !item.sources[0].HasImmediate())
                 Fail(i, "declares no register of its kind with a size");
@@ -296,6 +303,19 @@ private:
         const auto [it, bNew] = m_Literals.emplace(number, values);
         if (!bNew && it->second != values)
             Fail(i, "declares l" + std::to_string(number) + " again with other values");
+    }
+
+    // dcl_cb_icb: the program's own constants, read as icb0. A repeated declaration must agree.
+    void ImmediateConstants(std::size_t i)
+    {
+        const Item& item = m_Items[i];
+        if (item.primaryLiterals.size() != item.primaryModifier)
+            Fail(i, "holds fewer values than it counts");
+        if (item.primaryLiterals.size() > std::size_t(4) * kMaxArray)
+            Fail(i, "declares more than " + std::to_string(kMaxArray) + " entries");
+        if (m_ImmediateConstants && *m_ImmediateConstants != item.primaryLiterals)
+            Fail(i, "declares the immediate constants again with other values");
+        m_ImmediateConstants = item.primaryLiterals;
     }
 
     void PrivateUav(std::uint32_t id, std::uint32_t size)
@@ -529,9 +549,9 @@ private:
         const std::uint32_t type = Type(token), number = Number(token);
         if (type == g_Temp)
         {
-            if ((token & InternalTemp) != 0)
-                Fail(item, "internal temporaries are not supported");
-            return SlotOf(m_TempSlots, number, true);
+            // Internal temporaries are registers of their own beside the numbered ones.
+            const std::uint32_t key = (token & InternalTemp) != 0 ? number | (NumberMask + 1) : number;
+            return SlotOf(m_TempSlots, key, true);
         }
         if (type == g_Literal)
         {
@@ -593,7 +613,7 @@ private:
                 Fail(item, "an index register takes a plain component");
             selector = operand.indexModifier & 7u;
         }
-        if ((operand.indexToken & ~(NumberMask | TypeMask << TypeShift | ModifierPresent)) != 0)
+        if ((operand.indexToken & ~(NumberMask | TypeMask << TypeShift | ModifierPresent | InternalTemp)) != 0)
             Fail(item, "an index register carries flags of its own");
         return {true, PlainSlot(item, pc, operand.indexToken) * 4 + selector};
     }
@@ -633,7 +653,32 @@ private:
         const IndexRef index = IndexRegister(item, pc, operand);
         std::uint32_t slot = 0;
         bool bZero = false;
-        if (type == g_ConstBuffer || type == g_IndexedTemp)
+        if (type == g_ImmediateConstants)
+        {
+            if (!m_ImmediateConstants)
+                Fail(item, "reads icb" + std::to_string(number) + ", which no dcl_cb_icb declares");
+            if (number != 0)
+                Fail(item, "reads icb" + std::to_string(number) + ", but a program has only icb0");
+            if (!operand.HasImmediate() && !index.bPresent)
+                Fail(item, "reads icb0 without an index");
+            const std::uint32_t immediate = operand.HasImmediate() ? operand.immediate : 0;
+            const std::uint32_t base = ImmediateConstantBase();
+            const std::uint32_t entries = ImmediateConstantEntries();
+            if (index.bPresent)
+            {
+                // Read like an indexed temporary whose elements the launch fills once.
+                source.kind = SourceRef::Kind::IndexedTemp;
+                source.slot = base;
+                source.arraySize = entries;
+                source.immediate = immediate;
+                source.index = index;
+                source.bPlain = false;
+                return source;
+            }
+            slot = base + immediate;
+            bZero = immediate >= entries; // an entry past the constants reads as zeros
+        }
+        else if (type == g_ConstBuffer || type == g_IndexedTemp)
         {
             if (!operand.HasImmediate() && !index.bPresent)
                 Fail(item, "reads " + std::string(TextForms::RegisterPrefix(type)) + " without an index");
@@ -677,6 +722,28 @@ private:
         }
         source.bPlain = source.negate == 0 && !source.bAbs;
         return source;
+    }
+
+    std::uint32_t ImmediateConstantEntries() const
+    {
+        return static_cast<std::uint32_t>((m_ImmediateConstants->size() + 3) / 4);
+    }
+
+    std::uint32_t ImmediateConstantBase()
+    {
+        if (m_ImmediateConstantSlot)
+            return *m_ImmediateConstantSlot;
+        const std::vector<std::uint32_t>& values = *m_ImmediateConstants;
+        const std::uint32_t base = m_Program->slotCount;
+        for (std::uint32_t entry = 0; entry < ImmediateConstantEntries(); ++entry)
+        {
+            SlotFill fill{SlotFill::Kind::Literal, NewSlot(), 0, 0, {}};
+            for (std::size_t c = 0; c < 4 && entry * 4 + c < values.size(); ++c)
+                fill.values[c] = values[entry * 4 + c];
+            m_Program->uniformSlots.push_back(fill);
+        }
+        m_ImmediateConstantSlot = base;
+        return base;
     }
 
     std::uint32_t IndexedTempBase(std::uint32_t number)
@@ -732,10 +799,10 @@ private:
             dest.firstRow = (IndexedTempBase(number) + immediate) * 4;
             return dest;
         }
-        if (operand.HasImmediate() || index.bPresent)
-            Fail(item, "indexes a register that is not indexed");
         if (type != g_Temp && type != g_OutputArg)
             Fail(item, "cannot write register type " + std::string(TextForms::RegisterPrefix(type)));
+        if (operand.HasImmediate() || index.bPresent)
+            Fail(item, "indexes a register that is not indexed");
         dest.kind = DestRef::Kind::Rows;
         dest.firstRow = PlainSlot(item, pc, operand.token) * 4;
         return dest;
@@ -820,6 +887,14 @@ private:
         }
         if (op == 224 || op == 227)
             instr.a = (item.opcodeToken >> 16) & 0x3FF;
+        if (op == Op::ImageSize || op == Op::BufferSize)
+            instr.a = (item.opcodeToken >> 16) & 0xFF;
+        if (op == Op::FirstBit)
+        {
+            instr.a = OpcodeField::Controls(item.opcodeToken);
+            if (instr.a != g_FirstBitLow && instr.a != g_FirstBitHigh && instr.a != g_FirstBitSignedHigh)
+                Fail(itemIndex, "names no first-bit search: _lo, _hi or _shi");
+        }
     }
 
     std::uint32_t ConstructEndingAt(std::uint32_t pc) const

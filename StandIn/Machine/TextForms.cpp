@@ -107,6 +107,8 @@ constexpr NameRow g_RelOps[] = {{0, "eq"}, {1, "ne"}, {2, "gt"}, {3, "ge"}, {4, 
 
 constexpr NameRow g_Access[] = {{0, "rw"}, {1, "ro"}, {2, "wo"}, {3, "private"}};
 
+constexpr NameRow g_FirstBits[] = {{1, "lo"}, {2, "hi"}, {3, "shi"}};
+
 struct FormRange
 {
     std::uint32_t first;
@@ -114,22 +116,39 @@ struct FormRange
     ControlForm form;
 };
 constexpr FormRange g_Forms[] = {
-    {7, 7, ControlForm::RelOp},         {17, 17, ControlForm::RelOp},
-    {52, 52, ControlForm::RelOp},       {128, 128, ControlForm::Resource},
-    {134, 141, ControlForm::Sample},    {199, 201, ControlForm::Sample},
-    {207, 207, ControlForm::Sample},    {212, 213, ControlForm::Count},
-    {218, 218, ControlForm::Fence},     {221, 223, ControlForm::Id},
-    {224, 229, ControlForm::UavAccess}, {230, 230, ControlForm::Id},
-    {231, 257, ControlForm::UavAccess}, {258, 288, ControlForm::Id},
-    {292, 294, ControlForm::Sample},    {318, 321, ControlForm::Sample},
-    {345, 345, ControlForm::Label},     {347, 347, ControlForm::Label},
-    {354, 386, ControlForm::Id},        {390, 391, ControlForm::UavAccess},
-    {394, 395, ControlForm::UavAccess}, {396, 401, ControlForm::Id},
-    {402, 407, ControlForm::UavAccess}, {423, 424, ControlForm::UavDeclaration},
-    {427, 432, ControlForm::Id},        {486, 547, ControlForm::Id},
-    {564, 567, ControlForm::Id},        {572, 577, ControlForm::Id},
-    {664, 669, ControlForm::Sample},    {675, 675, ControlForm::UavAccess},
-    {699, 700, ControlForm::UavAccess}, {705, 709, ControlForm::UavAccess},
+    {7, 7, ControlForm::RelOp},
+    {17, 17, ControlForm::RelOp},
+    {52, 52, ControlForm::RelOp},
+    {128, 128, ControlForm::Resource},
+    {134, 141, ControlForm::Sample},
+    {199, 201, ControlForm::Sample},
+    {207, 207, ControlForm::Sample},
+    {212, 213, ControlForm::Count},
+    {218, 218, ControlForm::Fence},
+    {221, 223, ControlForm::Id},
+    {224, 229, ControlForm::UavAccess},
+    {230, 230, ControlForm::Id},
+    {231, 257, ControlForm::UavAccess},
+    {258, 288, ControlForm::Id},
+    {292, 294, ControlForm::Sample},
+    {296, 296, ControlForm::FirstBit},
+    {318, 321, ControlForm::Sample},
+    {345, 345, ControlForm::Label},
+    {347, 347, ControlForm::Label},
+    {354, 386, ControlForm::Id},
+    {390, 391, ControlForm::UavAccess},
+    {394, 395, ControlForm::UavAccess},
+    {396, 401, ControlForm::Id},
+    {402, 407, ControlForm::UavAccess},
+    {423, 424, ControlForm::UavDeclaration},
+    {427, 432, ControlForm::Id},
+    {486, 547, ControlForm::Id},
+    {564, 567, ControlForm::Id},
+    {572, 577, ControlForm::Id},
+    {664, 669, ControlForm::Sample},
+    {675, 675, ControlForm::UavAccess},
+    {699, 700, ControlForm::UavAccess},
+    {705, 709, ControlForm::UavAccess},
     {712, 735, ControlForm::Id},
 };
 
@@ -144,6 +163,14 @@ std::string_view RegisterPrefix(std::uint32_t type)
 std::optional<std::uint32_t> RegisterTypeOf(std::string_view prefix)
 {
     return ValueIn(g_Registers, prefix);
+}
+std::string_view FirstBitName(std::uint32_t form)
+{
+    return NameIn(g_FirstBits, form);
+}
+std::optional<std::uint32_t> FirstBitOf(std::string_view name)
+{
+    return ValueIn(g_FirstBits, name);
 }
 std::string_view ShaderKindName(std::uint32_t kind)
 {

@@ -27,6 +27,10 @@ std::optional<std::uint32_t> DimensionOf(std::string_view name);
 std::string_view AccessName(std::uint32_t access);
 std::optional<std::uint32_t> AccessOf(std::string_view name);
 
+// The forms of the first-bit search, written as a bare suffix ("ffb_hi").
+std::string_view FirstBitName(std::uint32_t form); // empty for an unnamed value
+std::optional<std::uint32_t> FirstBitOf(std::string_view name);
+
 // How an opcode's control bits are written.
 enum class ControlForm : std::uint8_t
 {
@@ -39,7 +43,8 @@ enum class ControlForm : std::uint8_t
     RelOp,          // _relop(...) bits 16-29
     Label,          // (N) right after the mnemonic, bits 16-29
     Count,          // bits 16-29 count the trailing values
-    Fence           // _threads 16, _lds 17, _memory 18, _gds 19
+    Fence,          // _threads 16, _lds 17, _memory 18, _gds 19
+    FirstBit        // _lo, _hi or _shi: bits 16-29 hold 1, 2 or 3
 };
 ControlForm ControlFormOf(std::uint32_t opcode);
 // Whether a sampling instruction, whose sampler is written even when it is 0.

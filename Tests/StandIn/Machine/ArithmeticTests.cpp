@@ -40,6 +40,22 @@ U FloatToIntSaturated(float f)
     return static_cast<U>(static_cast<S>(f));
 }
 
+// The place of the first set bit, or all bits set when none is.
+U FirstSetBitFromBottom(U a)
+{
+    for (U i = 0; i < 32; ++i)
+        if (a & (1u << i))
+            return i;
+    return 0xFFFFFFFFu;
+}
+U FirstSetBitFromTop(U a)
+{
+    for (U i = 0; i < 32; ++i)
+        if (a & (0x80000000u >> i))
+            return i;
+    return 0xFFFFFFFFu;
+}
+
 // Every row runs "<mnemonic> r9.x, r1.x, r1.y, r1.z" (as many sources as it takes) on each triple of values.
 struct OpCase
 {
@@ -190,6 +206,9 @@ std::vector<OpCase> Cases()
          },
          true},
         {"cmov_logical", 3, [](U a, U b, U c, U) { return a != 0 ? b : c; }, false},
+        {"ffb_lo", 1, [](U a, U, U, U) { return FirstSetBitFromBottom(a); }, false},
+        {"ffb_hi", 1, [](U a, U, U, U) { return FirstSetBitFromTop(a); }, false},
+        {"ffb_shi", 1, [](U a, U, U, U) { return FirstSetBitFromTop(a & 0x80000000u ? ~a : a); }, false},
     };
 }
 
