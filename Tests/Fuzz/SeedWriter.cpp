@@ -85,11 +85,20 @@ Bytes Assemble(const std::string& strText)
     return result.ok() ? BytesOf(result.tokens) : Bytes();
 }
 
-// The three-kernel image with its program's IL assembled into ".debugilbin", as a debug session holds it.
+// The three-kernel image with its program's IL assembled into ".debugilbin", as a debug session of its first
+// kernel holds it: the entry placeholder patched into a call of that kernel's function.
 Bytes KernelImageWithBinaryIL()
 {
     CElf elf(KernelImageFixture::Image(true));
-    const Bytes tokens = Assemble(KernelImageFixture::DEBUG_IL);
+    std::string strIL = KernelImageFixture::DEBUG_IL;
+    const std::string strPlaceholder = ";$$$$$$$$$$";
+    const std::size_t nAt = strIL.find(strPlaceholder);
+    if (nAt != std::string::npos)
+    {
+        strIL.replace(nAt, strPlaceholder.size(),
+                      "call " + std::to_string(KernelImageFixture::KERNELS[0].uniqueId));
+    }
+    const Bytes tokens = Assemble(strIL);
     CElfSection* pSection = elf.AddSection(".debugilbin", SHT_PROGBITS, 0, 0, 4, 0);
     std::vector<char> stored;
     if (tokens.empty() || pSection == nullptr ||

@@ -1,5 +1,7 @@
 // A host for fuzz targets that analyse and patch without running anything: it keeps no log line (the base
 // host writes none) and its device refuses every device operation, so nothing reaches a disk or a runtime.
+// It names the kernel being debugged FUZZ_KERNEL_NAME, which the seed images hold, so that the analysis of
+// an image finds that kernel's metadata.
 #pragma once
 
 #include "ShaderDebuggerDevice.h"
@@ -10,6 +12,8 @@
 namespace QuillonFuzz
 {
 using namespace NEB_ShaderDebugger;
+
+inline constexpr const char* FUZZ_KERNEL_NAME = "alpha";
 
 class CRefusingDevice : public CShaderDebuggerDevice
 {
@@ -45,7 +49,7 @@ public:
     bool CreateShader(ShaderUtils::ShaderType, const void*, std::size_t, void**) override { return false; }
     bool SetShader(ShaderUtils::ShaderType, const void*, std::size_t) override { return false; }
     void* GetShader(ShaderUtils::ShaderType) override { return nullptr; }
-    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return std::string(); }
+    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return FUZZ_KERNEL_NAME; }
     bool DisassembleShader(const void*, std::size_t, std::string&) override { return false; }
 };
 
