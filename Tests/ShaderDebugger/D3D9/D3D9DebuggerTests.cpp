@@ -17,21 +17,21 @@ using namespace D3D9Test;
 namespace
 {
 
-constexpr std::uint32_t CONSTBOOL = 14;
+constexpr std::uint32_t R_CONSTBOOL = 14;
 
 // 0: r0 = t0 + c0; 1: r1 = r0 * r0; 2: if b0; 3: r0 = r1 + r0; 4: endif; 5: oC0 = r0; 6: r1 = r1 + c0
 // (ps_3_0 so that the if is legal; v0 in place of t0).
 Program Sample()
 {
     Program p;
-    p.Raw({PS_3_0}).DclTexcoord(INPUT, 0).Def(0, 2, 2, 2, 2);
-    p.Op(ADD, {Dst(TEMP, 0), Src(INPUT, 0), Src(CONST, 0)});
-    p.Op(MUL, {Dst(TEMP, 1), Src(TEMP, 0), Src(TEMP, 0)});
-    p.Op(IF, {Src(CONSTBOOL, 0)});
-    p.Op(ADD, {Dst(TEMP, 0), Src(TEMP, 1), Src(TEMP, 0)});
+    p.Raw({PS_3_0}).DclTexcoord(R_INPUT, 0).Def(0, 2, 2, 2, 2);
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_INPUT, 0), Src(R_CONST, 0)});
+    p.Op(MUL, {Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0)});
+    p.Op(IF, {Src(R_CONSTBOOL, 0)});
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 1), Src(R_TEMP, 0)});
     p.Op(ENDIF, {});
-    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)});
-    p.Op(ADD, {Dst(TEMP, 1), Src(TEMP, 1), Src(CONST, 0)});
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});
+    p.Op(ADD, {Dst(R_TEMP, 1), Src(R_TEMP, 1), Src(R_CONST, 0)});
     return p.End();
 }
 
@@ -166,12 +166,12 @@ TEST(DX9Debugger, InsideALoopOnlyPixelsThatRanTheInstructionChange)
 {
     Session s;
     Program p;
-    p.Raw({PS_3_0}).Op(DEFI, {Dst(CONSTINT, 0), 2, 0, 0, 0}).Def(0, 1, 1, 1, 1);
-    p.Op(MOV, {Dst(TEMP, 0), Src(CONST, 0)});
-    p.Op(REP, {Src(CONSTINT, 0)});
-    p.Op(ADD, {Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 0)});
+    p.Raw({PS_3_0}).Op(DEFI, {Dst(R_CONSTINT, 0), 2, 0, 0, 0}).Def(0, 1, 1, 1, 1);
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});
+    p.Op(REP, {Src(R_CONSTINT, 0)});
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)});
     p.Op(ENDREP, {});
-    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)});
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});
     s.program = p.End();
     ASSERT_TRUE(s.Start());
     ASSERT_TRUE(s.pDebugger->Step());

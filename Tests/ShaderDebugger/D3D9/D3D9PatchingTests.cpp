@@ -17,7 +17,7 @@ namespace
 
 constexpr std::uint32_t WWWW = 0xFF;
 constexpr std::uint32_t YYYY = 0x55;
-constexpr std::uint32_t CONSTBOOL = 14;
+constexpr std::uint32_t R_CONSTBOOL = 14;
 
 struct Fixture
 {
@@ -35,10 +35,10 @@ struct Fixture
 Program StraightLine()
 {
     Program p;
-    p.Raw({PS_2_0}).Comment({0x12345678u}).DclTexcoord(TEXTURE, 0).Def(0, 2, 2, 2, 2);
-    p.Op(ADD, {Dst(TEMP, 0), Src(TEXTURE, 0), Src(CONST, 0)});
-    p.Op(MUL, {Dst(TEMP, 1), Src(TEMP, 0), Src(TEMP, 0)});
-    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 1)});
+    p.Raw({PS_2_0}).Comment({0x12345678u}).DclTexcoord(R_TEXTURE, 0).Def(0, 2, 2, 2, 2);
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 0)});
+    p.Op(MUL, {Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0)});
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 1)});
     return p.End();
 }
 
@@ -48,25 +48,25 @@ std::vector<std::uint32_t> Head()
     return {PS_2_0,
             Ins(DCL, 2),
             0x80000000u,
-            Dst(TEXTURE, 0),
+            Dst(R_TEXTURE, 0),
             Ins(DEF, 5),
-            Dst(CONST, 0),
+            Dst(R_CONST, 0),
             Bits(2),
             Bits(2),
             Bits(2),
             Bits(2),
             Ins(DEF, 5),
-            Dst(CONST, 1),
+            Dst(R_CONST, 1),
             Bits(1),
             Bits(1),
             Bits(1),
             0,
             Ins(MOV, 2),
-            Dst(TEMP, 2),
-            Src(CONST, 1, WWWW),
+            Dst(R_TEMP, 2),
+            Src(R_CONST, 1, WWWW),
             Ins(MOV, 2),
-            Dst(TEMP, 3),
-            Src(CONST, 1, WWWW)};
+            Dst(R_TEMP, 3),
+            Src(R_CONST, 1, WWWW)};
 }
 
 std::vector<std::uint32_t> Cat(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b)
@@ -75,8 +75,8 @@ std::vector<std::uint32_t> Cat(std::vector<std::uint32_t> a, const std::vector<s
     return a;
 }
 
-const std::vector<std::uint32_t> s_Outputs = {Ins(MOV, 2),      Dst(COLOROUT, 0), Src(TEMP, 2), Ins(MOV, 2),
-                                              Dst(COLOROUT, 1), Src(TEMP, 3),     END};
+const std::vector<std::uint32_t> s_Outputs = {
+    Ins(MOV, 2), Dst(R_COLOROUT, 0), Src(R_TEMP, 2), Ins(MOV, 2), Dst(R_COLOROUT, 1), Src(R_TEMP, 3), END};
 
 } // namespace
 
@@ -89,11 +89,11 @@ TEST(DX9Patching, ATemporaryIsClearedFirstAndReadAfterTheTarget)
     ASSERT_EQ(shader.GetFreeTempReg0(), 2u);
     ASSERT_EQ(shader.GetFreeTempReg1(), 3u);
     const std::vector<std::uint32_t> expected =
-        Cat(Cat(Head(), {Ins(MOV, 2), Dst(TEMP, 1), Src(CONST, 1, WWWW),            // r1 = 0
-                         Ins(ADD, 3), Dst(TEMP, 0), Src(TEXTURE, 0), Src(CONST, 0), //
-                         Ins(MUL, 3), Dst(TEMP, 1), Src(TEMP, 0), Src(TEMP, 0),     // target
-                         Ins(MOV, 2), Dst(TEMP, 3), Src(CONST, 1),                  // flag
-                         Ins(MOV, 2), Dst(TEMP, 2), Src(TEMP, 1)}),                 // value
+        Cat(Cat(Head(), {Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_CONST, 1, WWWW),              // r1 = 0
+                         Ins(ADD, 3), Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 0), //
+                         Ins(MUL, 3), Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0),     // target
+                         Ins(MOV, 2), Dst(R_TEMP, 3), Src(R_CONST, 1),                    // flag
+                         Ins(MOV, 2), Dst(R_TEMP, 2), Src(R_TEMP, 1)}),                   // value
             s_Outputs);
     EXPECT_EQ(shader.BuildPatchedTokens(1), expected);
 }
@@ -102,19 +102,20 @@ TEST(DX9Patching, AnOutputIsTracedByRedirectingItsWriteAndOtherOutputWritesAreDr
 {
     Fixture f;
     Program p;
-    p.Raw({PS_2_0}).DclTexcoord(TEXTURE, 0).Def(0, 2, 2, 2, 2);
-    p.Op(ADD, {Dst(TEMP, 0), Src(TEXTURE, 0), Src(CONST, 0)});
-    p.Op(MOV, {Dst(DEPTHOUT, 0), Src(TEMP, 0, 0)});
-    p.Op(MUL, {Dst(TEMP, 1), Src(TEMP, 0), Src(TEMP, 0)});
-    p.Op(ADD, {Dst(COLOROUT, 0, 0x3), Src(TEMP, 1), Src(TEMP, 0)}); // not a plain move, and a partial write
+    p.Raw({PS_2_0}).DclTexcoord(R_TEXTURE, 0).Def(0, 2, 2, 2, 2);
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 0)});
+    p.Op(MOV, {Dst(R_DEPTHOUT, 0), Src(R_TEMP, 0, 0)});
+    p.Op(MUL, {Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0)});
+    p.Op(ADD,
+         {Dst(R_COLOROUT, 0, 0x3), Src(R_TEMP, 1), Src(R_TEMP, 0)}); // not a plain move, and a partial write
     p.End();
     const CShaderDebuggerShaderDX9 shader = f.Shader(p);
-    const std::vector<std::uint32_t> expected =
-        Cat(Cat(Head(), {Ins(ADD, 3), Dst(TEMP, 0), Src(TEXTURE, 0), Src(CONST, 0),  // depth write dropped
-                         Ins(MUL, 3), Dst(TEMP, 1), Src(TEMP, 0), Src(TEMP, 0),      //
-                         Ins(ADD, 3), Dst(TEMP, 2, 0x3), Src(TEMP, 1), Src(TEMP, 0), // into the capture
-                         Ins(MOV, 2), Dst(TEMP, 3), Src(CONST, 1)}),
-            s_Outputs);
+    const std::vector<std::uint32_t> expected = Cat(
+        Cat(Head(), {Ins(ADD, 3), Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 0),  // depth write dropped
+                     Ins(MUL, 3), Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0),      //
+                     Ins(ADD, 3), Dst(R_TEMP, 2, 0x3), Src(R_TEMP, 1), Src(R_TEMP, 0), // into the capture
+                     Ins(MOV, 2), Dst(R_TEMP, 3), Src(R_CONST, 1)}),
+        s_Outputs);
     EXPECT_EQ(shader.BuildPatchedTokens(3), expected);
     EXPECT_EQ(shader.GetDestRegister(ProgramCounter(1)).reg.type, RT_OutputDepth);
     EXPECT_EQ(shader.GetDestRegister(ProgramCounter(3)).reg, RegisterID(RT_Output, 0, 0, nullptr));
@@ -127,16 +128,16 @@ namespace
 Program LoopWithBranch()
 {
     Program p;
-    p.Raw({PS_3_0}).Op(DEFI, {Dst(CONSTINT, 0), 3, 0, 0, 0}).Def(0, 1, 0, 0, 0).DclTexcoord(INPUT, 0);
-    p.Op(MOV, {Dst(TEMP, 0), Src(CONST, 0, YYYY)});         // 0
-    p.Op(REP, {Src(CONSTINT, 0)});                          // 1
-    p.Op(IF, {Src(CONSTBOOL, 0)});                          // 2
-    p.Op(ADD, {Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 0)}); // 3
-    p.Op(ELSE, {});                                         // 4
-    p.Op(SUB, {Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 0)}); // 5
-    p.Op(ENDIF, {});                                        // 6
-    p.Op(ENDREP, {});                                       // 7
-    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)});            // 8
+    p.Raw({PS_3_0}).Op(DEFI, {Dst(R_CONSTINT, 0), 3, 0, 0, 0}).Def(0, 1, 0, 0, 0).DclTexcoord(R_INPUT, 0);
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0, YYYY)});           // 0
+    p.Op(REP, {Src(R_CONSTINT, 0)});                              // 1
+    p.Op(IF, {Src(R_CONSTBOOL, 0)});                              // 2
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)}); // 3
+    p.Op(ELSE, {});                                               // 4
+    p.Op(SUB, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)}); // 5
+    p.Op(ENDIF, {});                                              // 6
+    p.Op(ENDREP, {});                                             // 7
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});              // 8
     return p.End();
 }
 
@@ -162,9 +163,10 @@ TEST(DX9Patching, BlocksAreClosedByDepthAndALoopRunsToItsEnd)
     ASSERT_TRUE(shader.IsShaderDebuggable(DM_Asm));
     const std::uint32_t F = shader.GetFreeConstReg();
     ASSERT_EQ(F, 1u);
-    const std::vector<std::uint32_t> captureFlag = {Ins(MOV, 2), Dst(TEMP, 2), Src(CONST, F)};
-    const std::vector<std::uint32_t> outputs = {Ins(MOV, 2),      Dst(COLOROUT, 0), Src(TEMP, 1), Ins(MOV, 2),
-                                                Dst(COLOROUT, 1), Src(TEMP, 2),     END};
+    const std::vector<std::uint32_t> captureFlag = {Ins(MOV, 2), Dst(R_TEMP, 2), Src(R_CONST, F)};
+    const std::vector<std::uint32_t> outputs = {Ins(MOV, 2), Dst(R_COLOROUT, 0), Src(R_TEMP, 1),
+                                                Ins(MOV, 2), Dst(R_COLOROUT, 1), Src(R_TEMP, 2),
+                                                END};
     // Temporaries: r0 written, so the captures are r1 (value) and r2 (flag).
     struct Case
     {
@@ -172,18 +174,18 @@ TEST(DX9Patching, BlocksAreClosedByDepthAndALoopRunsToItsEnd)
         std::vector<std::uint32_t> target;
         std::vector<std::uint32_t> tail;
     };
-    const std::vector<std::uint32_t> add = {Ins(ADD, 3), Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 0)};
-    const std::vector<std::uint32_t> sub = {Ins(SUB, 3), Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 0)};
+    const std::vector<std::uint32_t> add = {Ins(ADD, 3), Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)};
+    const std::vector<std::uint32_t> sub = {Ins(SUB, 3), Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)};
     const std::vector<Case> cases = {
         // Inside the loop: captured in place, then the rest of the loop, output writes dropped.
         {3, add,
-         Cat(Cat({Ins(MOV, 2), Dst(TEMP, 1), Src(TEMP, 0)}, captureFlag),
+         Cat(Cat({Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_TEMP, 0)}, captureFlag),
              Cat({Ins(ELSE, 0)}, Cat(sub, Cat({Ins(ENDIF, 0), Ins(ENDREP, 0)}, outputs))))},
         {5, sub,
-         Cat(Cat({Ins(MOV, 2), Dst(TEMP, 1), Src(TEMP, 0)}, captureFlag),
+         Cat(Cat({Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_TEMP, 0)}, captureFlag),
              Cat({Ins(ENDIF, 0), Ins(ENDREP, 0)}, outputs))},
         // After the loop: the output's write goes into the capture.
-        {8, {Ins(MOV, 2), Dst(TEMP, 1), Src(TEMP, 0)}, Cat(captureFlag, outputs)},
+        {8, {Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_TEMP, 0)}, Cat(captureFlag, outputs)},
     };
     for (const Case& c : cases)
     {
@@ -202,20 +204,29 @@ TEST(DX9Patching, ATargetInABranchOutsideLoopsIsReadAfterTheBlockCloses)
     Fixture f;
     Program p;
     p.Raw({PS_3_0}).Def(0, 1, 0, 0, 0);
-    p.Op(MOV, {Dst(TEMP, 0), Src(CONST, 0)});
-    p.Op(IF, {Src(CONSTBOOL, 0)});
-    p.Op(MUL, {Dst(TEMP, 0), Src(TEMP, 0), Src(TEMP, 0)});
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});
+    p.Op(IF, {Src(R_CONSTBOOL, 0)});
+    p.Op(MUL, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_TEMP, 0)});
     p.Op(ENDIF, {});
-    p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)});
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});
     p.End();
     const CShaderDebuggerShaderDX9 shader = f.Shader(p);
     const std::vector<std::uint32_t> tail =
-        Tail(shader.BuildPatchedTokens(2), {Ins(MUL, 3), Dst(TEMP, 0), Src(TEMP, 0), Src(TEMP, 0)});
-    const std::vector<std::uint32_t> expected = {
-        Ins(MOV, 2),   Dst(TEMP, 2),     Src(CONST, 1), // flag in the block
-        Ins(ENDIF, 0),                                  // one endif
-        Ins(MOV, 2),   Dst(TEMP, 1),     Src(TEMP, 0),  // value outside
-        Ins(MOV, 2),   Dst(COLOROUT, 0), Src(TEMP, 1),  Ins(MOV, 2), Dst(COLOROUT, 1), Src(TEMP, 2), END};
+        Tail(shader.BuildPatchedTokens(2), {Ins(MUL, 3), Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_TEMP, 0)});
+    const std::vector<std::uint32_t> expected = {Ins(MOV, 2),
+                                                 Dst(R_TEMP, 2),
+                                                 Src(R_CONST, 1), // flag in the block
+                                                 Ins(ENDIF, 0),   // one endif
+                                                 Ins(MOV, 2),
+                                                 Dst(R_TEMP, 1),
+                                                 Src(R_TEMP, 0), // value outside
+                                                 Ins(MOV, 2),
+                                                 Dst(R_COLOROUT, 0),
+                                                 Src(R_TEMP, 1),
+                                                 Ins(MOV, 2),
+                                                 Dst(R_COLOROUT, 1),
+                                                 Src(R_TEMP, 2),
+                                                 END};
     EXPECT_EQ(tail, expected);
 }
 
@@ -225,11 +236,11 @@ TEST(DX9Analysis, FreeConstantsSkipLiteralsMatrixRowsAndStayInTheVersion)
     {
         // c0 defined; m4x4 reads c1 to c4; c6's literal values look like a parameter naming c5.
         Program p;
-        p.Raw({PS_2_0}).DclTexcoord(TEXTURE, 0).Def(0, 1, 1, 1, 1);
-        p.Op(DEF, {Dst(CONST, 6), Src(CONST, 5), Src(CONST, 5), Src(CONST, 5), Src(CONST, 5)});
-        p.Op(M4x4, {Dst(TEMP, 0), Src(TEXTURE, 0), Src(CONST, 1)});
-        p.Op(ADD, {Dst(TEMP, 0), Src(TEMP, 0), Src(CONST, 6)});
-        p.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)}).End();
+        p.Raw({PS_2_0}).DclTexcoord(R_TEXTURE, 0).Def(0, 1, 1, 1, 1);
+        p.Op(DEF, {Dst(R_CONST, 6), Src(R_CONST, 5), Src(R_CONST, 5), Src(R_CONST, 5), Src(R_CONST, 5)});
+        p.Op(M4x4, {Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 1)});
+        p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 6)});
+        p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)}).End();
         EXPECT_EQ(f.Shader(p).GetFreeConstReg(), 5u);
     }
     {
@@ -240,7 +251,7 @@ TEST(DX9Analysis, FreeConstantsSkipLiteralsMatrixRowsAndStayInTheVersion)
         {
             p.Def(c, 0, 0, 0, 0);
         }
-        p.Op(MOV, {Dst(COLOROUT, 0), Src(CONST, 0)}).End();
+        p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_CONST, 0)}).End();
         const CShaderDebuggerShaderDX9 shader = f.Shader(p);
         EXPECT_FALSE(shader.IsShaderDebuggable(DM_Asm));
     }
@@ -260,45 +271,52 @@ std::vector<RefusalCase> RefusalCases()
 {
     const std::string invalid = "Invalid shader.";
     std::vector<RefusalCase> cases;
-    cases.push_back({"vertex shader", Program().Raw({VS_3_0}).Op(MOV, {Dst(TEMP, 0), Src(INPUT, 0)}).End(),
+    cases.push_back({"vertex shader",
+                     Program().Raw({VS_3_0}).Op(MOV, {Dst(R_TEMP, 0), Src(R_INPUT, 0)}).End(),
                      "Vertex shaders are not yet supported."});
-    cases.push_back({"ps_1_4", Program().Raw({0xFFFF0104u}).Op(MOV, {Dst(TEMP, 0), Src(TEMP, 1)}).End(),
+    cases.push_back({"ps_1_4", Program().Raw({0xFFFF0104u}).Op(MOV, {Dst(R_TEMP, 0), Src(R_TEMP, 1)}).End(),
                      "Pixel shaders before version 2.0 are not supported."});
     cases.push_back({"subroutine",
                      Program()
                          .Raw({PS_3_0})
                          .Op(CALL, {Param(18, 0)})
-                         .Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)})
+                         .Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)})
                          .Op(RET, {})
                          .Op(LABEL, {Param(18, 0)})
-                         .Op(MOV, {Dst(TEMP, 0), Src(CONST, 0)})
+                         .Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)})
                          .Op(RET, {})
                          .End(),
                      "Subroutines are not supported."});
     cases.push_back({"empty", Program(), invalid});
-    cases.push_back({"unversioned", Program().Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)}).End(), invalid});
-    cases.push_back({"no end", Program().Raw({PS_2_0}).Op(MOV, {Dst(COLOROUT, 0), Src(CONST, 0)}), invalid});
-    cases.push_back({"cut", Program().Raw({PS_2_0, Ins(MOV, 2), Dst(COLOROUT, 0)}), invalid});
-    cases.push_back({"only declarations", Program().Raw({PS_2_0}).Def(0, 1, 1, 1, 1).End(), invalid});
-    cases.push_back({"endif without if",
-                     Program().Raw({PS_3_0}).Op(MOV, {Dst(COLOROUT, 0), Src(CONST, 0)}).Op(ENDIF, {}).End(),
-                     invalid});
+    cases.push_back({"unversioned", Program().Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)}).End(), invalid});
     cases.push_back(
-        {"open rep",
-         Program().Raw({PS_3_0}).Op(REP, {Src(CONSTINT, 0)}).Op(MOV, {Dst(COLOROUT, 0), Src(CONST, 0)}).End(),
+        {"no end", Program().Raw({PS_2_0}).Op(MOV, {Dst(R_COLOROUT, 0), Src(R_CONST, 0)}), invalid});
+    cases.push_back({"cut", Program().Raw({PS_2_0, Ins(MOV, 2), Dst(R_COLOROUT, 0)}), invalid});
+    cases.push_back({"only declarations", Program().Raw({PS_2_0}).Def(0, 1, 1, 1, 1).End(), invalid});
+    cases.push_back(
+        {"endif without if",
+         Program().Raw({PS_3_0}).Op(MOV, {Dst(R_COLOROUT, 0), Src(R_CONST, 0)}).Op(ENDIF, {}).End(),
          invalid});
+    cases.push_back({"open rep",
+                     Program()
+                         .Raw({PS_3_0})
+                         .Op(REP, {Src(R_CONSTINT, 0)})
+                         .Op(MOV, {Dst(R_COLOROUT, 0), Src(R_CONST, 0)})
+                         .End(),
+                     invalid});
     Program allTemps;
     allTemps.Raw({PS_2_0});
     for (std::uint32_t r = 0; r < 12; ++r)
     {
-        allTemps.Op(MOV, {Dst(TEMP, r), Src(CONST, 0)});
+        allTemps.Op(MOV, {Dst(R_TEMP, r), Src(R_CONST, 0)});
     }
     cases.push_back(
         {"every temporary written", allTemps.End(), "There are insufficient free temp registers."});
     Program relative;
     relative.Raw({PS_3_0}).Def(0, 1, 1, 1, 1).Def(1, 1, 1, 1, 1);
-    relative.Op(MOV, {Dst(TEMP, 0), Src(CONST, 2) | 0x2000u, Src(15, 0)}); // c2[aL] may be any constant on
-    relative.Op(MOV, {Dst(COLOROUT, 0), Src(TEMP, 0)}).End();
+    relative.Op(MOV,
+                {Dst(R_TEMP, 0), Src(R_CONST, 2) | 0x2000u, Src(15, 0)}); // c2[aL] may be any constant on
+    relative.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)}).End();
     cases.push_back({"relative constant", relative, "There are insufficient free constant registers."});
     return cases;
 }

@@ -51,14 +51,14 @@ enum Op : std::uint32_t
 
 enum Reg : std::uint32_t
 {
-    TEMP = 0,
-    INPUT = 1,
-    CONST = 2,
-    TEXTURE = 3,
-    CONSTINT = 7,
-    COLOROUT = 8,
-    DEPTHOUT = 9,
-    SAMPLER = 10
+    R_TEMP = 0,
+    R_INPUT = 1,
+    R_CONST = 2,
+    R_TEXTURE = 3,
+    R_CONSTINT = 7,
+    R_COLOROUT = 8,
+    R_DEPTHOUT = 9,
+    R_SAMPLER = 10
 };
 
 constexpr std::uint32_t PS_2_0 = 0xFFFF0200u;
@@ -110,12 +110,12 @@ struct Program
     }
     Program& Def(std::uint32_t nConst, float x, float y, float z, float w)
     {
-        return Op(DEF, {Dst(CONST, nConst), Bits(x), Bits(y), Bits(z), Bits(w)});
+        return Op(DEF, {Dst(R_CONST, nConst), Bits(x), Bits(y), Bits(z), Bits(w)});
     }
     // dcl t<n> (ps_2_0) or dcl_texcoord<n> v<n> (ps_3_0).
     Program& DclTexcoord(std::uint32_t type, std::uint32_t n)
     {
-        const std::uint32_t dwUsage = type == TEXTURE ? 0x80000000u : 0x80000005u | (n << 16);
+        const std::uint32_t dwUsage = type == R_TEXTURE ? 0x80000000u : 0x80000005u | (n << 16);
         return Op(DCL, {dwUsage, Dst(type, n)});
     }
     Program& Comment(std::initializer_list<std::uint32_t> words)

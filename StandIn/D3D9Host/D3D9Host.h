@@ -1,0 +1,47 @@
+// A host for the Direct3D 9 debugger on a real Direct3D 9 device. The application owns the device, its
+// render targets and its shaders; the host is given the device and a function that replays the
+// application's draw, and implements the device operations the debugger asks for:
+// - render-target slots 0 to 3 of the pixel stage, handed out as wrappers that hold one reference to the
+//   surface (a binding outlives the wrapper that made it);
+// - targets of the debugger's own, 32-bit float render targets of the requested size;
+// - read-backs as packed rows with the same description every time;
+// - the bound pixel shader, and pixel shaders made from token streams.
+// A replayed draw runs without blending, alpha test, fog or sRGB conversion, and writes neither depth nor
+// stencil, so that the debugger's targets receive the shader's values and the application's depth and
+// stencil contents stay as they were; every state it changes is put back.
+#pragma once
+
+#include "ShaderDebuggerHost.h"
+
+#include <d3d9.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace D3D9Host
+{
+
+using namespace NEB_ShaderDebugger;
+
+class CD3D9Host : public CShaderDebuggerHost
+{
+public:
+    using Replay = std::function<bool(IDirect3DDevice9* pDevice)>;
+
+    // Takes a reference to the device (released by the destructor) and keeps the replay.
+    CD3D9Host(IDirect3DDevice9* pDevice, Replay replay);
+
+    bool ExecuteShader() override;
+    void LogMessage(LogType type, const std::string& strMessage) override;
+
+    IDirect3DDevice9* GetD3DDevice() const { return m_pDevice; }
+    const std::vector<std::string>& GetLog() const { return m_Log; }
+
+private:
+    IDirect3DDevice9* m_pDevice; // borrowed from the device object, which holds the reference
+    Replay m_Replay;
+    std::vector<std::string> m_Log;
+};
+
+} // namespace D3D9Host
