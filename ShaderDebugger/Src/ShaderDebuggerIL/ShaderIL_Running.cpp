@@ -231,8 +231,9 @@ bool CShaderDebuggerShaderIL::RetrieveRegisters(const RegPCMap& written, bool bG
 
 bool CShaderDebuggerShaderIL::RunAsm()
 {
-    if (m_nNextInstruction == m_nCurrentInstruction || m_nNextInstruction.m_nPos >= m_nEndOfShader ||
-        m_nNextInstruction.m_nPos == 0)
+    // The entry call at position 0 is a next instruction like any other: after the kernel function returns,
+    // running on executes it, and with it the whole kernel.
+    if (m_nNextInstruction == m_nCurrentInstruction || m_nNextInstruction.m_nPos >= m_nEndOfShader)
     {
         return false;
     }

@@ -134,3 +134,23 @@ TEST(Breakpoints, ContinueEntersACallOnlyForItsBreakpointsAndShowsWhatThePassedC
     EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory),
               (std::vector<std::uint32_t>{1, 8, 15, 22}));
 }
+
+TEST(Breakpoints, ContinueFromTheKernelFunctionsReturnRunsTheWholeKernel)
+{
+    const KernelText kernel =
+        Kernel("dcl_literal l0, 0, 2, 7, 1\n", "imul r9.x, vAbsTid0.x, l0.z\n" + std::string(g_StoreR9));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    const LineNumber nReturn = kernel.nFirstBodyLine + 4;
+    while (session.Debugger().GetCurrentLine() != nReturn)
+    {
+        ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    }
+    // Next is the entry call in the main program.
+    EXPECT_FALSE(session.Debugger().Run());
+    EXPECT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
+    EXPECT_TRUE(session.Debugger().HasRunWholeKernel());
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory),
+              (std::vector<std::uint32_t>{0, 7, 14, 21}));
+}
