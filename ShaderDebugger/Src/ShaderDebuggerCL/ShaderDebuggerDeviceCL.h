@@ -101,6 +101,19 @@ public:
                                                    bool* pIsNullBuffer);
 
 private:
+    // One argument as the record holds it, and what it becomes.
+    struct RecordedArgument
+    {
+        std::vector<std::uint8_t> value;
+        std::size_t nSize = 0;
+        bool bHasValue = false;
+        std::string strKind;
+        ShaderUtils::BufferType type = ShaderUtils::BT_Unknown;
+        bool bIsNull = false;
+    };
+    bool ReadRecordedArgument(unsigned int nArgIndex, RecordedArgument& arg);
+    bool ClassifyArgument(RecordedArgument& arg);
+
     bool ReadKernelAndContext(cl_kernel kernel);
     bool ReadQueueDevice(cl_command_queue applicationQueue);
     void ReadDeviceName();

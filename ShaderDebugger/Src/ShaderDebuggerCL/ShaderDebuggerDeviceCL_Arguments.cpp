@@ -71,6 +71,36 @@ bool CShaderDebuggerDeviceCL::GetArgumentValueAndTypeFromOriginalKernel(unsigned
                                                                         std::size_t* pSize, BufferType* pType,
                                                                         bool* pIsNullBuffer)
 {
+    RecordedArgument arg;
+    if (!ReadRecordedArgument(nArgIndex, arg) || !ClassifyArgument(arg))
+    {
+        if (pType != nullptr && arg.type == BT_Unknown && !arg.strKind.empty())
+        {
+            *pType = BT_Unknown;
+        }
+        return false;
+    }
+    if (pValue != nullptr)
+    {
+        *pValue = std::move(arg.value);
+    }
+    if (pSize != nullptr)
+    {
+        *pSize = arg.nSize;
+    }
+    if (pType != nullptr)
+    {
+        *pType = arg.type;
+    }
+    if (pIsNullBuffer != nullptr)
+    {
+        *pIsNullBuffer = arg.bIsNull;
+    }
+    return true;
+}
+
+bool CShaderDebuggerDeviceCL::ReadRecordedArgument(unsigned int nArgIndex, RecordedArgument& arg)
+{
     if (!SD_CHECK_MSG(m_pHost, m_OriginalKernel != nullptr, "m_OriginalKernel"))
     {
         return false;
@@ -88,108 +118,91 @@ bool CShaderDebuggerDeviceCL::GetArgumentValueAndTypeFromOriginalKernel(unsigned
         return false;
     }
     const void* pArgValue = nullptr;
-    std::size_t nArgSize = 0;
     if (!SD_CHECK_MSG(m_pHost,
-                      m_bHasKernelRecord && NEB_KernelArgs::GetKernelArg(m_KernelRecord, nArgIndex,
-                                                                         &pArgValue, &nArgSize) == CL_SUCCESS,
+                      m_bHasKernelRecord &&
+                          NEB_KernelArgs::GetKernelArg(m_KernelRecord, nArgIndex, &pArgValue, &arg.nSize) ==
+                              CL_SUCCESS,
                       "Error: clGetKernelArg() failed.\n"))
     {
         return false;
     }
     std::size_t nKindSize = 0;
-    std::string strKind;
-    const bool bKindRead = NEB_KernelArgs::GetKernelArgInfo(m_KernelRecord, nArgIndex, KERNEL_ARG_INFO_KIND,
-                                                            0, nullptr, &nKindSize) == CL_SUCCESS &&
-                           nKindSize != 0 && (strKind.assign(nKindSize, '\0'), true) &&
-                           NEB_KernelArgs::GetKernelArgInfo(m_KernelRecord, nArgIndex, KERNEL_ARG_INFO_KIND,
-                                                            nKindSize, strKind.data(), nullptr) == CL_SUCCESS;
-    if (!SD_CHECK_MSG(m_pHost, bKindRead, "Error: clGetKernelArgInfo() failed.\n"))
+    const bool bSized = NEB_KernelArgs::GetKernelArgInfo(m_KernelRecord, nArgIndex, KERNEL_ARG_INFO_KIND, 0,
+                                                         nullptr, &nKindSize) == CL_SUCCESS &&
+                        nKindSize != 0;
+    std::string strKind(bSized ? nKindSize : 0, '\0');
+    if (!SD_CHECK_MSG(m_pHost,
+                      bSized &&
+                          NEB_KernelArgs::GetKernelArgInfo(m_KernelRecord, nArgIndex, KERNEL_ARG_INFO_KIND,
+                                                           nKindSize, strKind.data(), nullptr) == CL_SUCCESS,
+                      "Error: clGetKernelArgInfo() failed.\n"))
     {
         return false;
     }
-    strKind.resize(nKindSize - 1);
-
-    std::vector<std::uint8_t> value;
-    if (pArgValue != nullptr)
+    arg.strKind = strKind.substr(0, nKindSize - 1);
+    arg.bHasValue = pArgValue != nullptr;
+    if (arg.bHasValue)
     {
         const auto* pBytes = static_cast<const std::uint8_t*>(pArgValue);
-        value.assign(pBytes, pBytes + nArgSize);
+        arg.value.assign(pBytes, pBytes + arg.nSize);
     }
-    bool bIsNull = false;
-    BufferType type = BT_Unknown;
-    if (strKind == "localpointer")
+    return true;
+}
+
+bool CShaderDebuggerDeviceCL::ClassifyArgument(RecordedArgument& arg)
+{
+    if (arg.strKind == "localpointer")
     {
-        if (!SD_CHECK_MSG(m_pHost, pArgValue == nullptr, "arg_value == NULL"))
-        {
-            return false;
-        }
-        type = BT_LocalBuffer;
+        arg.type = BT_LocalBuffer;
+        return SD_CHECK_MSG(m_pHost, !arg.bHasValue, "arg_value == NULL");
     }
-    else if (strKind == "globalpointer" || strKind == "counter" || strKind == "image")
+    if (arg.strKind == "value")
     {
-        if (!SD_CHECK_MSG(m_pHost, nArgSize == sizeof(cl_mem), "arg_size == sizeof(cl_mem)"))
-        {
-            return false;
-        }
-        // A null value pointer is how OpenCL sets a null memory object.
-        if (pArgValue == nullptr)
-        {
-            value.assign(sizeof(cl_mem), 0);
-        }
-        const cl_mem mem = HandleOf(value);
-        bIsNull = mem == nullptr;
-        type = BT_Buffer;
-        if (strKind == "image")
-        {
-            type = BT_Texture_2D;
-            if (!bIsNull)
-            {
-                cl_mem_object_type memType = 0;
-                if (!SD_CHECK_MSG(m_pHost,
-                                  CLCall(g_CLDispatchTable.GetMemObjectInfo, mem, CL_MEM_TYPE,
-                                         sizeof(memType), &memType, nullptr) == CL_SUCCESS,
-                                  "Error: clGetMemObjectInfo() failed.\n"))
-                {
-                    return false;
-                }
-                const ImageTypeInfo* pImageType = FindImageType(memType);
-                if (!SD_CHECK_MSG(m_pHost, pImageType != nullptr, "Error: unknown image type.\n"))
-                {
-                    return false;
-                }
-                type = pImageType->type;
-            }
-        }
+        arg.type = BT_Value;
+        return true;
     }
-    else if (strKind == "value")
-    {
-        type = BT_Value;
-    }
-    else
+    if (arg.strKind != "globalpointer" && arg.strKind != "counter" && arg.strKind != "image")
     {
         SD_CHECK_MSG(m_pHost, false, "Error: clGetKernelArgInfo() returned an unknown argument type.\n");
-        if (pType != nullptr)
-        {
-            *pType = BT_Unknown;
-        }
+        arg.type = BT_Unknown;
         return false;
     }
-    if (pValue != nullptr)
+    if (!SD_CHECK_MSG(m_pHost, arg.nSize == sizeof(cl_mem), "arg_size == sizeof(cl_mem)"))
     {
-        *pValue = std::move(value);
+        return false;
     }
-    if (pSize != nullptr)
+    // A null value pointer is how OpenCL sets a null memory object.
+    if (!arg.bHasValue)
     {
-        *pSize = nArgSize;
+        arg.value.assign(sizeof(cl_mem), 0);
     }
-    if (pType != nullptr)
+    const cl_mem mem = HandleOf(arg.value);
+    arg.bIsNull = mem == nullptr;
+    arg.type = BT_Buffer;
+    if (arg.strKind != "image")
     {
-        *pType = type;
+        return true;
     }
-    if (pIsNullBuffer != nullptr)
+    // A null image has no type of its own to read.
+    arg.type = BT_Texture_2D;
+    if (arg.bIsNull)
     {
-        *pIsNullBuffer = bIsNull;
+        return true;
     }
+    cl_mem_object_type memType = 0;
+    if (!SD_CHECK_MSG(m_pHost,
+                      CLCall(g_CLDispatchTable.GetMemObjectInfo, mem, CL_MEM_TYPE, sizeof(memType), &memType,
+                             nullptr) == CL_SUCCESS,
+                      "Error: clGetMemObjectInfo() failed.\n"))
+    {
+        return false;
+    }
+    const ImageTypeInfo* pImageType = FindImageType(memType);
+    if (!SD_CHECK_MSG(m_pHost, pImageType != nullptr, "Error: unknown image type.\n"))
+    {
+        return false;
+    }
+    arg.type = pImageType->type;
     return true;
 }
 
