@@ -371,3 +371,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OneBufferCase{"intercept, continue", "", NEBCLDEBUG_COMMAND_CONTINUE},
                       OneBufferCase{"intercept, step", "", NEBCLDEBUG_COMMAND_STEP},
                       OneBufferCase{"fallback, step", s_Fallback, NEBCLDEBUG_COMMAND_STEP}));
+
+namespace
+{
+
+class Refusals : public ApiSession
+{
+};
+
+nebclDebugCommand CL_CALLBACK CountCalls(nebclDebugContext, nebclDebugEvent, void* pUserData)
+{
+    ++*static_cast<int*>(pUserData);
+    return NEBCLDEBUG_COMMAND_CONTINUE;
+}
+
+} // namespace
+
+// Dispatches that cannot be debugged are refused before anything is enqueued, and the buffer stays as it was.
+TEST_F(Refusals, UndebuggableDispatchesAreRefusedWithTheirCodesAndRunNothing)
+{
+    StartPlatform("");
+    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
+    const std::vector<std::int32_t> initial = Ramp(8, 4, 4);
+    cl_mem data = Buffer(initial);
+    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+    cl_int error = CL_SUCCESS;
+    // A queue that the library did not create lacks the interception flag.
+    cl_command_queue plainQueue = clCreateCommandQueue(m_Context, m_Device, 0, &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    struct Refusal
+    {
+        const char* szWhat;
+        cl_command_queue queue;
+        cl_uint nDims;
+        size_t global[3];
+        cl_int expected;
+    };
+    const Refusal refusals[] = {
+        {"no dimension", m_Queue, 0, {8, 1, 1}, NEBCLDEBUG_ENQUEUE_FAILED},
+        {"four dimensions", m_Queue, 4, {8, 1, 1}, NEBCLDEBUG_ENQUEUE_FAILED},
+        // 2^28 work-items of 16 result bytes each do not fit 32-bit buffer sizes.
+        {"too many work-items", m_Queue, 2, {size_t(1) << 14, size_t(1) << 14, 1}, NEBCLDEBUG_ENQUEUE_FAILED},
+        {"queue without interception", plainQueue, 1, {8, 1, 1}, NEBCLDEBUG_ENQUEUE_NO_INTERCEPT_QUEUE},
+        {"no queue", nullptr, 1, {8, 1, 1}, CL_INVALID_COMMAND_QUEUE},
+    };
+    for (const Refusal& refusal : refusals)
+    {
+        int nCalls = 0;
+        cl_event event = nullptr;
+        EXPECT_EQ(nebclDebugEnqueueNDRangeKernel(refusal.queue, kernel, refusal.nDims, nullptr,
+                                                 refusal.global, nullptr, 0, nullptr, &event, &CountCalls,
+                                                 &nCalls),
+                  refusal.expected)
+            << refusal.szWhat;
+        EXPECT_EQ(event, nullptr) << refusal.szWhat;
+        EXPECT_EQ(nCalls, 0) << refusal.szWhat;
+    }
+    clReleaseCommandQueue(plainQueue);
+    EXPECT_EQ(ReadBack(data, initial.size()), initial);
+}
