@@ -152,8 +152,9 @@ const CDXX_Loop* CShaderDebuggerShaderDXX::InnermostTargetLoop(const ProgramCoun
     }
     const auto it = m_FlowControl.find(target.m_nPos);
     const CDXX_FCConstruct* pConstruct = it != m_FlowControl.end() ? it->second : nullptr;
-    // A loop head opens its loop: a stop there is taken before the loop, in the enclosing one.
-    if (pConstruct != nullptr && m_Instructions[target.m_nPos].GetOpCode() == DXXOp::Loop)
+    // A stop is taken right after its instruction ran: at a loop head inside the pass, after an endloop
+    // outside the loop.
+    if (pConstruct != nullptr && m_Instructions[target.m_nPos].GetOpCode() == DXXOp::EndLoop)
     {
         pConstruct = pConstruct->GetParent();
     }
@@ -239,13 +240,23 @@ void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
                                            CShaderDebuggerInstructionDXX instruction,
                                            const ProgramCounter& target) const
 {
-    const bool bFlowControl = IsDX10FlowControlOpCode(instruction.GetOpCode());
-    if (!bFlowControl && !IsDroppedWrite(instruction))
+    if (instruction.GetOpCode() == DXXOp::Loop)
+    {
+        // The head of the pass that the stop names: the loop is limited to that pass.
+        WriteLoopHead(out, *GetLoopAt(target.m_nPos), target);
+    }
+    else if (IsDX10FlowControlOpCode(instruction.GetOpCode()))
+    {
+        // The mask of a flow-control stop tells which items went on after it: it is set behind it.
+        WriteBeforeTarget(out, instruction, target);
+    }
+    else if (!IsDroppedWrite(instruction))
     {
         RedirectOutputs(instruction);
         DXXPatch::WriteInstruction(out, instruction);
         Register dest;
-        if (instruction.HasDestReg() && instruction.GetDestRegister(dest) && dest.reg.type == RT_Temp)
+        const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
+        if (bDest && dest.reg.type == RT_Temp)
         {
             DXXPatch::MovFromRegister(out, GetOutputTempRegister(), 0xF, dest.reg);
         }
@@ -253,8 +264,7 @@ void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
         if (instruction.HasDestReg2() && instruction.GetDestRegister2(dest2) && dest2.reg.type == RT_Temp)
         {
             // With only a second destination, that one is the traced value.
-            const bool bOnlySecond =
-                !instruction.HasDestReg() || !instruction.GetDestRegister(dest) || dest.reg.type == RT_Null;
+            const bool bOnlySecond = !bDest || dest.reg.type == RT_Null;
             DXXPatch::MovFromRegister(out, bOnlySecond ? GetOutputTempRegister() : GetOutputTempRegister2(),
                                       0xF, dest2.reg);
         }
@@ -265,13 +275,13 @@ void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
 void CShaderDebuggerShaderDXX::WriteAfterTarget(DXXOutputTokenStream& out, DXXInputTokenStream& in,
                                                 std::uint32_t nTarget) const
 {
-    // The constructs open at the stop, innermost first. A stop on a flow-control instruction is taken before
-    // it runs, so the block it closes is still open and the one it opens is not yet.
+    // The constructs still open after the stop's instruction ran, innermost first: an endif or endloop
+    // has closed its own.
     std::vector<const CDXX_FCConstruct*> open;
     const auto it = m_FlowControl.find(nTarget);
     const CDXX_FCConstruct* pConstruct = it != m_FlowControl.end() ? it->second : nullptr;
     const std::uint32_t opcode = m_Instructions[nTarget].GetOpCode();
-    if (pConstruct != nullptr && (opcode == DXXOp::If || opcode == DXXOp::Loop))
+    if (pConstruct != nullptr && (opcode == DXXOp::EndIf || opcode == DXXOp::EndLoop))
     {
         pConstruct = pConstruct->GetParent();
     }
@@ -294,14 +304,6 @@ void CShaderDebuggerShaderDXX::WriteAfterTarget(DXXOutputTokenStream& out, DXXIn
         const std::uint32_t nEnd = const_cast<CDXX_FCConstruct*>(open[nOutermostLoop])->AsLoop()->GetEnd();
         CShaderDebuggerInstructionDXX instruction(m_pDebugger);
         std::uint32_t n = nTarget;
-        if (IsDX10FlowControlOpCode(opcode))
-        {
-            WriteBeforeTarget(out, m_Instructions[nTarget], ProgramCounter(nTarget));
-            if (opcode == DXXOp::Loop)
-            {
-                DXXPatch::WriteInstruction(out, m_Instructions[nTarget]);
-            }
-        }
         while (n < nEnd)
         {
             do

@@ -209,21 +209,15 @@ bool CShaderDebuggerShaderDXX::BackAsm()
     const ProgramCounter undone = m_ExecutedStepHistory.top();
     m_ExecutedStepHistory.pop();
     m_nCurrentInstruction = m_ExecutedStepHistory.top();
-    m_ExecuteList.clear();
-    // The registers the undone instruction wrote go back to their earlier writes, which are run again.
+    // The registers the undone instruction wrote show again what they showed before it.
     for (const Register& reg : {GetDestRegister(undone), GetDestRegister2(undone)})
     {
-        if (reg.mask == 0)
+        if (reg.mask != 0)
         {
-            continue;
-        }
-        const ProgramCounter earlier = m_pDXXDebugger->UndoResultStep(reg, undone);
-        if (earlier != g_PC_NULL && earlier != m_nCurrentInstruction)
-        {
-            m_ExecuteList.push_back(earlier);
+            m_pDXXDebugger->UndoResultStep(reg, undone);
         }
     }
-    m_ExecuteList.push_back(m_nCurrentInstruction);
+    m_ExecuteList.assign(1, m_nCurrentInstruction);
     m_pDXXDebugger->FindLastResult(m_nCurrentInstruction);
     return true;
 }

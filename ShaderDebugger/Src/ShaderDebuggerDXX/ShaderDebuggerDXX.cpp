@@ -49,6 +49,7 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
     }
     m_pLastTouchedResult = nullptr;
     m_Results.clear();
+    m_ValueHistory.clear();
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
     if (pShader == nullptr)
@@ -98,6 +99,7 @@ void CShaderDebuggerDXX::EndDebugging(bool bUpdateOriginalBuffers)
     DeleteTargetBuffers();
     m_pLastTouchedResult = nullptr;
     m_Results.clear();
+    m_ValueHistory.clear();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }
 

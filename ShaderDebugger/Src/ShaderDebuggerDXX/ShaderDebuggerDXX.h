@@ -99,9 +99,9 @@ public:
     CShaderDebuggerResult* FindResult(const std::string& strName) const;
     CShaderDebuggerResult* FindResult(const Register& reg) const;
     CShaderDebuggerResult* GetResult(const Register& reg);
-    // Undoes the step that `pc` recorded for the register and gives the program counter of its earlier
-    // write (g_PC_NULL when there is none, in which case the result is deleted).
-    ProgramCounter UndoResultStep(const Register& reg, const ProgramCounter& pc);
+    // Undoes the step that `pc` recorded for the register: the result shows again the values it showed
+    // before that step (and is deleted when it had none).
+    void UndoResultStep(const Register& reg, const ProgramCounter& pc);
     // Points the last-touched result at the newest write at or before `pc`; false when there is none.
     bool FindLastResult(const ProgramCounter& pc);
     CShaderDebuggerShaderDXX* GetCurrentShader() const;
@@ -149,6 +149,9 @@ protected:
     std::array<std::unique_ptr<CShaderDebuggerDeviceBuffer>, 4> m_pSwitchedTarget;
     std::vector<SwitchedSlot> m_SwitchedSlots;
     std::map<std::string, std::unique_ptr<CShaderDebuggerResult>> m_Results;
+    // Per result, the values it showed before each of its steps, newest last: going back shows them again
+    // exactly, whichever items a re-run would reach.
+    std::map<std::string, std::vector<std::unique_ptr<CShaderDebuggerBuffer>>> m_ValueHistory;
     CShaderDebuggerResult* m_pLastTouchedResult = nullptr; // points into m_Results
 };
 

@@ -61,6 +61,12 @@ void CShaderDebuggerDXX::RecordResult(const ProgramCounter& pc, const Register& 
     CShaderDebuggerResult* pResult = GetResult(reg);
     UpdateDataType(*pResult, pc, reg);
     m_pLastTouchedResult = pResult;
+    if (pResult->GetLastStep() != pc)
+    {
+        const CShaderDebuggerBuffer* pBefore = pResult->GetResult();
+        m_ValueHistory[pResult->GetName()].push_back(
+            pBefore != nullptr ? std::make_unique<CShaderDebuggerBuffer>(*pBefore) : nullptr);
+    }
     pResult->SetProgramCounter(pc, reg.mask);
     auto pMask = std::make_unique<CShaderDebuggerBuffer>(execMask);
     pResult->UpdateResult(pValue.release(), pMask.get(), 0, 0, 0);
@@ -152,28 +158,33 @@ CShaderDebuggerResult* CShaderDebuggerDXX::GetResult(const Register& reg)
     return pResult.get();
 }
 
-ProgramCounter CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounter& pc)
+void CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounter& pc)
 {
     CShaderDebuggerResult* pResult = FindResult(reg);
-    if (pResult == nullptr)
-    {
-        return g_PC_NULL;
-    }
     // Only the step that this instruction recorded is undone.
-    if (pResult->GetLastStep() != pc)
+    if (pResult == nullptr || pResult->GetLastStep() != pc)
     {
-        return pResult->GetLastStep();
+        return;
     }
-    const ProgramCounter earlier = pResult->PopLastStep();
-    if (earlier == g_PC_NULL)
+    const std::string strName = pResult->GetName();
+    std::vector<std::unique_ptr<CShaderDebuggerBuffer>>& history = m_ValueHistory[strName];
+    std::unique_ptr<CShaderDebuggerBuffer> pBefore;
+    if (!history.empty())
+    {
+        pBefore = std::move(history.back());
+        history.pop_back();
+    }
+    if (pResult->PopLastStep() == g_PC_NULL || pBefore == nullptr)
     {
         if (m_pLastTouchedResult == pResult)
         {
             m_pLastTouchedResult = nullptr;
         }
-        m_Results.erase(pResult->GetName());
+        m_ValueHistory.erase(strName);
+        m_Results.erase(strName);
+        return;
     }
-    return earlier;
+    pResult->UpdateResult(pBefore.release(), nullptr, 0, 0, 0);
 }
 
 bool CShaderDebuggerDXX::FindLastResult(const ProgramCounter& pc)

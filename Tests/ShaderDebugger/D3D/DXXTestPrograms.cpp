@@ -211,9 +211,10 @@ float SquaresValue(std::uint32_t x, std::uint32_t y)
 // 4:   iadd r0.x, r0.x, l(1)
 // 5:   iadd r0.y, r0.y, vThreadID.y
 // 6: endloop
-// 7: imad r0.w, vThreadID.y, l(16), vThreadID.x ... as byte offset 4 * (4y + x)
-// 8: store_raw u0.x, r0.w, r0.y
-// 9: ret
+// 7: imad r0.w, vThreadID.y, l(4), vThreadID.x
+// 8: ishl r0.w, r0.w, l(2)             byte offset of the thread's word
+// 9: store_raw u0.x, r0.w, r0.y
+// 10: ret
 Bytes LoopComputeShader()
 {
     const Tokens tokens = {

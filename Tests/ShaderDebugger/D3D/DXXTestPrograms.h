@@ -80,8 +80,8 @@ Bytes SquaresComputeShader();
 // The same program's output for thread (x, y): ((10y + x)^2) as float bits at word 4y + x.
 float SquaresValue(std::uint32_t x, std::uint32_t y);
 
-// A compute program with a loop: r0.x counts passes up to x + 1 (the thread's x), adding y each pass to
-// r0.y, then stores r0.y. Thread group (4, 2, 1).
+// A compute program with a loop that thread (x, y) leaves at the top of pass x, having added y to r0.y in
+// each pass before; it then stores r0.y (x * y). Thread group (4, 2, 1).
 Bytes LoopComputeShader();
 
 // A pixel program writing the colour (1.0, 0.5, 0.25, 1.0) through a temporary: the example of two

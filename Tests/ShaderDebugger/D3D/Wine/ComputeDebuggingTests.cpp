@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace
@@ -109,6 +111,12 @@ std::array<std::uint32_t, 4> ValueAt(IShaderDebugger& debugger, const std::strin
     return bits;
 }
 
+// Positions of the loop program whose instruction writes r0.
+bool IsRegisterWrittenAt(std::uint32_t nPos)
+{
+    return nPos == 0 || nPos == 2 || nPos == 4 || nPos == 5 || nPos == 7 || nPos == 8;
+}
+
 std::uint32_t Bits(float f)
 {
     std::uint32_t n;
@@ -203,6 +211,126 @@ TEST(ComputeDebugging, EveryStopShowsEachThreadsTrueValues)
     for (std::uint32_t i = 0; i < g_nItems; ++i)
     {
         EXPECT_EQ(output[i], Bits(DXXTest::SquaresValue(i % g_nWidth, i / g_nWidth))) << "word " << i;
+    }
+}
+
+// Thread (x, y) of the loop program leaves the loop at the top of pass x; its body adds y to r0.y in every
+// pass before. Stepping visits every pass that some thread runs, and each thread's value is its own.
+TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.pHost->IsValid());
+    const DXXTest::Bytes shader = DXXTest::LoopComputeShader();
+    ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+
+    // The stops in order, as (position, pass of the loop or -1 outside it), by plain reasoning: passes 0 to
+    // 2 run the whole body for some thread; in pass 3 only thread x = 3 is left, and it breaks.
+    std::vector<std::pair<std::uint32_t, int>> expected = {{0, -1}};
+    for (int p = 0; p <= 3; ++p)
+    {
+        for (std::uint32_t nPos : {1u, 2u, 3u, 4u, 5u})
+        {
+            if (p == 3 && nPos > 3)
+            {
+                break;
+            }
+            expected.push_back({nPos, p});
+        }
+    }
+    expected.push_back({7, -1});
+    expected.push_back({8, -1});
+    expected.push_back({9, -1});
+
+    std::vector<std::pair<std::uint32_t, int>> visited;
+    std::map<std::pair<std::uint32_t, int>, std::array<std::array<std::uint32_t, 4>, g_nItems>> seen;
+    do
+    {
+        const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
+        const int nPass =
+            pc.m_LoopStack.empty() ? -1 : static_cast<int>(pc.m_LoopStack.back().nLoopIteration);
+        visited.push_back({pc.m_nPos, nPass});
+        const int p = nPass;
+        for (std::uint32_t i = 0; i < g_nItems; ++i)
+        {
+            const std::uint32_t x = i % g_nWidth;
+            const std::uint32_t y = i / g_nWidth;
+            const auto value = ValueAt(*fixture.pDebugger, "r0", x, y);
+            seen[visited.back()][i] = value;
+            // Threads that run the body in pass p: those with x > p.
+            if ((pc.m_nPos == 4 || pc.m_nPos == 5) && x > static_cast<std::uint32_t>(p))
+            {
+                const std::uint32_t nY = pc.m_nPos == 5 ? (p + 1) * y : p * y;
+                EXPECT_EQ(value[0], std::uint32_t(p + 1)) << "pass " << p << " thread " << x << "," << y;
+                EXPECT_EQ(value[1], nY)
+                    << "pass " << p << " position " << pc.m_nPos << " thread " << x << "," << y;
+            }
+            if (pc.m_nPos == 8 || pc.m_nPos == 9)
+            {
+                // After the loop: x passes ran, the last test was true, and the word offset is in w.
+                EXPECT_EQ(value, (std::array<std::uint32_t, 4>{x, x * y, 0xFFFFFFFFu, 4 * (4 * y + x)}))
+                    << "thread " << x << "," << y;
+            }
+        }
+    } while (fixture.pDebugger->Step());
+    EXPECT_EQ(visited, expected);
+
+    // Going back shows what was seen going forward, at every stop.
+    for (std::size_t n = visited.size() - 1; n > 0; --n)
+    {
+        ASSERT_TRUE(fixture.pDebugger->Back()) << "back from stop " << n;
+        const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
+        const int nPass =
+            pc.m_LoopStack.empty() ? -1 : static_cast<int>(pc.m_LoopStack.back().nLoopIteration);
+        ASSERT_EQ(std::make_pair(pc.m_nPos, nPass), visited[n - 1]);
+        if (!IsRegisterWrittenAt(pc.m_nPos))
+        {
+            continue;
+        }
+        for (std::uint32_t i = 0; i < g_nItems; ++i)
+        {
+            EXPECT_EQ(ValueAt(*fixture.pDebugger, "r0", i % g_nWidth, i / g_nWidth), seen[visited[n - 1]][i])
+                << "back at stop " << n - 1 << " thread " << i;
+        }
+    }
+    fixture.pDebugger->EndDebugging(false);
+    EXPECT_EQ(app.Output(), std::vector<std::uint32_t>(g_nItems, g_nUntouched));
+    app.ExpectBindingsUnchanged();
+}
+
+// A run to a breakpoint shows what stepping there shows.
+TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.pHost->IsValid());
+    const DXXTest::Bytes shader = DXXTest::LoopComputeShader();
+    ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    // The line of the store (position 9) in the host's disassembly.
+    std::string strText;
+    ASSERT_TRUE(fixture.pDebugger->GetShaderText(strText, DM_Asm));
+    const std::size_t nAt = strText.find("store_raw");
+    ASSERT_NE(nAt, std::string::npos) << strText;
+    const LineNumber nLine =
+        static_cast<LineNumber>(std::count(strText.begin(), strText.begin() + nAt, '\n'));
+    ASSERT_TRUE(fixture.pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
+    ASSERT_TRUE(fixture.pDebugger->Run());
+    EXPECT_EQ(fixture.pDebugger->GetCurrentInstruction().m_nPos, 9u);
+    for (std::uint32_t i = 0; i < g_nItems; ++i)
+    {
+        const std::uint32_t x = i % g_nWidth;
+        const std::uint32_t y = i / g_nWidth;
+        EXPECT_EQ(ValueAt(*fixture.pDebugger, "r0", x, y),
+                  (std::array<std::uint32_t, 4>{x, x * y, 0xFFFFFFFFu, 4 * (4 * y + x)}))
+            << "thread " << x << "," << y;
     }
 }
 
