@@ -179,6 +179,7 @@ void WriteD3DSeeds(CSeeds& seeds, const fs::path& corpus)
     using namespace ContainerFixture;
     const Bytes debugChunk = DebugInfoChunk(SmallDebugInfo());
     seeds.Write("D3DContainer", "minimal", Container({OnePosition(), OneTarget(), Minimal()}));
+    seeds.Write("D3DShader", "minimal", Container({OnePosition(), OneTarget(), Minimal()}));
     seeds.Write("D3DContainer", "debug-info", Container({OnePosition(), OneTarget(), Minimal(), debugChunk}));
     seeds.Write("D3DDebugInfo", "small", Bytes(debugChunk.begin() + 8, debugChunk.end()));
     const Bytes program = Minimal();
@@ -188,6 +189,7 @@ void WriteD3DSeeds(CSeeds& seeds, const fs::path& corpus)
     {
         const Bytes container = ReadFile(path);
         seeds.Write("D3DContainer", path.stem().string(), container);
+        seeds.Write("D3DShader", path.stem().string(), container);
         D3D10ShaderObject object;
         if (!object.ParseShaderData(container.data(), container.size()))
         {
@@ -209,12 +211,14 @@ void WriteD3DSeeds(CSeeds& seeds, const fs::path& corpus)
     for (const fs::path& path : FilesIn(corpus / "d3d9", ".bin"))
     {
         seeds.Write("DX9Stream", path.stem().string(), ReadFile(path));
+        seeds.Write("DX9Shader", path.stem().string(), ReadFile(path));
     }
     // ps_3_0; mov oC0, c0; end
     const std::uint32_t dx9[] = {0xFFFF0300, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
-    seeds.Write("DX9Stream", "mov",
-                Bytes(reinterpret_cast<const std::uint8_t*>(dx9),
-                      reinterpret_cast<const std::uint8_t*>(dx9) + sizeof(dx9)));
+    const Bytes mov(reinterpret_cast<const std::uint8_t*>(dx9),
+                    reinterpret_cast<const std::uint8_t*>(dx9) + sizeof(dx9));
+    seeds.Write("DX9Stream", "mov", mov);
+    seeds.Write("DX9Shader", "mov", mov);
 }
 
 } // namespace
