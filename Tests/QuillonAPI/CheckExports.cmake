@@ -1,11 +1,11 @@
 # Checks a built Linux library's interface with the binary tools: exactly the interface's functions are exported,
 # each at the interface's version node, and no OpenCL library is linked.
-# cmake -DLIBRARY=<file> -DMAP=<version script> -DOBJDUMP=<objdump> -P CheckExports.cmake
-execute_process(COMMAND ${OBJDUMP} -T ${LIBRARY} OUTPUT_VARIABLE dynamic_symbols RESULT_VARIABLE result)
+# The Windows library (-DWINDOWS=ON) exports the same functions by name and the valid-regions query besides.
+# cmake -DLIBRARY=<file> -DMAP=<version script> -DOBJDUMP=<objdump> [-DWINDOWS=ON] -P CheckExports.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "objdump -T failed on ${LIBRARY}")
+  message(FATAL_ERROR "objdump -p failed on ${LIBRARY}")
 endif()
-execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers)
 
 file(STRINGS ${MAP} map_lines REGEX "^ +nebcl[A-Za-z]+;")
 set(wanted)
@@ -16,6 +16,39 @@ endforeach()
 list(LENGTH wanted wanted_count)
 if(NOT wanted_count EQUAL 32)
   message(FATAL_ERROR "the version script lists ${wanted_count} functions, not 32")
+endif()
+
+if(WINDOWS)
+  list(APPEND wanted nebclDebugGetValidGlobalMemoryRegions)
+  # The export names table alone; the relocation lists have bracketed entries too.
+  string(FIND "${headers}" "[Ordinal/Name Pointer] Table" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} exports nothing")
+  endif()
+  string(SUBSTRING "${headers}" ${start} -1 names)
+  string(FIND "${names}" "\n\n" end)
+  string(SUBSTRING "${names}" 0 ${end} names)
+  string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_]*" entries "${names}")
+  set(exported)
+  foreach(entry ${entries})
+    string(REGEX REPLACE ".*\\] " "" name "${entry}")
+    list(APPEND exported ${name})
+  endforeach()
+  list(SORT wanted)
+  list(SORT exported)
+  if(NOT "${wanted}" STREQUAL "${exported}")
+    message(FATAL_ERROR "exported: ${exported}\nwanted: ${wanted}")
+  endif()
+  if(headers MATCHES "DLL Name: [Oo][Pp][Ee][Nn][Cc][Ll]")
+    message(FATAL_ERROR "the library links an OpenCL library")
+  endif()
+  message(STATUS "${LIBRARY}: the 33 interface functions by name, no OpenCL linked")
+  return()
+endif()
+
+execute_process(COMMAND ${OBJDUMP} -T ${LIBRARY} OUTPUT_VARIABLE dynamic_symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "objdump -T failed on ${LIBRARY}")
 endif()
 
 # Defined dynamic symbols: the lines whose section is not *UND*.
