@@ -177,7 +177,7 @@ bool D3D10ShaderObject::ParseSTATChunk()
 {
     ResetStatistics();
     const ByteView data = ChunkData(m_pSTATChunk);
-    if (m_pSTATChunk == nullptr || data.Size() < 4 * g_nStatisticsWords)
+    if (m_pSTATChunk == nullptr || data.Size() < std::size_t{4} * g_nStatisticsWords)
     {
         return false;
     }

@@ -40,7 +40,7 @@ void Compress(std::uint32_t state[4], const std::uint8_t block[64])
     std::uint32_t words[16] = {};
     for (std::uint32_t k = 0; k < 16; ++k)
     {
-        words[k] = ShaderUtils::ByteView::LoadU32(block + 4 * k);
+        words[k] = ShaderUtils::ByteView::LoadU32(block + std::size_t{4} * k);
     }
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (std::uint32_t k = 0; k < 64; ++k)
@@ -153,7 +153,7 @@ bool ComputeDXBCChecksum(const void* pContainer, std::uint32_t nTotalSize, std::
     MD5Update(ctx, p, n - nRest);
     CompressFinalBlock(ctx, p + (n - nRest), nRest, nBits);
 
-    for (int k = 0; k < 4; ++k)
+    for (std::size_t k = 0; k < 4; ++k)
     {
         ShaderUtils::StoreU32(pChecksum + 4 * k, ctx.buf[k]);
     }

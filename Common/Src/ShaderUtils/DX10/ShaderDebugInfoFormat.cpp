@@ -34,7 +34,7 @@ void Decode(const std::uint32_t* w, D3D10_SHADER_DEBUG_OUTPUTREG_INFO& r)
     r.OutputRegisterSet = w[0];
     r.OutputReg = w[1];
     r.TempArrayReg = w[2];
-    for (int c = 0; c < 4; ++c)
+    for (std::size_t c = 0; c < 4; ++c)
     {
         r.OutputComponents[c] = w[3 + c];
         Decode(w + 7 + c * D3D10_SHADER_DEBUG_OUTPUTVAR::g_nWords, r.OutputVars[c]);
