@@ -94,7 +94,7 @@ void OpenCLModule::Initialize()
 
 OpenCLModule::OpenCLVersion OpenCLModule::OpenCLLoaded() const
 {
-#define QUILLON_CL_PRESENT(name) &&name != nullptr
+#define QUILLON_CL_PRESENT(name) &&(name) != nullptr
     const bool bHas10 = true QUILLON_CL_LIST_1_0(QUILLON_CL_PRESENT);
     const bool bHas11 = true QUILLON_CL_LIST_1_1(QUILLON_CL_PRESENT);
     const bool bHas12 = true QUILLON_CL_LIST_1_2(QUILLON_CL_PRESENT);
@@ -150,7 +150,7 @@ bool OpenCLModule::IsExtensionSupported(OpenCLExt extension) const
         return CreateEventFromGLsyncKHR != nullptr;
 #ifdef _WIN32
     case OpenCL_khr_d3d10_sharing:
-#define QUILLON_CL_PRESENT(name) &&name != nullptr
+#define QUILLON_CL_PRESENT(name) &&(name) != nullptr
         return true QUILLON_CL_LIST_D3D10(QUILLON_CL_PRESENT);
 #undef QUILLON_CL_PRESENT
 #endif
