@@ -91,7 +91,7 @@ std::vector<std::uint32_t> ExecutableLinesWith(const std::string& strKeyword, co
 CShaderDebuggerDXX_HLSLInstrumentation::CShaderDebuggerDXX_HLSLInstrumentation(IShaderDebugger* pDebugger)
     : m_pDebugger(pDebugger)
 {
-    SD_CHECK(Host(), pDebugger != NULL);
+    SD_CHECK_MSG(Host(), pDebugger != nullptr, "pDebugger != NULL");
     Initialize();
 }
 
@@ -99,8 +99,8 @@ CShaderDebuggerDXX_HLSLInstrumentation::CShaderDebuggerDXX_HLSLInstrumentation(
     IShaderDebugger* pDebugger, const D3D10ShaderObject* pShaderObject)
     : m_pDebugger(pDebugger), m_pShaderObject(pShaderObject)
 {
-    SD_CHECK(Host(), pDebugger != NULL);
-    SD_CHECK(Host(), pShaderObject != NULL);
+    SD_CHECK_MSG(Host(), pDebugger != nullptr, "pDebugger != NULL");
+    SD_CHECK_MSG(Host(), pShaderObject != nullptr, "pShaderObject != NULL");
     Initialize();
 }
 
@@ -171,7 +171,7 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::ParseInstrumentation()
 bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingShaderInputChunk()
 {
     m_InputVariableRegisterTable.clear();
-    if (!SD_CHECK(Host(), m_pShaderObject != NULL))
+    if (!SD_CHECK_MSG(Host(), m_pShaderObject != nullptr, "m_pShaderObject != NULL"))
     {
         return false;
     }
@@ -245,7 +245,7 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingShaderDebugChunk()
         records.clear();
     }
     m_ComponentRecords.clear();
-    if (!SD_CHECK(Host(), m_pShaderObject != NULL))
+    if (!SD_CHECK_MSG(Host(), m_pShaderObject != nullptr, "m_pShaderObject != NULL"))
     {
         return false;
     }
