@@ -22,6 +22,9 @@ public:
                         ShaderUtils::ThreadID* pDimensions, Mode mode) override;
     // Leaves the host's debugging mode when a session runs; otherwise nothing.
     void EndDebugging(bool bUpdateOriginalBuffers) override;
+    // The current shader's text and info as the base gives them.
+    using CShaderDebuggerBase::GetShaderInfo;
+    using CShaderDebuggerBase::GetShaderText;
     // A temporary shader object's answer: false.
     bool GetShaderText(const void* pShaderData, std::size_t nShaderSize, std::string& strShader,
                        Mode textType) override;
