@@ -221,3 +221,54 @@ TEST(DX9Debugger, AnInjectedHostFailureGivesFalseAndNoValue)
         s.ExpectApplicationState("recovered step");
     }
 }
+
+TEST(DX9Debugger, DrawWritesOnlyTheDebuggersTargets)
+{
+    Session s;
+    ASSERT_TRUE(s.Start());
+    const int nDraws = s.pHost->m_nDraws;
+    EXPECT_TRUE(s.pDebugger->Draw());
+    EXPECT_EQ(s.pHost->m_nDraws, nDraws + 1);
+    s.ExpectApplicationState("draw");
+}
+
+TEST(DX9Debugger, AnEmptyStageAndEmptySlotsAreGivenBackEmpty)
+{
+    Session s;
+    s.pHost->m_pApplicationShader->Release();
+    s.pHost->m_pBoundShader = nullptr;
+    s.pHost->m_Slots[2].reset();
+    const std::vector<int> slots = SlotIds(*s.pHost);
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.pDebugger->Step());
+    EXPECT_EQ(s.Value("r1", 0, 0), "2,0");
+    EXPECT_EQ(s.pHost->m_pBoundShader, nullptr);
+    EXPECT_EQ(SlotIds(*s.pHost), slots);
+}
+
+TEST(DX9Debugger, QuestionsAboutShaderDataAreAnsweredWithoutARun)
+{
+    Session s;
+    ShaderInfo info;
+    ASSERT_TRUE(s.pDebugger->GetShaderInfo(s.program.tokens.data(), s.program.Bytes(), info));
+    EXPECT_EQ(info.shaderType, ShaderUtils::ST_Pixel);
+    EXPECT_EQ(info.versionMajor, 3u);
+    EXPECT_EQ(info.debugModes, static_cast<std::uint32_t>(DM_Asm));
+
+    const Program vertex = Program().Raw({VS_3_0}).Op(MOV, {Dst(R_TEMP, 0), Src(R_INPUT, 0)}).End();
+    ASSERT_TRUE(s.pDebugger->GetShaderInfo(vertex.tokens.data(), vertex.Bytes(), info));
+    EXPECT_EQ(info.debugModes, 0u);
+    EXPECT_EQ(info.strDebugErrorAsm, "Vertex shaders are not yet supported.");
+
+    ShaderUtils::KeyWordsList keyWords;
+    EXPECT_TRUE(s.pDebugger->GetShaderKeyWords(s.program.tokens.data(), s.program.Bytes(), keyWords, DM_Asm));
+    EXPECT_FALSE(keyWords.empty());
+    EXPECT_FALSE(
+        s.pDebugger->GetShaderKeyWords(s.program.tokens.data(), s.program.Bytes(), keyWords, DM_Mixed));
+    EXPECT_TRUE(keyWords.empty());
+    std::string strText = "stale";
+    EXPECT_FALSE(s.pDebugger->GetShaderText(s.program.tokens.data(), s.program.Bytes(), strText, DM_Source));
+    EXPECT_TRUE(strText.empty());
+    EXPECT_FALSE(s.pDebugger->IsDebugging());
+    EXPECT_TRUE(s.pHost->m_Created.empty());
+}
