@@ -2,6 +2,8 @@
 // assembler, answers what kernel metadata says, and keeps kernel binaries in containers of its own.
 #include "Container.h"
 
+#include "Control/FailureRules.h"
+
 #include "KernelImage/KernelMetadata.h"
 #include "Machine/Machine.h"
 #include "duvrel/DeviceNames.h"
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string_view>
 
 using namespace StandIn;
@@ -283,13 +286,31 @@ Container* Usable(const pxcCompiler* pCompiler, const pxcBinary* pBinary)
     return IsCompiler(pCompiler) ? Containers::Find(pBinary) : nullptr;
 }
 
+// The failure that a test has asked for on this call of the entry, if any.
+std::optional<pxc_error> Injected(const char* pEntry)
+{
+    const std::optional<long long> code = Control::TakeInjectedFailure(pEntry);
+    if (!code)
+    {
+        return std::nullopt;
+    }
+    return static_cast<pxc_error>(*code);
+}
+
 } // namespace
+
+const Control::ResultCodes Control::g_ResultCodes{PXC_SUCCESS, PXC_UNSUPPORTED, PXC_ERROR};
 
 extern "C"
 {
 
     pxcTargetInfo PXC_API_CALL pxcGetTargetInfo(const char* arch, const char* device, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return pxcTargetInfo{};
+        }
         pxcTargetInfo target{};
         if (arch == nullptr || std::strcmp(arch, g_Architecture) != 0)
         {
@@ -310,6 +331,11 @@ extern "C"
 
     pxcCompiler* PXC_API_CALL pxcCompilerInit(const pxcCompilerOptions* options, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return nullptr;
+        }
         pxcCompiler* pCompiler = nullptr;
         pxc_error result = Guard(
             [&]
@@ -327,6 +353,10 @@ extern "C"
 
     pxc_error PXC_API_CALL pxcCompilerFini(pxcCompiler* compiler)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         if (!IsCompiler(compiler))
         {
             return PXC_INVALID_ARGUMENT;
@@ -338,6 +368,11 @@ extern "C"
 
     pxcBinary* PXC_API_CALL pxcReadFromMem(const void* data, size_t size, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return nullptr;
+        }
         if (data == nullptr || size == 0)
         {
             Report(error, PXC_INVALID_ARGUMENT);
@@ -350,6 +385,11 @@ extern "C"
 
     pxcBinary* PXC_API_CALL pxcReadFromFile(const char* fileName, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return nullptr;
+        }
         std::ifstream file(fileName != nullptr ? fileName : "", std::ios::binary);
         if (!file)
         {
@@ -363,6 +403,11 @@ extern "C"
     pxcBinary* PXC_API_CALL pxcBinaryInit(size_t recordSize, const pxcTargetInfo* target,
                                           const pxcBinaryOptions* options, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return nullptr;
+        }
         // A caller built against another layout of the record would read it wrongly: refuse its size.
         if (!IsAcceptedRecordSize(recordSize))
         {
@@ -384,11 +429,19 @@ extern "C"
 
     pxc_error PXC_API_CALL pxcBinaryFini(pxcBinary* binary)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Containers::Remove(binary) ? PXC_SUCCESS : PXC_INVALID_ARGUMENT;
     }
 
     pxc_error PXC_API_CALL pxcWriteToMem(pxcBinary* binary, void** data, size_t* size)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -406,6 +459,10 @@ extern "C"
 
     pxc_error PXC_API_CALL pxcWriteToFile(pxcBinary* binary, const char* fileName)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -425,6 +482,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcInsertSection(pxcCompiler* compiler, pxcBinary* binary, const void* data,
                                             size_t size, pxcSections section)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -442,6 +503,11 @@ extern "C"
     const void* PXC_API_CALL pxcExtractSection(pxcCompiler* compiler, const pxcBinary* binary, size_t* size,
                                                pxcSections section, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return nullptr;
+        }
         Container* pContainer = Usable(compiler, binary);
         Container::Bytes* pBytes = pContainer ? pContainer->Section(section) : nullptr;
         if (pBytes == nullptr || size == nullptr)
@@ -456,6 +522,10 @@ extern "C"
 
     pxc_error PXC_API_CALL pxcRemoveSection(pxcCompiler* compiler, pxcBinary* binary, pxcSections section)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         Container* pContainer = Usable(compiler, binary);
         if (pContainer == nullptr)
         {
@@ -467,6 +537,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcQueryInfo(pxcCompiler* compiler, const pxcBinary* binary, pxcQueryType query,
                                         const char* kernelName, void* result, size_t* size)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -515,6 +589,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcDbgAddArgument(pxcCompiler* compiler, pxcBinary* binary, const char* kernelName,
                                              const char* argumentName, bool byValue)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -531,6 +609,11 @@ extern "C"
     const void* PXC_API_CALL pxcExtractSymbol(pxcCompiler* compiler, const pxcBinary* binary, size_t* size,
                                               pxcSections section, const char* symbolName, pxc_error* error)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            Report(error, *failure);
+            return nullptr;
+        }
         Container* pContainer = Usable(compiler, binary);
         if (pContainer == nullptr || size == nullptr || symbolName == nullptr)
         {
@@ -551,6 +634,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcInsertSymbol(pxcCompiler* compiler, pxcBinary* binary, const void* data,
                                            size_t size, pxcSections section, const char* symbolName)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -568,6 +655,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcRemoveSymbol(pxcCompiler* compiler, pxcBinary* binary, pxcSections section,
                                            const char* symbolName)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         Container* pContainer = Usable(compiler, binary);
         if (pContainer == nullptr || symbolName == nullptr)
         {
@@ -579,6 +670,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcCompile(pxcCompiler* compiler, pxcBinary* binary, const char* options,
                                       pxcType source, pxcType target, pxcLogFunction log)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {
@@ -603,6 +698,10 @@ extern "C"
     pxc_error PXC_API_CALL pxcDisassemble(pxcCompiler* compiler, pxcBinary* binary, const char* deviceName,
                                           pxcLogFunction log)
     {
+        if (const auto failure = Injected(__func__))
+        {
+            return *failure;
+        }
         return Guard(
             [&]
             {

@@ -2,6 +2,7 @@
 
 // Test controls of the stand-in OpenCL runtime. The runtime exports these C functions; a test reaches
 // them through StandInControlClient.h (the runtime sits behind the ICD loader, so a test cannot link it).
+// The other libraries of the stand-in export them for their failure rules (below).
 //
 // Settings are one text of "key=value" items separated by ";". The runtime reads the same text from the
 // environment variable STANDIN_CL_SETTINGS when it first starts, so that a whole process (clinfo, the
@@ -18,6 +19,11 @@
 //   budget=N                 the instructions one work-group may issue before its launch fails
 //   fail=clEntry:n[:code]    the n-th call (from now, counting from 1) of that entry fails with code
 //                            (CL_OUT_OF_RESOURCES when none is given); may be given several times
+//
+// The compiler library and each library of the low-level runtime export the same three functions, with
+// rules of their own: they take only "fail=entry:n[:code]" items (the code one of that library's results,
+// its general error when none is given), count "calls.entry" for every entry that has a result (the
+// conversion extension's under their published names), and a reset forgets their pending failures.
 //
 // Counters (standinCount): "builds" (program builds attempted), "launches" (kernel runs executed),
 // "calls.clEntry" (calls of one entry), "live" (runtime objects that exist) and "live.context",

@@ -1,5 +1,6 @@
 // The low-level runtime's IL compiler: IL text to objects, objects to an image that the runtime loads.
 #include "VoxObjects.h"
+#include "InjectedFailure.h"
 
 #include <cstring>
 #include <new>
@@ -61,12 +62,18 @@ void LogDisassembly(const std::vector<Machine::Token>& tokens, VOXLogFunction lo
 
 } // namespace
 
+const StandIn::Control::ResultCodes StandIn::Control::g_ResultCodes = StandIn::VOX::g_VoxResultCodes;
+
 extern "C"
 {
 
     VOXresult VOX_API_CALL voxclAssembleObject(VOXobject* obj, VOXCLprogramType type, const VOXchar* source,
                                                VOXtarget target)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (type != VOX_PROGRAM_COMPUTE)
         {
             return Fail(VOX_RESULT_NOT_SUPPORTED, "only compute programs are assembled");
@@ -77,6 +84,10 @@ extern "C"
     VOXresult VOX_API_CALL voxclCompile(VOXobject* obj, VOXlanguage language, const VOXchar* source,
                                         VOXtarget target)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (language != VOX_LANGUAGE_IL)
         {
             return Fail(VOX_RESULT_NOT_SUPPORTED, "only IL is compiled");
@@ -102,16 +113,28 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclExtGetProc(VOXextproc* proc, VOXextid extid, const VOXchar* procname)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Fail(VOX_RESULT_NOT_SUPPORTED, "the IL compiler offers no extension");
     }
 
     VOXresult VOX_API_CALL voxclExtSupported(VOXextid extid)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return VOX_RESULT_NOT_SUPPORTED;
     }
 
     VOXresult VOX_API_CALL voxclFreeImage(VOXimage image)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (!VOX::IsImage(image))
         {
             return Fail(VOX_RESULT_BAD_HANDLE, "not an image");
@@ -123,6 +146,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclFreeObject(VOXobject obj)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (!VOX::IsObject(obj))
         {
             return Fail(VOX_RESULT_BAD_HANDLE, "not an object");
@@ -139,6 +166,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (major == nullptr || minor == nullptr || build == nullptr)
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -151,6 +182,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclImageGetSize(VOXuint* size, VOXimage image)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (size == nullptr || !VOX::IsImage(image))
         {
             return Fail(VOX_RESULT_INVALID_PARAMETER, "no size or not an image");
@@ -161,6 +196,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclImageWrite(VOXvoid* buffer, VOXuint size, VOXimage image)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (buffer == nullptr || !VOX::IsImage(image) || size < image->tokens.size() * sizeof(Machine::Token))
         {
             return Fail(VOX_RESULT_INVALID_PARAMETER, "no buffer, too small a buffer, or not an image");
@@ -171,6 +210,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclLink(VOXimage* image, VOXobject* objects, VOXuint count)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         // One object makes one program; the IL has no separate units to link.
         if (image == nullptr || objects == nullptr || count != 1 || !VOX::IsObject(objects[0]))
         {

@@ -1,6 +1,9 @@
 // The low-level runtime's driver interface. Nothing of the platform needs it; it answers as a driver that
 // exports nothing.
 #include "DynamicLibraryModule/VOXInterface.h"
+#include "InjectedFailure.h"
+
+const StandIn::Control::ResultCodes StandIn::Control::g_ResultCodes = StandIn::VOX::g_VoxResultCodes;
 
 extern "C"
 {
@@ -12,6 +15,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxddiGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (major == nullptr || minor == nullptr || build == nullptr)
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -24,6 +31,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxddiInit(void)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return VOX_RESULT_OK;
     }
 

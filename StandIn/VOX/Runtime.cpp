@@ -3,6 +3,7 @@
 // Kernels of this runtime are not run: nothing of the platform dispatches through it, so the run entries
 // refuse.
 #include "VoxObjects.h"
+#include "InjectedFailure.h"
 
 #include <array>
 #include <cstring>
@@ -177,6 +178,10 @@ std::map<std::string, VOXname> NamesOf(State& state, const Machine::ProgramInfo&
 VOXresult VOX_API_CALL ConvertTextToBinary(VOXvoid** binary, VOXuint* size, VOXlanguage language,
                                            const VOXchar* text)
 {
+    if (const auto failure = StandIn::VOX::Injected("voxConvertTextToBinary"))
+    {
+        return *failure;
+    }
     return Locked(
         [&](State& state)
         {
@@ -204,6 +209,10 @@ VOXresult VOX_API_CALL ConvertTextToBinary(VOXvoid** binary, VOXuint* size, VOXl
 VOXresult VOX_API_CALL ConvertBinaryToText(const VOXvoid* binary, VOXuint size, VOXlanguage language,
                                            VOXchar** text)
 {
+    if (const auto failure = StandIn::VOX::Injected("voxConvertBinaryToText"))
+    {
+        return *failure;
+    }
     return Locked(
         [&](State& state)
         {
@@ -230,6 +239,10 @@ VOXresult VOX_API_CALL ConvertBinaryToText(const VOXvoid* binary, VOXuint size, 
 
 VOXresult VOX_API_CALL FreeTextBinary(VOXvoid* data)
 {
+    if (const auto failure = StandIn::VOX::Injected("voxFreeTextBinary"))
+    {
+        return *failure;
+    }
     return Locked(
         [&](State& state)
         {
@@ -277,11 +290,17 @@ VOXresult VersionOf(VOXuint* major, VOXuint* minor, VOXuint* build)
 
 } // namespace
 
+const StandIn::Control::ResultCodes StandIn::Control::g_ResultCodes = StandIn::VOX::g_VoxResultCodes;
+
 extern "C"
 {
 
     VOXresult VOX_API_CALL voxInit(void)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [](State& state)
             {
@@ -293,6 +312,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxShutdown(void)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [](State& state)
             {
@@ -307,6 +330,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return VersionOf(major, minor, build);
     }
 
@@ -317,11 +344,19 @@ extern "C"
 
     VOXresult VOX_API_CALL voxExtSupported(VOXextid extid)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return extid == VOX_EXT_IL_CONVERSION ? VOX_RESULT_OK : VOX_RESULT_NOT_SUPPORTED;
     }
 
     VOXresult VOX_API_CALL voxExtGetVersion(VOXuint* major, VOXuint* minor, VOXextid extid)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (major == nullptr || minor == nullptr)
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -337,6 +372,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxExtGetProc(VOXextproc* proc, VOXextid extid, const VOXchar* procname)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -366,6 +405,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceGetCount(VOXuint* count)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (count == nullptr)
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -376,6 +419,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceOpen(VOXdevice* device, VOXuint ordinal)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -391,6 +438,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceClose(VOXdevice device)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -405,6 +456,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceGetInfo(VOXdeviceinfo* info, VOXuint ordinal)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (info == nullptr || ordinal != 0)
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -415,6 +470,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceGetAttribs(VOXdeviceattribs* attribs, VOXuint ordinal)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (attribs == nullptr || ordinal != 0 || attribs->struct_size < sizeof(VOXdeviceattribs))
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -425,6 +484,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceGetStatus(VOXdevicestatus* status, VOXdevice device)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         if (status == nullptr || device != g_Device || status->struct_size < sizeof(VOXdevicestatus))
         {
             return VOX_RESULT_INVALID_PARAMETER;
@@ -435,6 +498,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxCreate(VOXcontext* ctx, VOXdevice device)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -450,6 +517,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxDestroy(VOXcontext ctx)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -460,6 +531,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxFlush(VOXcontext ctx)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -470,6 +545,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxIsEventDone(VOXcontext ctx, VOXevent event)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -481,6 +560,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxGetMem(VOXmem* mem, VOXcontext ctx, VOXresource res)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -497,6 +580,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxReleaseMem(VOXcontext ctx, VOXmem mem)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -512,6 +599,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxSetMem(VOXcontext ctx, VOXname name, VOXmem mem)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -529,27 +620,47 @@ extern "C"
     VOXresult VOX_API_CALL voxCtxRunProgram(VOXevent* event, VOXcontext ctx, VOXfunc func,
                                             const VOXdomain* domain)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return NotOffered("running a program");
     }
 
     VOXresult VOX_API_CALL voxCtxRunProgramGrid(VOXevent* event, VOXcontext ctx, VOXprogramGrid* grid)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return NotOffered("running a program grid");
     }
 
     VOXresult VOX_API_CALL voxCtxRunProgramGridArray(VOXevent* event, VOXcontext ctx,
                                                      VOXprogramGridArray* grids)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return NotOffered("running program grids");
     }
 
     VOXresult VOX_API_CALL voxMemCopy(VOXevent* event, VOXcontext ctx, VOXmem dst, VOXmem src, VOXuint flags)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return NotOffered("copying memory");
     }
 
     VOXresult VOX_API_CALL voxImageRead(VOXimage* image, const VOXvoid* buffer, VOXuint size)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -567,6 +678,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxImageFree(VOXimage image)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -582,6 +697,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxModuleLoad(VOXmodule* module, VOXcontext ctx, VOXimage image)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -604,6 +723,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxModuleUnload(VOXcontext ctx, VOXmodule module)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -620,6 +743,10 @@ extern "C"
     VOXresult VOX_API_CALL voxModuleGetEntry(VOXfunc* func, VOXcontext ctx, VOXmodule module,
                                              const VOXchar* procName)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -643,6 +770,10 @@ extern "C"
     VOXresult VOX_API_CALL voxModuleGetFuncInfo(VOXfuncInfo* info, VOXcontext ctx, VOXmodule module,
                                                 VOXfunc func)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -659,6 +790,10 @@ extern "C"
     VOXresult VOX_API_CALL voxModuleGetName(VOXname* name, VOXcontext ctx, VOXmodule module,
                                             const VOXchar* varName)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -681,12 +816,20 @@ extern "C"
     VOXresult VOX_API_CALL voxResAllocLocal1D(VOXresource* res, VOXdevice device, VOXuint width,
                                               VOXformat format, VOXuint flags)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked([&](State& state) { return Allocate(state, res, device, width, 1, format, false); });
     }
 
     VOXresult VOX_API_CALL voxResAllocLocal2D(VOXresource* res, VOXdevice device, VOXuint width,
                                               VOXuint height, VOXformat format, VOXuint flags)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked([&](State& state)
                       { return Allocate(state, res, device, width, height, format, true); });
     }
@@ -694,6 +837,10 @@ extern "C"
     VOXresult VOX_API_CALL voxResAllocRemote1D(VOXresource* res, VOXdevice* devices, VOXuint deviceCount,
                                                VOXuint width, VOXformat format, VOXuint flags)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -708,6 +855,10 @@ extern "C"
     VOXresult VOX_API_CALL voxResAllocRemote2D(VOXresource* res, VOXdevice* devices, VOXuint deviceCount,
                                                VOXuint width, VOXuint height, VOXformat format, VOXuint flags)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -721,6 +872,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxResFree(VOXresource res)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -736,6 +891,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxResMap(VOXvoid** data, VOXuint* pitch, VOXresource res, VOXuint flags)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {
@@ -755,6 +914,10 @@ extern "C"
 
     VOXresult VOX_API_CALL voxResUnmap(VOXresource res)
     {
+        if (const auto failure = StandIn::VOX::Injected(__func__))
+        {
+            return *failure;
+        }
         return Locked(
             [&](State& state)
             {

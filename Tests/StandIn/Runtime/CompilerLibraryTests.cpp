@@ -290,3 +290,93 @@ TEST_F(CompilerLibrary, AWrittenContainerReadsBackWithItsTextAndMetadata)
     fini(pSecond);
     fini(pFirst);
 }
+
+TEST_F(CompilerLibrary, ATestCanFailTheNthCallOfAnyEntry)
+{
+    StandInControlClient control(STANDIN_COMPILER_PATH);
+    control.Reset();
+    auto readFromMem = m_Library.Entry<decltype(pxcReadFromMem)>("pxcReadFromMem");
+    auto fini = m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini");
+    const std::vector<std::uint8_t> image = RuntimeTest::PackKernel("VectorAdd", "vadd");
+    EXPECT_FALSE(control.Configure("fail=pxcReadFromMem:x")) << "a count that is no number";
+    EXPECT_FALSE(control.Configure("version=2.0")) << "a key the compiler library does not have";
+    EXPECT_FALSE(control.Configure("fail=pxcCompile:1:-7")) << "a code that is no result of the library";
+    ASSERT_TRUE(control.Configure("fail=pxcReadFromMem:2;fail=pxcBinaryFini:1:4"));
+    const unsigned long long nCallsBefore = control.Count("calls.pxcReadFromMem");
+
+    // The first call runs, the second fails with the default code and no binary, the third runs again.
+    std::vector<pxcBinary*> binaries;
+    std::vector<pxc_error> errors;
+    for (int call = 0; call < 3; ++call)
+    {
+        pxc_error error = PXC_SUCCESS;
+        binaries.push_back(readFromMem(image.data(), image.size(), &error));
+        errors.push_back(error);
+    }
+    EXPECT_EQ(errors, (std::vector<pxc_error>{PXC_SUCCESS, PXC_ERROR, PXC_SUCCESS}));
+    EXPECT_NE(binaries[0], nullptr);
+    EXPECT_EQ(binaries[1], nullptr);
+    EXPECT_NE(binaries[2], nullptr);
+    EXPECT_EQ(control.Count("calls.pxcReadFromMem"), nCallsBefore + 3);
+
+    // A failed release keeps the binary, which the next release frees.
+    EXPECT_EQ(fini(binaries[0]), PXC_NOT_FOUND);
+    EXPECT_EQ(fini(binaries[0]), PXC_SUCCESS);
+    EXPECT_EQ(fini(binaries[2]), PXC_SUCCESS);
+
+    ASSERT_TRUE(control.Configure("fail=pxcReadFromMem:1"));
+    control.Reset();
+    pxc_error error = PXC_ERROR;
+    pxcBinary* pBinary = readFromMem(image.data(), image.size(), &error);
+    EXPECT_EQ(error, PXC_SUCCESS) << "a reset forgets pending failures";
+    fini(pBinary);
+}
+
+TEST(LowLevelRuntime, ATestCanFailTheNthCallOfAnyEntryOfItsLibraries)
+{
+    StandInLibrary runtime(STANDIN_VOX_RUNTIME_PATH);
+    StandInLibrary compiler(STANDIN_VOX_COMPILER_PATH);
+    ASSERT_TRUE(runtime.IsOpen());
+    ASSERT_TRUE(compiler.IsOpen());
+    StandInControlClient runtimeControl(STANDIN_VOX_RUNTIME_PATH);
+    StandInControlClient compilerControl(STANDIN_VOX_COMPILER_PATH);
+    auto init = runtime.Entry<decltype(voxInit)>("voxInit");
+    const VOXresult first = init();
+    ASSERT_TRUE(first == VOX_RESULT_OK || first == VOX_RESULT_ALREADY);
+    auto getCount = runtime.Entry<decltype(voxDeviceGetCount)>("voxDeviceGetCount");
+    auto getProc = runtime.Entry<decltype(voxExtGetProc)>("voxExtGetProc");
+    auto assemble = compiler.Entry<decltype(voxclAssembleObject)>("voxclAssembleObject");
+    auto freeObject = compiler.Entry<decltype(voxclFreeObject)>("voxclFreeObject");
+
+    // Each library keeps its own rules: a rule for one names no entry of the other.
+    ASSERT_TRUE(runtimeControl.Configure("fail=voxDeviceGetCount:2:" + std::to_string(VOX_RESULT_BAD_HANDLE) +
+                                         ";fail=voxConvertTextToBinary:1"));
+    ASSERT_TRUE(compilerControl.Configure("fail=voxclAssembleObject:1"));
+    VOXuint nDevices = 0;
+    EXPECT_EQ(getCount(&nDevices), VOX_RESULT_OK);
+    EXPECT_EQ(nDevices, 1u);
+    nDevices = 0;
+    EXPECT_EQ(getCount(&nDevices), VOX_RESULT_BAD_HANDLE);
+    EXPECT_EQ(nDevices, 0u) << "a failed call writes nothing";
+    EXPECT_EQ(getCount(&nDevices), VOX_RESULT_OK);
+    EXPECT_GE(runtimeControl.Count("calls.voxDeviceGetCount"), 3u);
+    EXPECT_EQ(compilerControl.Count("calls.voxDeviceGetCount"), 0u);
+
+    // The conversion extension's entries count under their published names.
+    VOXextproc toBinary = nullptr;
+    ASSERT_EQ(getProc(&toBinary, VOX_EXT_IL_CONVERSION, "voxConvertTextToBinary"), VOX_RESULT_OK);
+    VOXvoid* pBinary = nullptr;
+    VOXuint nSize = 0;
+    EXPECT_EQ(
+        reinterpret_cast<voxConvertTextToBinaryProc>(toBinary)(&pBinary, &nSize, VOX_LANGUAGE_IL, g_Text),
+        VOX_RESULT_ERROR);
+    EXPECT_EQ(pBinary, nullptr);
+
+    VOXobject object = nullptr;
+    EXPECT_EQ(assemble(&object, VOX_PROGRAM_COMPUTE, g_Text, VOXtarget{}), VOX_RESULT_ERROR);
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(assemble(&object, VOX_PROGRAM_COMPUTE, g_Text, VOXtarget{}), VOX_RESULT_OK);
+    EXPECT_EQ(freeObject(object), VOX_RESULT_OK);
+    runtimeControl.Reset();
+    compilerControl.Reset();
+}
