@@ -23,12 +23,12 @@ format-check:
 	clang-format --dry-run -Werror $(FORMATTED)
 
 # Builds the example front end and runs it on the stand-in platform; its logs land in build/linux64/Examples/demo.
-demo:
+demo: packages
 	cmake --preset linux64 >/dev/null
 	cmake --build --preset linux64 --target demo-run -j 4
 
 # Builds the benchmarks into the release build and runs each; they measure and assert nothing.
-bench:
+bench: packages
 	cmake --preset linux64 -DQUILLON_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build --preset linux64 -j $(JOBS)
 	for b in build/linux64/Benchmarks/*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
