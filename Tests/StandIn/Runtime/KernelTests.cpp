@@ -301,3 +301,33 @@ TEST_F(KernelRuns, AKernelReadsNormalizedTexelsAsFloats)
         EXPECT_FLOAT_EQ(values[i], static_cast<float>(texels[i]) / 255.0f) << "texel " << i;
     }
 }
+
+TEST_F(KernelRuns, WithoutALocalSizeAKernelAndItsPatchedFormRunInTheSameGroups)
+{
+    cl_kernel plain = BuildKernel("GroupSize", "groupsize");
+    cl_kernel patched = BuildKernel("GroupSizePatched", "groupsize");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(patched, nullptr);
+    constexpr std::uint32_t kMaxGroup = 24; // the kernels' dcl_max_thread_per_group
+    for (const size_t n : {size_t(96), size_t(100), size_t(7), size_t(240), size_t(97)})
+    {
+        cl_mem plainOut = Buffer(CL_MEM_READ_WRITE, n * 4), patchedOut = Buffer(CL_MEM_READ_WRITE, n * 4),
+               debug = Buffer(CL_MEM_READ_WRITE, n * 4);
+        ASSERT_EQ(clSetKernelArg(plain, 0, sizeof(cl_mem), &plainOut), CL_SUCCESS);
+        ASSERT_EQ(clSetKernelArg(patched, 0, sizeof(cl_mem), &patchedOut), CL_SUCCESS);
+        ASSERT_EQ(clSetKernelArg(patched, 1, sizeof(cl_mem), &debug), CL_SUCCESS);
+        ASSERT_EQ(Run(plain, n, nullptr), CL_SUCCESS) << n;
+        ASSERT_EQ(Run(patched, n, nullptr), CL_SUCCESS) << n;
+        const std::vector<std::uint32_t> plainSizes = ReadBack<std::uint32_t>(plainOut, n);
+        const std::vector<std::uint32_t> patchedSizes = ReadBack<std::uint32_t>(patchedOut, n);
+        const std::vector<std::uint32_t> localIds = ReadBack<std::uint32_t>(debug, n);
+        const std::uint32_t chosen = plainSizes[0];
+        ASSERT_TRUE(chosen >= 1 && chosen <= kMaxGroup && n % chosen == 0) << n << ": " << chosen;
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(plainSizes[i], chosen) << n << " work-items, work-item " << i;
+            ASSERT_EQ(patchedSizes[i], chosen) << n << " work-items, work-item " << i;
+            ASSERT_EQ(localIds[i], i % chosen) << n << " work-items, work-item " << i;
+        }
+    }
+}
