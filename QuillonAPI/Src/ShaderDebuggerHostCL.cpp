@@ -5,6 +5,7 @@
 #include "CLDispatchTableAPI.h"
 #include "DeviceNames.h"
 #include "IShaderDebugger.h"
+#include "ShaderDebuggerDeviceCLDiagnostics.h"
 
 #include <atomic>
 #include <ctime>
@@ -176,6 +177,7 @@ void CShaderDebuggerHostCL::CloseLog()
 
 void CShaderDebuggerHostCL::LogMessage(NEB_ShaderDebugger::LogType, const std::string& strMessage)
 {
+    NEB_ShaderDebugger::WriteDebuggerOutput(strMessage + "\n");
     if (m_LogFile.is_open())
     {
         m_LogFile << strMessage << "\n";

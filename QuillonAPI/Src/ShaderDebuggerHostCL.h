@@ -70,7 +70,7 @@ public:
     // Runs the current patched kernel once on the private queue and waits for it. False without a patched
     // kernel: the application's own kernel never runs here on its real buffers.
     bool ExecuteShader() override;
-    // Writes the message and a line break to the session log.
+    // Writes the message and a line break to the session log (the Windows build also to the debugger output).
     void LogMessage(NEB_ShaderDebugger::LogType type, const std::string& strMessage) override;
     void GetDeviceName(std::string& strDeviceName) override;
     NEB_ShaderDebugger::CShaderDebuggerDeviceCL* GetDevice() override;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// What the Windows build shows a developer of the patched kernels: every patched image as a numbered file in
-// the current directory, and the build log after the last failed build in a message box. Elsewhere these do
-// nothing and make no call.
+// What the Windows build shows a developer of a debug session: every patched image as a numbered file in the
+// current directory, the build log after the last failed build in a message box, and every session log line
+// in the debugger output. Elsewhere these do nothing and make no call.
 namespace NEB_ShaderDebugger
 {
 
@@ -19,5 +19,7 @@ void DumpPatchedImage(CShaderDebuggerHost* pHost, const std::vector<char>& image
 std::string BuildLogOf(cl_program program, cl_device_id device);
 // Logs the build log at the assert level and shows it.
 void ReportFailedBuild(CShaderDebuggerHost* pHost, const std::string& strBuildLog);
+// Passes a session log line to the debugger output.
+void WriteDebuggerOutput(const std::string& strLine);
 
 } // namespace NEB_ShaderDebugger

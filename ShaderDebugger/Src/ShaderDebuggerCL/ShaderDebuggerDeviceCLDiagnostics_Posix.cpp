@@ -13,5 +13,7 @@ std::string BuildLogOf(cl_program, cl_device_id)
 
 void ReportFailedBuild(CShaderDebuggerHost*, const std::string&) {}
 
+void WriteDebuggerOutput(const std::string&) {}
+
 } // namespace NEB_ShaderDebugger
 #endif

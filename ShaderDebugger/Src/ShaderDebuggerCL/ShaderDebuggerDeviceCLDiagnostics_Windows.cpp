@@ -55,5 +55,10 @@ void ReportFailedBuild(CShaderDebuggerHost* pHost, const std::string& strBuildLo
     MessageBoxA(nullptr, strBuildLog.c_str(), "clBuildProgram() failed", MB_OK);
 }
 
+void WriteDebuggerOutput(const std::string& strLine)
+{
+    OutputDebugStringA(strLine.c_str());
+}
+
 } // namespace NEB_ShaderDebugger
 #endif
