@@ -8,7 +8,10 @@
 #include "D3D9Tokens.h"
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerBuffer.h"
+#include "DX9RegisterEncoding.h"
 #include "ShaderDebuggerDX9.h"
+#include "ShaderDebuggerResult.h"
+#include "ShaderDebuggerShaderDX9.h"
 #include "ShaderDebuggerDeviceBuffer.h"
 #include "ShaderDebuggerVariables.h"
 
@@ -321,6 +324,61 @@ std::vector<Vec4> StepAndCompare(CApplication& app, const Program& program, std:
     return last;
 }
 
+// A register's values at every pixel as the debugger shows them now; empty when it has none.
+std::vector<float> Shown(CShaderDebuggerDX9& debugger, std::uint32_t nPos)
+{
+    const auto* pShader = static_cast<const CShaderDebuggerShaderDX9*>(debugger.GetCurrentShader());
+    const CShaderDebuggerResult* pResult =
+        debugger.FindResult(GetDX9RegisterName(pShader->GetDestRegister(ProgramCounter(nPos)).reg));
+    if (pResult == nullptr || pResult->GetResult() == nullptr)
+    {
+        return {};
+    }
+    const auto* pData = static_cast<const float*>(pResult->GetResult()->GetSubResource(0));
+    return std::vector<float>(pData, pData + W * H * 4);
+}
+
+// Stepping forward, going back one instruction at a time and running to the end all show the same values:
+// each register after going back to a position is what it was when stepping reached it, and a run shows
+// what stepping shows at the end.
+void ExpectBackAndRunAgreeWithStepping(CApplication& app, const Program& program, std::uint32_t nPositions)
+{
+    auto owner = std::make_unique<CD3D9Host>(app.Device(), &CApplication::Draw);
+    auto* pDebugger =
+        static_cast<CShaderDebuggerDX9*>(IShaderDebugger::CreateShaderDebugger(PLT_DX9, owner.get()));
+    ASSERT_NE(pDebugger, nullptr);
+    ShaderUtils::ThreadID size(ShaderUtils::TID_2D, W, H, 1, 1);
+    ASSERT_TRUE(pDebugger->StartDebugging(program.tokens.data(), program.Bytes(), nullptr, &size, DM_Asm));
+    // seen[p][k]: the register written at k as shown when stepping reached p.
+    std::vector<std::vector<std::vector<float>>> seen(nPositions);
+    for (std::uint32_t nPos = 0; nPos < nPositions; ++nPos)
+    {
+        ASSERT_TRUE(nPos == 0 || pDebugger->Step());
+        for (std::uint32_t k = 0; k <= nPos; ++k)
+        {
+            seen[nPos].push_back(Shown(*pDebugger, k));
+        }
+        ASSERT_FALSE(seen[nPos][nPos].empty()) << nPos;
+    }
+    const std::vector<std::vector<float>>& atEnd = seen[nPositions - 1];
+    for (std::uint32_t nPos = nPositions - 1; nPos > 0; --nPos)
+    {
+        ASSERT_TRUE(pDebugger->Back());
+        for (std::uint32_t k = 0; k < nPos; ++k)
+        {
+            EXPECT_EQ(Shown(*pDebugger, k), seen[nPos - 1][k])
+                << "back at " << nPos - 1 << ", register of " << k;
+        }
+    }
+    pDebugger->EndDebugging(false);
+    ASSERT_TRUE(pDebugger->StartDebugging(program.tokens.data(), program.Bytes(), nullptr, &size, DM_Asm));
+    EXPECT_FALSE(pDebugger->Run());
+    for (std::uint32_t nPos = 0; nPos < nPositions; ++nPos)
+    {
+        EXPECT_EQ(Shown(*pDebugger, nPos), atEnd[nPos]) << "run, register of " << nPos;
+    }
+    pDebugger->EndDebugging(false);
+}
 } // namespace
 
 TEST(DX9RealDevice, Model2EveryRegisterAtEveryPixelEqualsPlainCpp)
@@ -333,8 +391,8 @@ TEST(DX9RealDevice, Model2EveryRegisterAtEveryPixelEqualsPlainCpp)
     p.Op(ADD, {Dst(R_TEMP, 3, 0x3), Src(R_TEMP, 2), Src(R_CONST, 0, 0x00)});                   // 3 xy only
     p.Op(MAX, {Dst(R_TEMP, 4), Src(R_TEMP, 1), Src(R_TEMP, 2)});                               // 4
     p.Op(CMP, {Dst(R_TEMP, 5), Src(R_TEMP, 1), Src(R_TEMP, 2), Src(R_TEMP, 4)}); // 5 r1 >= 0 ? r2 : r4
-    p.Op(DP3, {Dst(R_TEMP, 6), Src(R_TEMP, 5), Src(R_TEMP, 0)});                 // 6
-    p.Op(ADD, {Dst(R_COLOROUT, 0), Src(R_TEMP, 6), Src(R_TEMP, 4)});             // 7
+    p.Op(DP3, {Dst(R_TEMP, 1), Src(R_TEMP, 5), Src(R_TEMP, 0)});                 // 6
+    p.Op(ADD, {Dst(R_COLOROUT, 0), Src(R_TEMP, 1), Src(R_TEMP, 4)});             // 7
     p.End();
     CApplication app(p.tokens);
     ASSERT_TRUE(app.Ready());
@@ -380,6 +438,7 @@ TEST(DX9RealDevice, Model2EveryRegisterAtEveryPixelEqualsPlainCpp)
         }
     };
     const std::vector<Vec4> last = StepAndCompare(app, p, 8, reference);
+    ExpectBackAndRunAgreeWithStepping(app, p, 8);
 
     // The unpatched draw writes the same last output.
     ASSERT_TRUE(CApplication::Draw(app.Device()));
