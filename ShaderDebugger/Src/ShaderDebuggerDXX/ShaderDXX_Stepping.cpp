@@ -21,6 +21,9 @@ std::uint32_t ElseOrEndIf(const CDXX_IfElseEndif& construct)
     return construct.GetElse() != g_INVALID_LINE_NUMBER ? construct.GetElse() : construct.GetEndIf();
 }
 
+// A run passes at most this many stops: a host whose masks never let a loop end cannot hang the caller.
+constexpr std::uint32_t g_nRunStopLimit = 1u << 16;
+
 void PopLoop(ProgramCounter& pc)
 {
     if (!pc.m_LoopStack.empty())
@@ -233,9 +236,9 @@ bool CShaderDebuggerShaderDXX::Run()
     {
         return false;
     }
-    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()))
+    for (std::uint32_t nStops = 0; !m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()); ++nStops)
     {
-        if (!m_pDXXDebugger->DoExecute(true) || !PostStep())
+        if (nStops == g_nRunStopLimit || !m_pDXXDebugger->DoExecute(true) || !PostStep())
         {
             return false;
         }

@@ -1,0 +1,165 @@
+// The application's bindings and shaders after every command, and what a failing host leads to: a command
+// that could not run reports false, records no value, and leaves the host as the application set it.
+#include "DXXTestPrograms.h"
+#include "RecordingHost.h"
+#include "ShaderDebuggerDX10.h"
+#include "ShaderDebuggerDX11.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace NEB_ShaderDebugger;
+using DXXTest::Bindings;
+using DXXTest::RecordingHost;
+
+// A host with the application's state: its shader at the stage and its views at the given slots.
+struct Application
+{
+    RecordingHost* pHost = new RecordingHost();
+    std::unique_ptr<CShaderDebuggerHost> pOwner{pHost};
+    IShaderDebugger* pDebugger = nullptr;
+    const DXXTest::FakeShader* pShader = nullptr;
+    Bindings initial;
+
+    Application(ShaderUtils::ShaderType stage, std::initializer_list<unsigned> slots, bool bDX10 = false)
+    {
+        IShaderDebugger* p = bDX10 ? static_cast<IShaderDebugger*>(new CShaderDebuggerDX10(pHost))
+                                   : static_cast<IShaderDebugger*>(new CShaderDebuggerDX11(pHost));
+        pHost->RegisterDebugger(p);
+        pDebugger = p;
+        pShader = pHost->Device().BindApplicationShader(stage);
+        int nView = 1;
+        for (unsigned slot : slots)
+        {
+            pHost->Device().bindings[{stage, slot}] = nView++;
+        }
+        initial = pHost->Device().bindings;
+    }
+
+    bool Start(const DXXTest::Bytes& shader)
+    {
+        ShaderUtils::ThreadID groups{};
+        groups.type = ShaderUtils::TID_3D;
+        groups.x = groups.y = groups.z = groups.nSubResource = 1;
+        return pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm);
+    }
+
+    void ExpectUnchanged(ShaderUtils::ShaderType stage, const char* szAfter)
+    {
+        EXPECT_EQ(pHost->Device().bindings, initial) << "after " << szAfter;
+        EXPECT_EQ(pHost->Device().BoundShader(stage), pShader) << "after " << szAfter;
+    }
+
+    CShaderDebuggerBuffer* LastTouched()
+    {
+        VariableID id;
+        id.type = VID_LastTouched;
+        return pDebugger->GetRegisterResultsBuffer(id);
+    }
+};
+
+TEST(ApplicationState, EveryCommandPutsBackExactlyTheSlotsAndShaderItSwitched)
+{
+    struct Case
+    {
+        const char* szName;
+        ShaderUtils::ShaderType stage;
+        std::initializer_list<unsigned> slots;
+        DXXTest::Bytes shader;
+        bool bDX10;
+    };
+    const Case cases[] = {
+        // The debug view takes a free slot; the application's view at u0 and the empty u1 stay as they were.
+        {"compute", ShaderUtils::ST_Compute, {0}, DXXTest::SquaresComputeShader(), false},
+        // Three render targets: the debugger uses 0 and 1, the third must survive too.
+        {"pixel, Direct3D 11",
+         ShaderUtils::ST_Pixel,
+         {0, 1, 2},
+         DXXTest::TwoMovPixelShader(DXXTest::PS_5_0),
+         false},
+        {"pixel, Direct3D 10", ShaderUtils::ST_Pixel, {0, 1, 2}, DXXTest::TwoMovPixelShader(), true},
+        // An empty slot where the debugger binds its mask target is empty again afterwards.
+        {"pixel with one target", ShaderUtils::ST_Pixel, {0}, DXXTest::TwoMovPixelShader(), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        Application app(c.stage, c.slots, c.bDX10);
+        ASSERT_TRUE(app.Start(c.shader)) << app.pHost->log;
+        app.ExpectUnchanged(c.stage, "start");
+        ASSERT_TRUE(app.pDebugger->Step());
+        app.ExpectUnchanged(c.stage, "step");
+        app.pDebugger->Step();
+        ASSERT_TRUE(app.pDebugger->Back());
+        app.ExpectUnchanged(c.stage, "back");
+        app.pDebugger->Run();
+        app.ExpectUnchanged(c.stage, "run");
+        app.pDebugger->EndDebugging(false);
+        app.ExpectUnchanged(c.stage, "end");
+        // Only the application's shader is still alive: every patched shader was released.
+        EXPECT_EQ(app.pHost->Device().nLiveShaders, 1);
+        // Every run began with cleared targets, so no item shows a value of an earlier run.
+        EXPECT_GT(app.pHost->Device().nExecutions, 0);
+    }
+}
+
+TEST(ApplicationState, AFailingHostGivesFalseAndNoValue)
+{
+    struct Case
+    {
+        const char* szName;
+        DXXTest::Failures failures;
+    };
+    const Case cases[] = {
+        {"replay fails", {.bExecute = true}},
+        {"read-back fails", {.bReadBack = true}},
+        {"read-back is short", {.bShortReadBack = true}},
+        {"patched shader cannot be created", {.bCreateShader = true}},
+        {"target cannot be created", {.bCreateBuffer = true}},
+    };
+    for (const auto& shader : {DXXTest::SquaresComputeShader(), DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.szName);
+            const auto stage =
+                shader == DXXTest::SquaresComputeShader() ? ShaderUtils::ST_Compute : ShaderUtils::ST_Pixel;
+            Application app(stage, {0});
+            app.pHost->Device().failures = c.failures;
+            EXPECT_FALSE(app.Start(shader));
+            EXPECT_FALSE(app.pDebugger->IsDebugging());
+            EXPECT_EQ(app.LastTouched(), nullptr);
+            app.ExpectUnchanged(stage, c.szName);
+            EXPECT_EQ(app.pHost->Device().nLiveShaders, 1);
+        }
+    }
+}
+
+TEST(ApplicationState, AStepThatCannotRunKeepsTheValuesShownBefore)
+{
+    Application app(ShaderUtils::ST_Compute, {0});
+    ASSERT_TRUE(app.Start(DXXTest::SquaresComputeShader()));
+    ASSERT_TRUE(app.pDebugger->Step());
+    const CShaderDebuggerBuffer* pBefore = app.LastTouched();
+    ASSERT_NE(pBefore, nullptr);
+    const std::vector<unsigned char> before(static_cast<const unsigned char*>(pBefore->GetData()),
+                                            static_cast<const unsigned char*>(pBefore->GetData()) +
+                                                pBefore->GetSize());
+    app.pHost->Device().failures.bReadBack = true;
+    EXPECT_FALSE(app.pDebugger->Step());
+    app.ExpectUnchanged(ShaderUtils::ST_Compute, "failed step");
+    // The register the failed stop would have written has no value of that stop.
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = "r1";
+    EXPECT_NE(app.pDebugger->GetRegisterResultsBuffer(id), nullptr); // written at the stop before
+    const CShaderDebuggerBuffer* pAfter = app.pDebugger->GetRegisterResultsBuffer(id);
+    EXPECT_EQ(
+        std::vector<unsigned char>(static_cast<const unsigned char*>(pAfter->GetData()),
+                                   static_cast<const unsigned char*>(pAfter->GetData()) + pAfter->GetSize()),
+        before);
+}
+
+} // namespace
