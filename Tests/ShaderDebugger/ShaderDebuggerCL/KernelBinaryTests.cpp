@@ -241,3 +241,34 @@ TEST_F(KernelBinary, ACounterHasAnEmptySlotAndTheArgumentsAfterItKeepTheirIndex)
     EXPECT_EQ(slots[2].m_nSize, 16u);
     EXPECT_EQ(slots[2].m_nOffset, 32u);
 }
+
+TEST_F(KernelBinary, APatchedRunKeepsTheDispatchsOffsetAndLocalSize)
+{
+    SetUpVectorAdd();
+    const std::vector<char> binary = m_pHost->GetShaderData();
+    ASSERT_TRUE(m_pDevice->SetShader(ST_Compute, binary.data(), binary.size()));
+    std::vector<std::unique_ptr<CShaderDebuggerDeviceBuffer>> copies;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<CShaderDebuggerDeviceBuffer> pOriginal(m_pDevice->GetDeviceBuffer(ST_Compute, i));
+        ASSERT_NE(pOriginal, nullptr);
+        std::unique_ptr<CShaderDebuggerBuffer> pSnapshot(pOriginal->GetDataBuffer(nullptr));
+        ASSERT_NE(pSnapshot, nullptr);
+        BufferDesc desc;
+        ASSERT_TRUE(m_pDevice->GetDeviceBufferDesc(ST_Compute, int(i), desc));
+        copies.emplace_back(m_pDevice->CreateDeviceBuffer(desc));
+        ASSERT_NE(copies.back(), nullptr);
+        ASSERT_TRUE(copies.back()->UpdateData(pSnapshot->GetData(), pSnapshot->GetSize()));
+        ASSERT_TRUE(m_pDevice->SetDeviceBuffer(ST_Compute, i, copies.back().get()));
+    }
+    const std::size_t offset = 16, global = s_nItems - offset, local = 8;
+    ASSERT_TRUE(m_pHost->SetEnqueueData(1, &offset, &global, &local));
+    ASSERT_TRUE(m_pHost->ExecuteShader());
+    std::vector<std::uint8_t> sum = BufferBytes(MemOf(copies[2].get()), sizeof(m_A));
+    for (std::size_t i = 0; i < s_nItems; ++i)
+    {
+        float value = -1.0f;
+        std::memcpy(&value, sum.data() + i * sizeof(float), sizeof(float));
+        ASSERT_EQ(value, i < offset ? 0.0f : m_A[i] + m_B[i]) << "work-item " << i;
+    }
+}
