@@ -75,6 +75,9 @@ public:
     static constexpr std::uint32_t NUM_IL_REGISTER_INDICES = 0x10000;
     static constexpr std::uint32_t OCL_RUNTIME_ABI_CONSTANT_BUFFER = 0;
     static constexpr std::uint32_t OCL_KERNEL_ABI_CONSTANT_BUFFER = 1;
+    // The most entries a kernel's argument buffer can have: the debugger's three (results, execution mask,
+    // register selector) follow them within one constant buffer of 4096 entries.
+    static constexpr std::uint32_t MAX_KERNEL_ABI_ENTRIES = 4096 - 3;
 
     // Analyses the kernel at once. `pDebugger` is the engine that owns this object (not owned here).
     CShaderDebuggerShaderIL(CShaderDebuggerIL* pDebugger, const void* pShaderData, std::size_t nShaderSize);

@@ -827,6 +827,11 @@ bool CShaderDebuggerShaderIL::AnalyzeAfterWalk()
     {
         return false;
     }
+    // A larger argument buffer comes from a damaged declaration or metadata.
+    if (m_nKernelABIConstantBufferSize > MAX_KERNEL_ABI_ENTRIES)
+    {
+        return Refuse(ES_CanNotDebug_InvalidShader, false);
+    }
     if (!m_bVarnholm && m_nRawUAVNum == g_Unset)
     {
         SD_LOG(GetHost(), logWARNING, "No raw UAV declared. Using UAV 11.");

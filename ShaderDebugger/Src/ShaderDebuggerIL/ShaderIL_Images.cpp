@@ -214,6 +214,11 @@ CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
 
 bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
 {
+    // One store per entry: a shader whose argument buffer has no known size (not a kernel) has nothing to dump.
+    if (m_nKernelABIConstantBufferSize > MAX_KERNEL_ABI_ENTRIES)
+    {
+        return false;
+    }
     std::vector<IL> vInput;
     bool bIsElf = false;
     if (!LoadShaderIL(vInput, bIsElf, nullptr) || vInput.empty())
