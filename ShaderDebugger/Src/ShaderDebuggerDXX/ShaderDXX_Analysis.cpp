@@ -33,6 +33,21 @@ constexpr std::uint32_t g_UnsupportedOpcodes[] = {
     DXXOp::Switch,  DXXOp::EndSwitch, DXXOp::Call, DXXOp::CallC,       DXXOp::Case,  DXXOp::Cut,
     DXXOp::Default, DXXOp::Discard,   DXXOp::Emit, DXXOp::EmitThenCut, DXXOp::Label, DXXOp::RetC};
 
+// Whether the instruction's first operand is indexed through a register (index representation not a plain
+// immediate).
+bool IsFirstOperandRelative(const CShaderDebuggerInstructionDXX& instruction)
+{
+    std::uint32_t nOffset = 1;
+    std::uint32_t token = instruction.GetOpToken();
+    while ((token & 0x80000000u) != 0 && nOffset < instruction.GetLength())
+    {
+        token = instruction.GetTokens()[nOffset++];
+    }
+    constexpr std::uint32_t nIndexRepresentationShift = 22;
+    return nOffset < instruction.GetLength() &&
+           ((instruction.GetTokens()[nOffset] >> nIndexRepresentationShift) & 0x7) != 0;
+}
+
 std::string FormatOpMessage(const char* szFormat, std::uint32_t opcode)
 {
     char szText[256];
@@ -170,6 +185,10 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
         {
             return Refuse(ES_CanNotDebug_InvalidShader);
         }
+        if (GetDX10OpCodeInfo(instruction.GetOpCode()) == nullptr)
+        {
+            return Refuse(FormatOpMessage(ES_CanNotDebug_UnsupportedOp, instruction.GetOpCode()));
+        }
         if (!instruction.IsInstruction())
         {
             if (m_Instructions.empty())
@@ -280,7 +299,8 @@ bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructi
     const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
     const bool bDest2 = instruction.HasDestReg2() && instruction.GetDestRegister2(dest2);
     // An output written through a relative index cannot be redirected to one replacement temporary.
-    if ((bDest && IsOutputRegister(dest) && dest.reg.pIndexRegister != nullptr) ||
+    if ((bDest && IsOutputRegister(dest) &&
+         (dest.reg.pIndexRegister != nullptr || IsFirstOperandRelative(instruction))) ||
         (bDest2 && IsOutputRegister(dest2) && dest2.reg.pIndexRegister != nullptr))
     {
         return Refuse(FormatOpMessage(ES_CanNotDebug_UnsupportedOp, opcode));

@@ -1,0 +1,103 @@
+// What the analysis refuses, with the message a front end shows, and the spare registers it takes.
+#include "DXXTestPrograms.h"
+#include "RecordingHost.h"
+#include "ShaderDebuggerDX11.h"
+#include "ShaderDebuggerShaderDX11.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace NEB_ShaderDebugger;
+using DXXTest::Op;
+using DXXTest::TempComponent;
+using DXXTest::TempMask;
+
+struct Debugger
+{
+    DXXTest::RecordingHost* pHost = new DXXTest::RecordingHost();
+    std::unique_ptr<CShaderDebuggerHost> pOwner{pHost};
+    CShaderDebuggerDX11* pDebugger = new CShaderDebuggerDX11(pHost);
+    Debugger() { pHost->RegisterDebugger(pDebugger); }
+};
+
+DXXTest::Bytes PixelContainer(const DXXTest::Tokens& tokens, std::uint32_t nTokenCountDelta = 0)
+{
+    DXXTest::Bytes program = DXXTest::ProgramChunk("SHEX", DXXTest::PS_5_0, tokens);
+    // The token-count word sits after the chunk header and the version token.
+    program[12] = static_cast<std::uint8_t>(program[12] + nTokenCountDelta);
+    return DXXTest::Container({DXXTest::SignatureChunk("ISGN", {}),
+                               DXXTest::SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}), program});
+}
+
+const DXXTest::Tokens g_Declarations = {Op(101, 3), DXXTest::OutputMask(0xF), 0, Op(104, 2), 1};
+
+DXXTest::Tokens With(std::initializer_list<std::uint32_t> body)
+{
+    DXXTest::Tokens tokens = g_Declarations;
+    tokens.insert(tokens.end(), body);
+    return tokens;
+}
+
+TEST(Analysis, ProgramsThePatchCannotFollowAreRefusedWithTheirMessage)
+{
+    struct Case
+    {
+        const char* szName;
+        DXXTest::Bytes container;
+        const char* szMessage;
+    };
+    const std::uint32_t movR0 = Op(54, 8);
+    const Case cases[] = {
+        {"no instruction", PixelContainer(g_Declarations), "Invalid shader."},
+        {"cut short", PixelContainer(With({movR0, TempMask(0xF), 0, 0x4002, 0, 0, 0, 0, Op(62, 1)}), 1),
+         "Invalid shader."},
+        {"an if never closed",
+         PixelContainer(With({Op(31, 3, DXXTest::TestNonZero), TempComponent(0), 0, Op(62, 1)})),
+         "Invalid shader."},
+        {"an endloop without its loop", PixelContainer(With({Op(22, 1), Op(62, 1)})), "Invalid shader."},
+        {"no final return", PixelContainer(With({movR0, TempMask(0xF), 0, 0x4002, 0, 0, 0, 0})),
+         "Invalid shader."},
+        {"an opcode beyond the table", PixelContainer(With({Op(250, 1), Op(62, 1)})),
+         "IL instruction Unknown OpCode is not yet supported."},
+        {"a switch", PixelContainer(With({Op(76, 3), TempComponent(0), 0, Op(23, 1), Op(62, 1)})),
+         "IL instruction switch is not yet supported."},
+        {"a discard", PixelContainer(With({Op(13, 3, DXXTest::TestNonZero), TempComponent(0), 0, Op(62, 1)})),
+         "IL instruction discard is not yet supported."},
+        // mov o[r0.x + 0], r0: an output written through a relative index.
+        {"a relatively indexed output",
+         PixelContainer(With({Op(54, 6), 0x00102002 | (0xF << 4) | (2u << 22), TempComponent(0), 0,
+                              0x00100E46, 0, Op(62, 1)})),
+         "IL instruction mov is not yet supported."},
+    };
+    for (const Case& c : cases)
+    {
+        Debugger debugger;
+        ShaderInfo info;
+        debugger.pDebugger->GetShaderInfo(c.container.data(), c.container.size(), info);
+        EXPECT_EQ(info.strDebugErrorAsm, c.szMessage) << c.szName;
+        EXPECT_EQ(info.debugModes, 0u) << c.szName;
+        ShaderUtils::ThreadID groups{};
+        EXPECT_FALSE(debugger.pDebugger->StartDebugging(c.container.data(), c.container.size(), nullptr,
+                                                        &groups, DM_Asm))
+            << c.szName;
+    }
+}
+
+TEST(Analysis, AStrippedProgramsOwnTemporariesAreNotReused)
+{
+    // No statistics chunk: the temporaries come from dcl_temps 3.
+    const DXXTest::Bytes container = PixelContainer({Op(101, 3), DXXTest::OutputMask(0xF), 0, Op(104, 2), 3,
+                                                     Op(54, 5), TempMask(0xF), 2, 0x00100E46, 1, Op(62, 1)});
+    Debugger debugger;
+    CShaderDebuggerShaderDX11 object(debugger.pDebugger, container.data(), container.size());
+    ASSERT_TRUE(object.IsShaderDebuggable(DM_Asm));
+    EXPECT_EQ(object.GetTempRegisterCount(), 3u);
+    EXPECT_EQ(object.GetOutputTempRegister(), 3u);
+    EXPECT_EQ(object.GetExecMaskTempRegister(), 4u);
+    // Output temp, mask temp, o0's replacement.
+    EXPECT_EQ(object.GetPatchedTempRegisterCount(), 6u);
+}
+
+} // namespace
