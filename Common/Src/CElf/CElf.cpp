@@ -129,10 +129,12 @@ bool CElf::ReadFileHeader(const std::vector<char>& bytes)
 
 void CElf::ReadProgramHeaders(const std::vector<char>& bytes)
 {
-    // A table that is cut or of another entry size is not carried; the image is still readable without it.
+    // A table that is cut, of another entry size or over the file header (both are written again on storing)
+    // is not carried; the image is still readable without it.
     const CElfRecords::ByteView view(bytes);
     const std::uint64_t entrySize = CElfRecords::ProgramHeaderSize(m_IsElf64);
     if (m_Header.e_phnum == 0 || m_Header.e_phentsize != entrySize ||
+        m_Header.e_phoff < CElfRecords::HeaderSize(m_IsElf64) ||
         !view.Contains(m_Header.e_phoff, entrySize * m_Header.e_phnum))
     {
         return;
