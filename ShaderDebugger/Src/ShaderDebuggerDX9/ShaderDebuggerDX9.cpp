@@ -18,6 +18,18 @@ namespace
 // The flag that the patched shaders write for a pixel that ran the traced instruction.
 constexpr float s_fExecutedFlag[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 
+// Whether the register has a value at the pixel: a register whose only step did not run there was never
+// written there, and what its capture holds is no value of the program's.
+bool EverWritten(const CShaderDebuggerResult& result, const ShaderUtils::ThreadID& thread)
+{
+    if (result.GetStepCount() > 1 || result.GetExecMask() == nullptr)
+    {
+        return true;
+    }
+    float fFlag[4] = {};
+    return result.GetExecMask()->GetThreadValue(fFlag, thread) && fFlag[0] == s_fExecutedFlag[0];
+}
+
 } // namespace
 
 CShaderDebuggerDX9::CShaderDebuggerDX9(CShaderDebuggerHost* pHost) : CShaderDebuggerBase(pHost) {}
@@ -234,6 +246,10 @@ CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::Th
             }
         }
         if (pResult->GetLastStep().m_nPos > nCurrent)
+        {
+            continue;
+        }
+        if (!EverWritten(*pResult, thread))
         {
             continue;
         }

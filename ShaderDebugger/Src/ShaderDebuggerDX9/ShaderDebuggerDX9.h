@@ -84,8 +84,9 @@ public:
     std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet*) const override { return 0; }
 
     // The registers at one pixel (a negative coordinate: the current thread, or else the first pixel that
-    // ran the first result's instruction, which becomes the current thread). A register whose value cannot
-    // be read there is left out. Owned by the caller; null while the last command failed.
+    // ran the first result's instruction, which becomes the current thread). A register that was never
+    // written at that pixel (its one step did not run there), or whose value cannot be read there, is left
+    // out. Owned by the caller; null while the last command failed.
     CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
     // The value buffer of the last touched result or of a result by name (never created by asking); owned by
     // the result. Null for registers by id, unknown names, and while the last command failed.

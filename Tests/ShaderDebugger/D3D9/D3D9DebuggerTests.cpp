@@ -91,7 +91,8 @@ TEST(DX9Debugger, EveryRegisterShowsTheDrawThatLastCapturedIt)
     Session s;
     ASSERT_TRUE(s.Start());
     // Draw 1 captured r0 at position 0: the host writes (draw, x, ...) into the value target.
-    EXPECT_EQ(s.Value("r0", 3, 1), "1,3");
+    EXPECT_EQ(s.Value("r0", 1, 1), "1,1");
+    EXPECT_EQ(s.Value("r0", 3, 1), "none") << "r0 was never written where its only step did not run";
     ASSERT_TRUE(s.pDebugger->Step());
     EXPECT_EQ(s.Value("r1", 0, 0), "2,0");
     EXPECT_EQ(s.Value("r0", 0, 0), "1,0");
