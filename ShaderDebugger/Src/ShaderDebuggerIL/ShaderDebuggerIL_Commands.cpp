@@ -48,7 +48,8 @@ bool CShaderDebuggerIL::Run()
     const bool bMoved = pShader->Run();
     if (!bMoved)
     {
-        // The walk itself reports a failed run through LastCommandFailed.
+        // The walk runs kernels on its way: one that failed is a failure, not the kernel's end.
+        m_bLastCommandFailed = pShader->LastMoveFailed();
         return false;
     }
     const bool bExecuted = Execute();

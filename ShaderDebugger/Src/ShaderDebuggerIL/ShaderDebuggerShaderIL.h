@@ -325,10 +325,9 @@ protected:
     bool m_bRanWholeKernel = false;
     bool m_bLastRunAtTopLevel = false; // the last run's stop had no loop state and no open call
     bool m_bLastMoveFailed = false;
-    std::deque<std::deque<ProgramCounter>> m_CallStackHistory;
-    std::set<Register> m_StaleRegisters; // written while untracked: shown from before until read again // the
-                                         // call stack of every step in the history
-    std::optional<bool> m_PendingNext; // the next instruction is known for this move (a run computed it)
+    std::deque<std::deque<ProgramCounter>> m_CallStackHistory; // the call stack at every step of the history
+    std::set<Register> m_StaleRegisters; // written while untracked: shown from before until read again
+    std::optional<bool> m_PendingNext;   // the next instruction is known for this move (a run computed it)
     ProgramCounter m_lastGlobalStore;
     std::deque<PatchPoint> m_ExecuteList;
     std::map<ProgramCounter, std::uint64_t> m_ExecMaskHistory;

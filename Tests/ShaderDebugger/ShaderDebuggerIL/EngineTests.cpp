@@ -129,20 +129,23 @@ TEST(TargetBuffers, ASessionDeletedWhileStoppedReleasesEverythingAndWritesNothin
 
 TEST(Execution, AFailingRuntimeIsAFailureNotTheKernelsEnd)
 {
-    const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
-    Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
-    ASSERT_TRUE(session.Start()) << session.Log();
-    session.Device().FailLaunchesAfter(session.Device().GetLaunchCount());
-    bool bMoved = true;
-    for (int i = 0; i < 20 && bMoved; ++i)
+    for (bool bContinue : {false, true})
     {
-        bMoved = session.Debugger().Step();
+        const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
+        Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+        ASSERT_TRUE(session.Start()) << session.Log();
+        session.Device().FailLaunchesAfter(session.Device().GetLaunchCount());
+        bool bMoved = true;
+        for (int i = 0; i < 20 && bMoved; ++i)
+        {
+            bMoved = bContinue ? session.Debugger().Run() : session.Debugger().Step();
+        }
+        EXPECT_FALSE(bMoved) << (bContinue ? "continue" : "step");
+        EXPECT_TRUE(session.Debugger().LastCommandFailed()) << (bContinue ? "continue" : "step");
+        EXPECT_FALSE(session.Debugger().HasRunWholeKernel());
+        session.Debugger().EndDebugging(false);
+        EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial);
     }
-    EXPECT_FALSE(bMoved);
-    EXPECT_TRUE(session.Debugger().LastCommandFailed());
-    EXPECT_FALSE(session.Debugger().HasRunWholeKernel());
-    session.Debugger().EndDebugging(false);
-    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial);
 }
 
 TEST(Execution, AnUnchangedStopRunsAgainWithoutANewBuild)
