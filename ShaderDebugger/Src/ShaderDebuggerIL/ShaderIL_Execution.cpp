@@ -60,11 +60,6 @@ void CShaderDebuggerShaderIL::EndDebugging()
 
 bool CShaderDebuggerShaderIL::DumpKernelABIConstantBuffer()
 {
-    struct Step
-    {
-        const char* szMessage;
-        bool bOk;
-    };
     // The dump replaces the installed image: whatever the cache held is no longer in the device.
     m_PatchedPC = g_PC_NULL;
     m_PatchedRegs.clear();
@@ -74,18 +69,36 @@ bool CShaderDebuggerShaderIL::DumpKernelABIConstantBuffer()
         SD_LOG(GetHost(), logERROR, "Failed to create cb1 dump kernel.");
         return false;
     }
-    const bool bOk = (GetHost()->SetShader(GetShaderType(), m_pPatchedShader, m_nPatchedShaderSize) ||
-                      (SD_LOG(GetHost(), logERROR, "Failed to switch to cb1 dump kernel."), false)) &&
-                     (m_pDebugger->SwitchTargetBuffers() ||
-                      (SD_LOG(GetHost(), logERROR, "Failed to switch target buffer."), false)) &&
-                     (m_pDebugger->SetRegisterSelectorValue(0) ||
-                      (SD_LOG(GetHost(), logERROR, "Failed to set register selector value"), false)) &&
-                     (m_pDebugger->BindCBDumpBuffer() ||
-                      (SD_LOG(GetHost(), logERROR, "Failed to bind cbdump device buffer."), false)) &&
-                     (GetHost()->ExecuteShader() ||
-                      (SD_LOG(GetHost(), logERROR, "Failed to execute cb1 dump kernel."), false)) &&
-                     (m_pDebugger->UpdateCBDumpBuffer() ||
-                      (SD_LOG(GetHost(), logERROR, "Failed to update CBDump buffer."), false));
+    struct DumpStep
+    {
+        bool (*run)(CShaderDebuggerShaderIL& shader);
+        const char* szFailure;
+    };
+    static constexpr DumpStep steps[] = {
+        {[](CShaderDebuggerShaderIL& s)
+         { return s.GetHost()->SetShader(s.GetShaderType(), s.m_pPatchedShader, s.m_nPatchedShaderSize); },
+         "Failed to switch to cb1 dump kernel."},
+        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->SwitchTargetBuffers(); },
+         "Failed to switch target buffer."},
+        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->SetRegisterSelectorValue(0); },
+         "Failed to set register selector value"},
+        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->BindCBDumpBuffer(); },
+         "Failed to bind cbdump device buffer."},
+        {[](CShaderDebuggerShaderIL& s) { return s.GetHost()->ExecuteShader(); },
+         "Failed to execute cb1 dump kernel."},
+        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->UpdateCBDumpBuffer(); },
+         "Failed to update CBDump buffer."},
+    };
+    bool bOk = true;
+    for (const DumpStep& step : steps)
+    {
+        if (!step.run(*this))
+        {
+            SD_LOG_TEXT(GetHost(), logERROR, step.szFailure);
+            bOk = false;
+            break;
+        }
+    }
     SD_SAFE_FREE(m_pPatchedShader);
     m_nPatchedShaderSize = 0;
     return bOk;
