@@ -228,6 +228,23 @@ CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::Th
     {
         return nullptr;
     }
+    // The pixel is chosen before any value is read, so that every register is read at the same one.
+    for (const auto& entry : m_Results)
+    {
+        if (thread.x >= 0 && thread.y >= 0)
+        {
+            break;
+        }
+        if (entry.second && entry.second->GetExecMask() != nullptr)
+        {
+            const ShaderUtils::ThreadID found = entry.second->GetExecMask()->FindThread(s_fExecutedFlag, -1);
+            if (found.x >= 0 && found.y >= 0)
+            {
+                thread = found;
+                SetCurrentThread(thread);
+            }
+        }
+    }
     const InstructionNumber nCurrent = GetCurrentInstruction().m_nPos;
     for (const auto& entry : m_Results)
     {
@@ -235,15 +252,6 @@ CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::Th
         if (pResult == nullptr || pResult->GetResult() == nullptr)
         {
             continue;
-        }
-        if ((thread.x < 0 || thread.y < 0) && pResult->GetExecMask() != nullptr)
-        {
-            const ShaderUtils::ThreadID found = pResult->GetExecMask()->FindThread(s_fExecutedFlag, -1);
-            if (found.x >= 0 && found.y >= 0)
-            {
-                thread = found;
-                SetCurrentThread(thread);
-            }
         }
         if (pResult->GetLastStep().m_nPos > nCurrent)
         {

@@ -273,3 +273,25 @@ TEST(DX9Debugger, QuestionsAboutShaderDataAreAnsweredWithoutARun)
     EXPECT_FALSE(s.pDebugger->IsDebugging());
     EXPECT_TRUE(s.pHost->m_Created.empty());
 }
+
+TEST(DX9Debugger, WithoutAPixelTheFirstPixelThatRanTheInstructionIsChosen)
+{
+    Session s;
+    // r0 is written at positions 0 and 3, r1 at 1; the last captures of r0 ran nowhere, r1's at x < 3.
+    ASSERT_TRUE(s.Start());
+    s.pHost->m_nFlagWidth = 3;
+    ASSERT_TRUE(s.pDebugger->Step());
+    ASSERT_TRUE(s.pDebugger->Step());
+    s.pHost->m_nFlagWidth = 0;
+    ASSERT_TRUE(s.pDebugger->Step());
+    // The pixel comes from r1, the first result whose capture ran somewhere: (0, 0), searched along x then y;
+    // r0, first in name order, is read there too.
+    std::unique_ptr<CShaderDebuggerVariables> pVars(
+        s.pDebugger->GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_2D, -1, -1, 0, 0)));
+    ASSERT_NE(pVars, nullptr);
+    EXPECT_EQ(s.pDebugger->GetCurrentThread().x, 0);
+    EXPECT_EQ(s.pDebugger->GetCurrentThread().y, 0);
+    ASSERT_EQ(pVars->GetVariables().size(), 2u);
+    EXPECT_EQ(pVars->GetVariables().front().m_strName, "r0");
+    EXPECT_EQ(pVars->GetVariables().back().m_strName, "r1");
+}
