@@ -1,6 +1,7 @@
 #include "Entry.h"
 #include "ObjectMetadata.h"
 #include "Platform.h"
+#include "VendorExtensions.h"
 
 #include <CL/cl_ext.h>
 #include <CL/cl_gl.h>
@@ -152,8 +153,8 @@ namespace
 {
 
 // What the extension-address entries hand out: the loader's platform listing and platform query (the
-// loader asks for both before it trusts a dispatch table), and the object-metadata trios while their
-// extensions are on.
+// loader asks for both before it trusts a dispatch table), the platform's refusing vendor entries, and the
+// object-metadata trios while their extensions are on.
 void* ExtensionEntry(const char* pName)
 {
     if (pName == nullptr)
@@ -167,6 +168,10 @@ void* ExtensionEntry(const char* pName)
     if (std::strcmp(pName, "clGetPlatformInfo") == 0)
     {
         return reinterpret_cast<void*>(&clGetPlatformInfo);
+    }
+    if (void* pVendor = VendorExtensionEntry(pName))
+    {
+        return pVendor;
     }
     return ObjectMetadataEntry(pName);
 }

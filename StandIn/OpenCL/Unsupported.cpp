@@ -1,10 +1,13 @@
 // Entry points of features that the stand-in devices do not offer (sharing with OpenGL, device fission,
-// native kernels, shared virtual memory, pipes). Each exists, checks nothing it cannot, and refuses with
-// the error that OpenCL gives a device without the feature.
+// native kernels, shared virtual memory, pipes, on Windows Direct3D 10). Each exists, checks nothing it
+// cannot, and refuses with the error that OpenCL gives a device without the feature.
 #include "Entry.h"
 
 #include <CL/cl_ext.h>
 #include <CL/cl_gl.h>
+#ifdef _WIN32
+#include <CL/cl_d3d10.h>
+#endif
 
 using namespace StandIn::CL;
 
@@ -183,5 +186,45 @@ extern "C"
     {
         return RefuseCall("clSetKernelExecInfo", CL_INVALID_OPERATION);
     }
+
+#ifdef _WIN32
+    // Sharing with Direct3D 10, which the Windows build looks up by name: no device shares with it.
+    CL_API_ENTRY cl_int CL_API_CALL clGetDeviceIDsFromD3D10KHR(cl_platform_id, cl_d3d10_device_source_khr,
+                                                               void*, cl_d3d10_device_set_khr, cl_uint,
+                                                               cl_device_id*, cl_uint*)
+    {
+        return RefuseCall("clGetDeviceIDsFromD3D10KHR", CL_DEVICE_NOT_FOUND);
+    }
+
+    CL_API_ENTRY cl_mem CL_API_CALL clCreateFromD3D10BufferKHR(cl_context, cl_mem_flags, ID3D10Buffer*,
+                                                               cl_int* errcode_ret)
+    {
+        return Refuse<cl_mem>("clCreateFromD3D10BufferKHR", errcode_ret, CL_INVALID_CONTEXT);
+    }
+
+    CL_API_ENTRY cl_mem CL_API_CALL clCreateFromD3D10Texture2DKHR(cl_context, cl_mem_flags, ID3D10Texture2D*,
+                                                                  UINT, cl_int* errcode_ret)
+    {
+        return Refuse<cl_mem>("clCreateFromD3D10Texture2DKHR", errcode_ret, CL_INVALID_CONTEXT);
+    }
+
+    CL_API_ENTRY cl_mem CL_API_CALL clCreateFromD3D10Texture3DKHR(cl_context, cl_mem_flags, ID3D10Texture3D*,
+                                                                  UINT, cl_int* errcode_ret)
+    {
+        return Refuse<cl_mem>("clCreateFromD3D10Texture3DKHR", errcode_ret, CL_INVALID_CONTEXT);
+    }
+
+    CL_API_ENTRY cl_int CL_API_CALL clEnqueueAcquireD3D10ObjectsKHR(cl_command_queue, cl_uint, const cl_mem*,
+                                                                    cl_uint, const cl_event*, cl_event*)
+    {
+        return RefuseCall("clEnqueueAcquireD3D10ObjectsKHR", CL_INVALID_CONTEXT);
+    }
+
+    CL_API_ENTRY cl_int CL_API_CALL clEnqueueReleaseD3D10ObjectsKHR(cl_command_queue, cl_uint, const cl_mem*,
+                                                                    cl_uint, const cl_event*, cl_event*)
+    {
+        return RefuseCall("clEnqueueReleaseD3D10ObjectsKHR", CL_INVALID_CONTEXT);
+    }
+#endif
 
 } // extern "C"

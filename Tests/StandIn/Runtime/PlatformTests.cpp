@@ -1,5 +1,7 @@
 #include "RuntimeFixture.h"
 
+#include "Control/StandInLibrary.h"
+#include "DynamicLibraryModule/OpenCLEntryLists.h"
 #include "duvrel/DeviceNames.h"
 
 #include <CL/cl_ext.h>
@@ -148,4 +150,32 @@ TEST_F(Platform, ObjectMetadataEntriesFollowTheirExtensions)
     EXPECT_EQ(PlatformText(m_Platform, CL_PLATFORM_EXTENSIONS).find("cl_neb_object_metadata"),
               std::string::npos);
     EXPECT_EQ(entry("clNoSuchEntry"), nullptr);
+}
+
+// The library looks the runtime's entries up by name in the OpenCL library (where the stand-in is that
+// library itself) and asks the platform for its extension entries; every one must be there.
+TEST_F(Platform, EveryEntryThatTheLibraryLooksUpExists)
+{
+    std::vector<std::string> missing;
+#define STANDIN_EXTENSION_ENTRY(name)                                                                        \
+    if (clGetExtensionFunctionAddressForPlatform(m_Platform, "cl" #name) == nullptr)                         \
+        missing.push_back("cl" #name);
+    QUILLON_CL_LIST_EXTENSIONS(STANDIN_EXTENSION_ENTRY)
+#undef STANDIN_EXTENSION_ENTRY
+    EXPECT_EQ(clGetExtensionFunctionAddressForPlatform(m_Platform, "clNoSuchEntryNEB"), nullptr);
+    // An entry of a feature that the device lacks refuses.
+    const auto terminate = reinterpret_cast<clTerminateContextKHR_fn>(
+        clGetExtensionFunctionAddressForPlatform(m_Platform, "clTerminateContextKHR"));
+    ASSERT_NE(terminate, nullptr);
+    EXPECT_EQ(terminate(m_Context), CL_INVALID_OPERATION);
+#ifdef STANDIN_RUNTIME_IS_OPENCL_LIBRARY
+    StandInLibrary library(STANDIN_RUNTIME_PATH);
+    ASSERT_TRUE(library.IsOpen());
+#define STANDIN_NAMED_ENTRY(name)                                                                            \
+    if (library.Entry<void()>("cl" #name) == nullptr)                                                        \
+        missing.push_back("cl" #name);
+    QUILLON_CL_LIST_LOOKED_UP(STANDIN_NAMED_ENTRY)
+#undef STANDIN_NAMED_ENTRY
+#endif
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
