@@ -214,7 +214,8 @@ CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
 
 bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
 {
-    // One store per entry: a shader whose argument buffer has no known size (not a kernel) has nothing to dump.
+    // One store per entry: a shader whose argument buffer has no known size (not a kernel) has nothing to
+    // dump.
     if (m_nKernelABIConstantBufferSize > MAX_KERNEL_ABI_ENTRIES)
     {
         return false;
