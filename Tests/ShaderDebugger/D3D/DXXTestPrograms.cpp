@@ -320,4 +320,51 @@ Bytes TwoMovPixelShader(std::uint32_t nVersion)
                       ProgramChunk(nVersion >= PS_5_0 ? "SHEX" : "SHDR", nVersion, TwoMovPixelProgram())});
 }
 
+Bytes PositionPixelShader()
+{
+    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
+    const Tokens tokens = {
+        Op(100, 4, nLinearNoPerspective),
+        0x00101032,
+        0,
+        1, // dcl_input_ps_siv v0.xy, position
+        Op(101, 3),
+        OutputMask(0xF),
+        0, // dcl_output o0.xyzw
+        Op(104, 2),
+        1, // dcl_temps 1
+        Op(56, 10),
+        TempMask(0x3),
+        0,
+        0x00101046,
+        0,
+        Imm4,
+        FloatBits(2.0f),
+        FloatBits(3.0f),
+        0,
+        0,
+        Op(0, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(0),
+        0,
+        TempComponent(1),
+        0,
+        Op(54, 5),
+        OutputMask(0x7),
+        0,
+        0x00100246,
+        0, // mov o0.xyz, r0.xyzx
+        Op(54, 5),
+        OutputMask(0x8),
+        0,
+        Imm1,
+        FloatBits(1.0f),
+        Op(62, 1),
+    };
+    return Container(
+        {EmptyResourceDefinitions(0xFFFF0400), SignatureChunk("ISGN", {{"SV_Position", 0, 1, 0, 0xF}}),
+         SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}), ProgramChunk("SHDR", PS_4_0, tokens)});
+}
+
 } // namespace DXXTest

@@ -89,4 +89,9 @@ Bytes LoopComputeShader();
 Bytes TwoMovPixelShader(std::uint32_t nVersion = PS_4_0);
 Tokens TwoMovPixelProgram();
 
+// A pixel program over the pixel position v0 (x + 0.5, y + 0.5):
+// 0: mul r0.xy, v0.xyxx, l(2.0, 3.0, 0, 0)   1: add r0.z, r0.x, r0.y   2: mov o0.xyz, r0.xyzx
+// 3: mov o0.w, l(1.0)                        4: ret
+Bytes PositionPixelShader();
+
 } // namespace DXXTest

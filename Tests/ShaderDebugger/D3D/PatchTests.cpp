@@ -167,7 +167,8 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
     };
     const Case cases[] = {{"squares", DXXTest::SquaresComputeShader()},
                           {"loop", DXXTest::LoopComputeShader()},
-                          {"pixel", DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)}};
+                          {"pixel", DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)},
+                          {"pixel position", DXXTest::PositionPixelShader()}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.szName);
