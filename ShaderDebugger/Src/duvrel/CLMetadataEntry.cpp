@@ -150,10 +150,16 @@ const std::vector<std::string>& CCLMetadataEntry::GetTokens() const
 // --- CCLMetadataTypedEntry
 // ----------------------------------------------------------------------------------
 
-void CCLMetadataTypedEntry::InitTokens(const std::string& strKeyword, unsigned int nTokens)
+CCLMetadataTypedEntry::CCLMetadataTypedEntry(const std::string& strKeyword, unsigned int nTokens)
+    : m_pstrKeyword(&strKeyword)
 {
     m_vstrTokens.assign(nTokens, "");
     m_vstrTokens[0] = strKeyword;
+}
+
+bool CCLMetadataTypedEntry::FromEntry(const CCLMetadataEntry& entry)
+{
+    return FromEntryOfCount(entry, *m_pstrKeyword, NumTokens());
 }
 
 bool CCLMetadataTypedEntry::FromEntryOfCount(const CCLMetadataEntry& entry, const std::string& strKeyword,
@@ -200,10 +206,7 @@ void CCLMetadataTypedEntry::SetNumber(size_t nToken, unsigned int nValue)
 
 const std::string CCLMetadataMem64bitABIEntry::ClassEntryType = "mem64bitABI";
 
-CCLMetadataMem64bitABIEntry::CCLMetadataMem64bitABIEntry()
-{
-    InitTokens(ClassEntryType, 1);
-}
+CCLMetadataMem64bitABIEntry::CCLMetadataMem64bitABIEntry() : CCLMetadataTypedEntry(ClassEntryType, 1) {}
 
 bool CCLMetadataMem64bitABIEntry::FromEntry(const CCLMetadataEntry& entry)
 {
@@ -316,10 +319,7 @@ void CCLMetadataPointerEntryR100::SetRestrictBit(bool bRestrictBit)
 
 const std::string CCLMetadataFunctionEntry::ClassEntryType = "function";
 
-CCLMetadataFunctionEntry::CCLMetadataFunctionEntry()
-{
-    InitTokens(ClassEntryType, 3);
-}
+CCLMetadataFunctionEntry::CCLMetadataFunctionEntry() : CCLMetadataTypedEntry(ClassEntryType, 3) {}
 
 bool CCLMetadataFunctionEntry::FromEntry(const CCLMetadataEntry& entry)
 {
@@ -390,10 +390,7 @@ void CCLMetadataFunctionEntry::AddFunctionLabel(unsigned int funcId)
 
 const std::string CCLMetadataMemoryEntry::ClassEntryType = "memory";
 
-CCLMetadataMemoryEntry::CCLMetadataMemoryEntry()
-{
-    InitTokens(ClassEntryType, 3);
-}
+CCLMetadataMemoryEntry::CCLMetadataMemoryEntry() : CCLMetadataTypedEntry(ClassEntryType, 3) {}
 
 bool CCLMetadataMemoryEntry::FromEntry(const CCLMetadataEntry& entry)
 {

@@ -36,18 +36,20 @@ protected:
 class CCLMetadataTypedEntry : public CCLMetadataEntry
 {
 public:
-    CCLMetadataTypedEntry() = default;
     CCLMetadataTypedEntry(const CCLMetadataTypedEntry&) = delete;
     CCLMetadataTypedEntry& operator=(const CCLMetadataTypedEntry&) = delete;
     ~CCLMetadataTypedEntry() override = default;
 
     // Tokens of a line of this keyword, the keyword included.
     virtual unsigned int NumTokens() const = 0;
+    // Takes a line of this class's keyword with NumTokens tokens; false for any other, the entry unchanged.
+    bool FromEntry(const CCLMetadataEntry& entry) override;
 
 protected:
-    // A fresh entry: the keyword and `nTokens` - 1 empty fields. Constructors pass their count, since a
-    // virtual NumTokens answers for the class under construction only.
-    void InitTokens(const std::string& strKeyword, unsigned int nTokens);
+    // A fresh entry: the keyword and `nTokens` - 1 empty fields. The keyword is the class's static
+    // ClassEntryType, which outlives every entry. Constructors pass their count, since a virtual NumTokens
+    // answers for the class under construction only.
+    CCLMetadataTypedEntry(const std::string& strKeyword, unsigned int nTokens);
     // The typed conversion: `entry` has this class's keyword and `nTokens` tokens.
     bool FromEntryOfCount(const CCLMetadataEntry& entry, const std::string& strKeyword, unsigned int nTokens);
     bool HasExpectedCount() const { return m_vstrTokens.size() == NumTokens(); }
@@ -56,6 +58,9 @@ protected:
     void SetText(size_t nToken, const std::string& strValue);
     unsigned int GetNumber(size_t nToken) const;
     void SetNumber(size_t nToken, unsigned int nValue);
+
+private:
+    const std::string* m_pstrKeyword; // the class's ClassEntryType
 };
 
 // ;ARGSTART:<function name>
@@ -64,7 +69,6 @@ class CCLMetadataArgStartEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataArgStartEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 2; }
     std::string GetFunctionName() const;
     void SetFunctionName(const std::string& strName);
@@ -76,7 +80,6 @@ class CCLMetadataArgEndEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataArgEndEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 2; }
     std::string GetFunctionName() const;
     void SetFunctionName(const std::string& strName);
@@ -88,7 +91,6 @@ class CCLMetadataVersionEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataVersionEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 4; }
     unsigned int GetMajor() const;
     void SetMajor(unsigned int nMajor);
@@ -104,7 +106,6 @@ class CCLMetadataDeviceEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataDeviceEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 2; }
     std::string GetDeviceName() const;
     void SetDeviceName(const std::string& strName);
@@ -128,7 +129,6 @@ class CCLMetadataUniqueIdEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataUniqueIdEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 2; }
     unsigned int GetUniqueId() const;
     void SetUniqueId(unsigned int nId);
@@ -144,7 +144,6 @@ public:
     static const unsigned int SAMPLER_LOCATION_KERNEL_DEFINED = 1;
 
     CCLMetadataSamplerEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 5; }
     std::string GetArgumentName() const;
     void SetArgumentName(const std::string& strName);
@@ -162,7 +161,6 @@ class CCLMetadataImageEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataImageEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 7; }
     // Bytes of the kernel-argument constant buffer that the argument takes: 32.
     virtual unsigned int GetConstantBufferEntrySize() const;
@@ -186,7 +184,6 @@ class CCLMetadataValueEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataValueEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 6; }
     // Elements times max(element size, 4), rounded up to a multiple of 16.
     virtual unsigned int GetConstantBufferEntrySize() const;
@@ -211,7 +208,6 @@ class CCLMetadataPointerEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataPointerEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 9; }
     // Bytes of the kernel-argument constant buffer that the argument takes: 16.
     virtual unsigned int GetConstantBufferEntrySize() const;
@@ -272,7 +268,6 @@ class CCLMetadataCounterEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataCounterEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 6; }
     std::string GetArgumentName() const;
     void SetArgumentName(const std::string& strName);
@@ -292,7 +287,6 @@ class CCLMetadataPrivateIdEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataPrivateIdEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 2; }
     unsigned int GetPrivateId() const;
     void SetPrivateId(unsigned int nId);
@@ -304,7 +298,6 @@ class CCLMetadataUavIdEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataUavIdEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 2; }
     unsigned int GetUavId() const;
     void SetUavId(unsigned int nId);
@@ -348,7 +341,6 @@ class CCLMetadataConstArgEntry : public CCLMetadataTypedEntry
 public:
     static const std::string ClassEntryType;
     CCLMetadataConstArgEntry();
-    bool FromEntry(const CCLMetadataEntry& entry) override;
     unsigned int NumTokens() const override { return 3; }
     unsigned int GetArgID() const;
     void SetArgID(unsigned int nId);

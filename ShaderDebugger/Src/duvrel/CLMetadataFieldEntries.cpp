@@ -16,15 +16,7 @@ const std::string CCLMetadataPrivateIdEntry::ClassEntryType = "privateid";
 const std::string CCLMetadataUavIdEntry::ClassEntryType = "uavid";
 const std::string CCLMetadataConstArgEntry::ClassEntryType = "constarg";
 
-CCLMetadataArgStartEntry::CCLMetadataArgStartEntry()
-{
-    InitTokens(ClassEntryType, 2);
-}
-
-bool CCLMetadataArgStartEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataArgStartEntry::CCLMetadataArgStartEntry() : CCLMetadataTypedEntry(ClassEntryType, 2) {}
 
 std::string CCLMetadataArgStartEntry::GetFunctionName() const
 {
@@ -36,15 +28,7 @@ void CCLMetadataArgStartEntry::SetFunctionName(const std::string& strName)
     SetText(1, strName);
 }
 
-CCLMetadataArgEndEntry::CCLMetadataArgEndEntry()
-{
-    InitTokens(ClassEntryType, 2);
-}
-
-bool CCLMetadataArgEndEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataArgEndEntry::CCLMetadataArgEndEntry() : CCLMetadataTypedEntry(ClassEntryType, 2) {}
 
 std::string CCLMetadataArgEndEntry::GetFunctionName() const
 {
@@ -56,15 +40,7 @@ void CCLMetadataArgEndEntry::SetFunctionName(const std::string& strName)
     SetText(1, strName);
 }
 
-CCLMetadataVersionEntry::CCLMetadataVersionEntry()
-{
-    InitTokens(ClassEntryType, 4);
-}
-
-bool CCLMetadataVersionEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataVersionEntry::CCLMetadataVersionEntry() : CCLMetadataTypedEntry(ClassEntryType, 4) {}
 
 unsigned int CCLMetadataVersionEntry::GetMajor() const
 {
@@ -96,15 +72,7 @@ void CCLMetadataVersionEntry::SetRevision(unsigned int nRevision)
     SetNumber(3, nRevision);
 }
 
-CCLMetadataDeviceEntry::CCLMetadataDeviceEntry()
-{
-    InitTokens(ClassEntryType, 2);
-}
-
-bool CCLMetadataDeviceEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataDeviceEntry::CCLMetadataDeviceEntry() : CCLMetadataTypedEntry(ClassEntryType, 2) {}
 
 std::string CCLMetadataDeviceEntry::GetDeviceName() const
 {
@@ -116,15 +84,7 @@ void CCLMetadataDeviceEntry::SetDeviceName(const std::string& strName)
     SetText(1, strName);
 }
 
-CCLMetadataUniqueIdEntry::CCLMetadataUniqueIdEntry()
-{
-    InitTokens(ClassEntryType, 2);
-}
-
-bool CCLMetadataUniqueIdEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataUniqueIdEntry::CCLMetadataUniqueIdEntry() : CCLMetadataTypedEntry(ClassEntryType, 2) {}
 
 unsigned int CCLMetadataUniqueIdEntry::GetUniqueId() const
 {
@@ -136,15 +96,7 @@ void CCLMetadataUniqueIdEntry::SetUniqueId(unsigned int nId)
     SetNumber(1, nId);
 }
 
-CCLMetadataSamplerEntry::CCLMetadataSamplerEntry()
-{
-    InitTokens(ClassEntryType, 5);
-}
-
-bool CCLMetadataSamplerEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataSamplerEntry::CCLMetadataSamplerEntry() : CCLMetadataTypedEntry(ClassEntryType, 5) {}
 
 std::string CCLMetadataSamplerEntry::GetArgumentName() const
 {
@@ -186,15 +138,7 @@ void CCLMetadataSamplerEntry::SetValue(unsigned int nValue)
     SetNumber(4, nValue);
 }
 
-CCLMetadataImageEntry::CCLMetadataImageEntry()
-{
-    InitTokens(ClassEntryType, 7);
-}
-
-bool CCLMetadataImageEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataImageEntry::CCLMetadataImageEntry() : CCLMetadataTypedEntry(ClassEntryType, 7) {}
 
 std::string CCLMetadataImageEntry::GetArgumentName() const
 {
@@ -256,15 +200,7 @@ void CCLMetadataImageEntry::SetConstantBufferOffset(unsigned int nOffset)
     SetNumber(6, nOffset);
 }
 
-CCLMetadataValueEntry::CCLMetadataValueEntry()
-{
-    InitTokens(ClassEntryType, 6);
-}
-
-bool CCLMetadataValueEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataValueEntry::CCLMetadataValueEntry() : CCLMetadataTypedEntry(ClassEntryType, 6) {}
 
 std::string CCLMetadataValueEntry::GetArgumentName() const
 {
@@ -316,15 +252,7 @@ void CCLMetadataValueEntry::SetConstantBufferOffset(unsigned int nOffset)
     SetNumber(5, nOffset);
 }
 
-CCLMetadataPointerEntry::CCLMetadataPointerEntry()
-{
-    InitTokens(ClassEntryType, 9);
-}
-
-bool CCLMetadataPointerEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataPointerEntry::CCLMetadataPointerEntry() : CCLMetadataTypedEntry(ClassEntryType, 9) {}
 
 std::string CCLMetadataPointerEntry::GetArgumentName() const
 {
@@ -406,15 +334,7 @@ void CCLMetadataPointerEntry::SetDataTypeAlignment(unsigned int nAlignment)
     SetNumber(8, nAlignment);
 }
 
-CCLMetadataCounterEntry::CCLMetadataCounterEntry()
-{
-    InitTokens(ClassEntryType, 6);
-}
-
-bool CCLMetadataCounterEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataCounterEntry::CCLMetadataCounterEntry() : CCLMetadataTypedEntry(ClassEntryType, 6) {}
 
 std::string CCLMetadataCounterEntry::GetArgumentName() const
 {
@@ -466,15 +386,7 @@ void CCLMetadataCounterEntry::SetConstantBufferOffset(unsigned int nOffset)
     SetNumber(5, nOffset);
 }
 
-CCLMetadataPrivateIdEntry::CCLMetadataPrivateIdEntry()
-{
-    InitTokens(ClassEntryType, 2);
-}
-
-bool CCLMetadataPrivateIdEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataPrivateIdEntry::CCLMetadataPrivateIdEntry() : CCLMetadataTypedEntry(ClassEntryType, 2) {}
 
 unsigned int CCLMetadataPrivateIdEntry::GetPrivateId() const
 {
@@ -486,15 +398,7 @@ void CCLMetadataPrivateIdEntry::SetPrivateId(unsigned int nId)
     SetNumber(1, nId);
 }
 
-CCLMetadataUavIdEntry::CCLMetadataUavIdEntry()
-{
-    InitTokens(ClassEntryType, 2);
-}
-
-bool CCLMetadataUavIdEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataUavIdEntry::CCLMetadataUavIdEntry() : CCLMetadataTypedEntry(ClassEntryType, 2) {}
 
 unsigned int CCLMetadataUavIdEntry::GetUavId() const
 {
@@ -506,15 +410,7 @@ void CCLMetadataUavIdEntry::SetUavId(unsigned int nId)
     SetNumber(1, nId);
 }
 
-CCLMetadataConstArgEntry::CCLMetadataConstArgEntry()
-{
-    InitTokens(ClassEntryType, 3);
-}
-
-bool CCLMetadataConstArgEntry::FromEntry(const CCLMetadataEntry& entry)
-{
-    return FromEntryOfCount(entry, ClassEntryType, NumTokens());
-}
+CCLMetadataConstArgEntry::CCLMetadataConstArgEntry() : CCLMetadataTypedEntry(ClassEntryType, 3) {}
 
 unsigned int CCLMetadataConstArgEntry::GetArgID() const
 {
