@@ -1,6 +1,7 @@
 // The one interface through which a debugger of any shader platform is driven: start
 // and end a session on a shader binary, show its text, step, run, set breakpoints, choose registers to track
-// and read results. The slot order is the design. A host (CShaderDebuggerHost) implements the same interface
+// and read results. The order of its operations is part of the interface: front ends call them by their place
+// in it. A host (CShaderDebuggerHost) implements the same interface
 // by forwarding every call to its one registered debugger.
 #pragma once
 

@@ -102,7 +102,8 @@ enum BufferAccess : std::int32_t
     BA_ReadWrite = 3,
 };
 
-// The description of any buffer the framework creates or reads; fields in the order of the design.
+// The description of any buffer the framework creates or reads. Devices receive and fill it, so its field
+// order is part of the device interface.
 struct BufferDesc
 {
     BufferType m_Type = BT_Unknown;
