@@ -22,7 +22,8 @@ struct Layout
     unsigned versionAt = 20;
     unsigned shoffAt, shoffWidth, shentsizeAt, shnumAt, shstrndxAt;
     unsigned typeAt = 4, offsetAt, sizeAt, linkAt, wide;
-    unsigned symbolSize, symbolNameAt = 0, symbolSectionAt;
+    std::size_t symbolSize;
+    unsigned symbolNameAt = 0, symbolSectionAt;
     std::vector<SectionRow> rows;
 
     std::uint64_t Header(const std::string& section, unsigned field) const

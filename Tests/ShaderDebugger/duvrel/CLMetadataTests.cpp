@@ -330,7 +330,8 @@ TEST(Metadata, NewArgumentsGoAfterTheLastArgumentOfTheKernel)
         EXPECT_EQ(metadata.AddArgumentEntry(pNew.get()), bExpectInserted) << c.why;
         if (bExpectInserted)
         {
-            pNew.release();
+            // The metadata owns the entry now.
+            static_cast<void>(pNew.release());
         }
         std::string strLayout;
         for (const CCLMetadataEntry* pEntry : metadata.GetEntries())
