@@ -167,6 +167,8 @@ private:
     // Register slots are bounded, so that no declaration can make a group's register file unbounded.
     static constexpr std::uint32_t kMaxSlots = 1u << 18;
     static constexpr std::uint32_t kMaxArray = 1u << 16;
+    // As many entries as one constant buffer holds: each entry is a register in every work-item's lane.
+    static constexpr std::uint32_t kMaxImmediateConstants = 4096;
 
     std::uint32_t NewSlot()
     {
@@ -311,8 +313,8 @@ private:
         const Item& item = m_Items[i];
         if (item.primaryLiterals.size() != item.primaryModifier)
             Fail(i, "holds fewer values than it counts");
-        if (item.primaryLiterals.size() > std::size_t(4) * kMaxArray)
-            Fail(i, "declares more than " + std::to_string(kMaxArray) + " entries");
+        if (item.primaryLiterals.size() > std::size_t(4) * kMaxImmediateConstants)
+            Fail(i, "declares more than " + std::to_string(kMaxImmediateConstants) + " entries");
         if (m_ImmediateConstants && *m_ImmediateConstants != item.primaryLiterals)
             Fail(i, "declares the immediate constants again with other values");
         m_ImmediateConstants = item.primaryLiterals;
@@ -613,7 +615,8 @@ private:
                 Fail(item, "an index register takes a plain component");
             selector = operand.indexModifier & 7u;
         }
-        if ((operand.indexToken & ~(NumberMask | TypeMask << TypeShift | ModifierPresent | InternalTemp)) != 0)
+        if ((operand.indexToken & ~(NumberMask | TypeMask << TypeShift | ModifierPresent | InternalTemp)) !=
+            0)
             Fail(item, "an index register carries flags of its own");
         return {true, PlainSlot(item, pc, operand.indexToken) * 4 + selector};
     }

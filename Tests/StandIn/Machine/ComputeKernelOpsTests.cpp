@@ -128,6 +128,10 @@ TEST(ComputeKernelOps, ImageAndBufferQueriesGiveTheBoundSizes)
 
 TEST(ComputeKernelOps, WhatTheseInstructionsCannotMeanFailsTheBuildByName)
 {
+    // One entry more than a constant buffer holds.
+    std::string tooMany = "dcl_cb_icb 0";
+    for (int i = 1; i < 4097 * 4; ++i)
+        tooMany += ", " + std::to_string(i);
     const struct
     {
         std::string text;
@@ -137,6 +141,7 @@ TEST(ComputeKernelOps, WhatTheseInstructionsCannotMeanFailsTheBuildByName)
         {Kernel("dcl_cb_icb 1, 2, 3, 4\n", "mov r9, icb0\n"), "index"},
         {Kernel("dcl_cb_icb 1, 2, 3, 4\n", "mov icb0[0], r1\n"), "icb"},
         {Kernel("dcl_cb_icb 1, 2, 3, 4\ndcl_cb_icb 1, 2, 3, 5\n", ""), "dcl_cb"},
+        {Kernel(tooMany + "\n", ""), "4096 entries"},
         {Kernel("", "ffb r9, r1\n"), "ffb"},
         {Kernel("", "ffb_ctrl(4) r9, r1\n"), "ffb"},
     };
