@@ -169,3 +169,28 @@ TEST(ComputeKernelOps, FirstBitFormsAndImmediateConstantsReadBackAsTheyWereWritt
     ASSERT_TRUE(disassembled.ok()) << disassembled.error;
     EXPECT_EQ(disassembled.text, text);
 }
+
+TEST(ComputeKernelOps, IndexedTemporariesTakeLoadsAndSixtyFourBitResultsByIndex)
+{
+    const std::string text = Kernel("dcl_indexed_temp_array x0[5]\n"
+                                    "dcl_literal l0, 3, 1, 0, 0\n"
+                                    "dcl_literal l1, 0xFFFFFFFF, 0, 4, 0\n",
+                                    "iand r1.x, vAbsTid0.x, l0.x\n"
+                                    "mov r2.x, vAbsTid0.x\n"
+                                    "mov r2.y, l0.y\n"
+                                    "i64add x0[r1.x+0].xy, r2.xy, l1.xy\n"
+                                    "ishl r3.x, vAbsTid0.x, l1.z\n"
+                                    "iadd r3.x, r3.x, cb1[0].x\n"
+                                    "uav_raw_load_id(11) x0[r1.x+1].x, r3.x\n"
+                                    "mov r9.xy, x0[r1.x+0].xy\n"
+                                    "mov r9.z, x0[r1.x+1].x\n"
+                                    "mov r9.w, x0[r1.x+1].y\n");
+    const Outcome run = RunKernel(text, 6);
+    ASSERT_TRUE(run.result.ok()) << run.result.message;
+    for (U i = 0; i < 6; ++i)
+    {
+        // (i + 2^32) + 0xFFFFFFFF as 64 bits; the load reads the word the store below has not yet written.
+        const std::uint64_t sum = (std::uint64_t(1) << 32) + i + 0xFFFFFFFFull;
+        EXPECT_EQ(run.At(i), (Quad{U(sum), U(sum >> 32), 0xCDCDCDCDu, 0})) << "work-item " << i;
+    }
+}
