@@ -113,7 +113,8 @@ void CShaderDebuggerShaderDX11::WriteComputeStores(DXXOutputTokenStream& out, bo
     const std::uint32_t nItems = nWidth * nHeight * nDepth;
     const std::uint32_t a = m_nAddressTempRegister;
     const std::uint32_t R = GetResultsOutputRegister();
-    const RegisterMask available = m_bDeclaresThreadID ? m_ThreadIDMask : RegisterMask{0x7};
+    // The thread id is always declared with all three components (see RewriteDeclaration).
+    const RegisterMask available = 0x7;
     const std::uint32_t ax = DXXPatch::DestTemp(0x1);
     const std::uint32_t ay = DXXPatch::DestTemp(0x2);
 
@@ -167,6 +168,21 @@ void CShaderDebuggerShaderDX11::WriteComputeStores(DXXOutputTokenStream& out, bo
         Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
                      g_nImmediate1, DXXOp::FloatOne});
     }
+}
+
+bool CShaderDebuggerShaderDX11::RewriteDeclaration(DXXOutputTokenStream& out,
+                                                   const CShaderDebuggerInstructionDXX& instruction)
+{
+    Register reg;
+    if (GetShaderType() != ShaderUtils::ST_Compute || !instruction.IsDCLInput() ||
+        !instruction.GetDestRegister(reg) || reg.reg.type != RT_ThreadID)
+    {
+        return false;
+    }
+    // Every thread needs all three of its ids to find its own place in the results view, whichever the
+    // program reads itself.
+    DXXPatch::DclInputThreadID(out, 0x7);
+    return true;
 }
 
 bool CShaderDebuggerShaderDX11::WriteStagePrologue(DXXOutputTokenStream& out)

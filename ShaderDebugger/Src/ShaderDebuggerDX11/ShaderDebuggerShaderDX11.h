@@ -21,6 +21,8 @@ public:
 protected:
     bool IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const override;
     bool AllocateStageRegisters(std::uint32_t& nNextTemp) override;
+    bool RewriteDeclaration(DXXOutputTokenStream& out,
+                            const CShaderDebuggerInstructionDXX& instruction) override;
     bool WriteStagePrologue(DXXOutputTokenStream& out) override;
     bool WriteStageOutputs(DXXOutputTokenStream& out) override;
     bool WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg) override;

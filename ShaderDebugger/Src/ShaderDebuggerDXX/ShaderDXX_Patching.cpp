@@ -361,7 +361,7 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const Pro
         {
             const bool bDropped = opcode == DXXOp::DclTemps ||
                                   (instruction.IsDCLOutput() && !IsDX10UAVDeclarationOpCode(opcode));
-            if (!bDropped)
+            if (!bDropped && !RewriteDeclaration(out, instruction))
             {
                 DXXPatch::WriteInstruction(out, instruction);
             }
@@ -405,6 +405,12 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const Pro
     chunk[1] = nProgramTokens * 4;
     chunk[3] = nProgramTokens;
     return chunk;
+}
+
+bool CShaderDebuggerShaderDXX::RewriteDeclaration(DXXOutputTokenStream& /*out*/,
+                                                  const CShaderDebuggerInstructionDXX& /*instruction*/)
+{
+    return false;
 }
 
 bool CShaderDebuggerShaderDXX::PatchOutputSignature(D3D10ShaderObject& patched) const

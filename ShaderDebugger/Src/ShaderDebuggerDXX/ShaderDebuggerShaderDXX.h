@@ -121,6 +121,10 @@ protected:
     virtual bool WriteStagePrologue(DXXOutputTokenStream& out);
     virtual bool WriteStageOutputs(DXXOutputTokenStream& out);
     virtual bool WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg);
+    // Writes a declaration of the program in the stage's own form when the patch needs it changed; false
+    // leaves it to be copied unchanged.
+    virtual bool RewriteDeclaration(DXXOutputTokenStream& out,
+                                    const CShaderDebuggerInstructionDXX& instruction);
     // Spare registers of the stage after the execution-mask temporary; false when there are none.
     virtual bool AllocateStageRegisters(std::uint32_t& nNextTemp);
     // Whether the stage is one the subclass debugs (pixel in the base); otherwise the refusal's text.

@@ -320,6 +320,74 @@ Bytes TwoMovPixelShader(std::uint32_t nVersion)
                       ProgramChunk(nVersion >= PS_5_0 ? "SHEX" : "SHDR", nVersion, TwoMovPixelProgram())});
 }
 
+Bytes BranchLoopComputeShader()
+{
+    const Tokens tokens = {
+        Op(157, 3),
+        UAVDecl,
+        0,
+        Op(95, 2),
+        0x00020012, // dcl_input vThreadID.x
+        Op(104, 2),
+        1,
+        Op(155, 4),
+        4,
+        2,
+        1,
+        Op(1, 6),
+        TempMask(0x1),
+        0,
+        ThreadIDComponent(0),
+        Imm1,
+        1,
+        Op(54, 5),
+        TempMask(0x2),
+        0,
+        Imm1,
+        0,
+        Op(48, 1),
+        Op(31, 3, TestNonZero),
+        TempComponent(0),
+        0,
+        Op(30, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        1,
+        Op(80, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        2,
+        Op(3, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(18, 1),
+        Op(30, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        10,
+        Op(2, 1),
+        Op(21, 1),
+        Op(22, 1),
+        Op(54, 5),
+        TempMask(0x8),
+        0,
+        TempComponent(1),
+        0,
+        Op(62, 1),
+    };
+    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
+                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+}
+
 Bytes PositionPixelShader()
 {
     constexpr std::uint32_t nLinearNoPerspective = 4u << 11;

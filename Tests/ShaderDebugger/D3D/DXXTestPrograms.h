@@ -89,6 +89,13 @@ Bytes LoopComputeShader();
 Bytes TwoMovPixelShader(std::uint32_t nVersion = PS_4_0);
 Tokens TwoMovPixelProgram();
 
+// A compute program whose odd threads leave a loop through a conditional break in the then-part after two
+// passes, while even threads leave through a break in the else-part of the first pass:
+//  0: and r0.x, vThreadID.x, l(1)   1: mov r0.y, l(0)   2: loop   3: if_nz r0.x   4: iadd r0.y, r0.y, l(1)
+//  5: uge r0.z, r0.y, l(2)   6: breakc_nz r0.z   7: else   8: iadd r0.y, r0.y, l(10)   9: break   10: endif
+// 11: endloop   12: mov r0.w, r0.y   13: ret
+Bytes BranchLoopComputeShader();
+
 // A pixel program over the pixel position v0 (x + 0.5, y + 0.5):
 // 0: mul r0.xy, v0.xyxx, l(2.0, 3.0, 0, 0)   1: add r0.z, r0.x, r0.y   2: mov o0.xyz, r0.xyzx
 // 3: mov o0.w, l(1.0)                        4: ret

@@ -167,6 +167,7 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
     };
     const Case cases[] = {{"squares", DXXTest::SquaresComputeShader()},
                           {"loop", DXXTest::LoopComputeShader()},
+                          {"branches in a loop", DXXTest::BranchLoopComputeShader()},
                           {"pixel", DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)},
                           {"pixel position", DXXTest::PositionPixelShader()}};
     for (const Case& c : cases)

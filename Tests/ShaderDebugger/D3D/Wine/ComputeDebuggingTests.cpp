@@ -334,4 +334,41 @@ TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
     }
 }
 
+// Odd threads break in the then-part in pass 1, even ones in the else-part of pass 0: the else-part is
+// visited after the then-part, a break in it goes on at the endif, and the loop is left once every thread
+// has broken out.
+TEST(ComputeDebugging, BreaksInBothBranchesOfAnIfLeaveTheLoopWhereTheThreadsDo)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.pHost->IsValid());
+    const DXXTest::Bytes shader = DXXTest::BranchLoopComputeShader();
+    ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    const std::vector<std::pair<std::uint32_t, int>> expected = {
+        {0, -1}, {1, -1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0},  {8, 0},
+        {9, 0},  {10, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {12, -1}};
+    std::vector<std::pair<std::uint32_t, int>> visited;
+    do
+    {
+        const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
+        visited.push_back({pc.m_nPos, pc.m_LoopStack.empty()
+                                          ? -1
+                                          : static_cast<int>(pc.m_LoopStack.back().nLoopIteration)});
+    } while (fixture.pDebugger->Step());
+    EXPECT_EQ(visited, expected);
+    for (std::uint32_t i = 0; i < g_nItems; ++i)
+    {
+        const std::uint32_t x = i % g_nWidth;
+        const bool bOdd = (x & 1) != 0;
+        const std::uint32_t y = bOdd ? 2 : 10;
+        EXPECT_EQ(ValueAt(*fixture.pDebugger, "r0", x, i / g_nWidth),
+                  (std::array<std::uint32_t, 4>{x & 1, y, bOdd ? 0xFFFFFFFFu : 0u, y}))
+            << "thread " << i;
+    }
+}
+
 } // namespace
