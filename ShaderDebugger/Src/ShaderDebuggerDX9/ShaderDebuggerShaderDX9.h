@@ -26,6 +26,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace NEB_ShaderDebugger
 {
@@ -41,6 +42,9 @@ struct DX9Position
     bool bTraced = false; // it writes a temporary, colour or depth output, so it has a patched shader
     bool bInLoop = false; // it lies inside a rep or loop block
 };
+
+// Per register name, the steps that must run again after moves back, oldest first.
+using DX9Recaptures = std::map<std::string, std::vector<ProgramCounter>>;
 
 class CShaderDebuggerShaderDX9 : public CShaderDebuggerShader
 {
@@ -120,8 +124,11 @@ private:
 
     // Stepping helpers (ShaderDebuggerShaderDX9_Stepping.cpp).
     bool PostStep(bool bClear);
-    // Undoes one step; the recomputations it needs are added to `recaptures` (one per register name).
-    bool BackOne(std::map<std::string, ProgramCounter>& recaptures);
+    // Undoes one step; the recomputations it needs are kept in `recaptures` (per register name, the steps to
+    // run again, oldest first).
+    bool BackOne(DX9Recaptures& recaptures);
+    // Takes out of the register's result the steps that must run again for its value before the undone one.
+    void CollectRecomputation(const std::string& strName, std::vector<ProgramCounter>& chain);
     bool ExecutePosition(const ProgramCounter& pc);
 
     CShaderDebuggerDX9* m_pDebuggerDX9; // not owned

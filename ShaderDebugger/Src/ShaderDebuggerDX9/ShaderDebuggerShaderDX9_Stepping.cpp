@@ -16,15 +16,17 @@ namespace
 {
 
 // The recomputations go first, in position order, then the new current instruction.
-void QueueRecaptures(std::deque<ProgramCounter>& executeList,
-                     const std::map<std::string, ProgramCounter>& recaptures)
+void QueueRecaptures(std::deque<ProgramCounter>& executeList, const DX9Recaptures& recaptures)
 {
     std::map<InstructionNumber, ProgramCounter> ordered;
     for (const auto& entry : recaptures)
     {
-        if (entry.second != executeList.back())
+        for (const ProgramCounter& pc : entry.second)
         {
-            ordered[entry.second.m_nPos] = entry.second;
+            if (pc != executeList.back())
+            {
+                ordered[pc.m_nPos] = pc;
+            }
         }
     }
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
@@ -124,7 +126,7 @@ bool CShaderDebuggerShaderDX9::Run()
     return bStepped;
 }
 
-bool CShaderDebuggerShaderDX9::BackOne(std::map<std::string, ProgramCounter>& recaptures)
+bool CShaderDebuggerShaderDX9::BackOne(DX9Recaptures& recaptures)
 {
     if (!IsDebugging() || m_nCurrentInstruction.m_nPos == 0)
     {
@@ -134,29 +136,56 @@ bool CShaderDebuggerShaderDX9::BackOne(std::map<std::string, ProgramCounter>& re
     if (undone.bTraced)
     {
         const std::string strName = GetDX9RegisterName(undone.dest.reg);
+        std::vector<ProgramCounter>& chain = recaptures[strName];
         CShaderDebuggerResult* pResult = m_pDebuggerDX9->FindResult(strName);
-        // Only a step that this position recorded is undone: a failed capture recorded none.
-        if (pResult != nullptr && pResult->GetLastStep().m_nPos == m_nCurrentInstruction.m_nPos)
+        // Only a step that this position recorded is undone: a failed capture recorded none. A step already
+        // taken out for recomputation by an earlier move back is undone in the list.
+        bool bUndone = false;
+        if (!chain.empty() && chain.back().m_nPos == m_nCurrentInstruction.m_nPos)
         {
-            const ProgramCounter earlier = pResult->PopLastStep();
-            if (earlier == g_PC_NULL)
-            {
-                m_pDebuggerDX9->DropResult(strName);
-                recaptures.erase(strName);
-            }
-            else
-            {
-                recaptures[strName] = earlier;
-            }
+            chain.pop_back();
+            bUndone = true;
+        }
+        else if (pResult != nullptr && pResult->GetLastStep().m_nPos == m_nCurrentInstruction.m_nPos)
+        {
+            pResult->PopLastStep();
+            bUndone = true;
+        }
+        if (bUndone)
+        {
+            CollectRecomputation(strName, chain);
+        }
+        if (chain.empty())
+        {
+            recaptures.erase(strName);
         }
     }
     --m_nCurrentInstruction.m_nPos;
     return PostStep(true);
 }
 
+void CShaderDebuggerShaderDX9::CollectRecomputation(const std::string& strName,
+                                                    std::vector<ProgramCounter>& chain)
+{
+    // A capture outside loops sets the register at every pixel, so it alone gives the earlier value. One
+    // inside a loop sets only the pixels that ran it: the steps before it are run again too, down to one
+    // outside loops or to the first, from which the result is built anew.
+    while (chain.empty() || GetPosition(chain.front()).bInLoop)
+    {
+        CShaderDebuggerResult* pResult = m_pDebuggerDX9->FindResult(strName);
+        if (pResult == nullptr || pResult->GetStepCount() == 0)
+        {
+            m_pDebuggerDX9->DropResult(strName);
+            return;
+        }
+        chain.insert(chain.begin(), pResult->GetLastStep());
+        pResult->PopLastStep();
+    }
+}
+
 bool CShaderDebuggerShaderDX9::Back()
 {
-    std::map<std::string, ProgramCounter> recaptures;
+    DX9Recaptures recaptures;
     if (!BackOne(recaptures))
     {
         return false;
@@ -167,7 +196,7 @@ bool CShaderDebuggerShaderDX9::Back()
 
 bool CShaderDebuggerShaderDX9::RunBack()
 {
-    std::map<std::string, ProgramCounter> recaptures;
+    DX9Recaptures recaptures;
     bool bResult = BackOne(recaptures);
     const bool bMoved = bResult;
     while (bResult && m_nCurrentInstruction.m_nPos != 0)

@@ -295,3 +295,34 @@ TEST(DX9Debugger, WithoutAPixelTheFirstPixelThatRanTheInstructionIsChosen)
     EXPECT_EQ(pVars->GetVariables().front().m_strName, "r0");
     EXPECT_EQ(pVars->GetVariables().back().m_strName, "r1");
 }
+
+TEST(DX9Debugger, GoingBackToAnInstructionInALoopRebuildsItsPixelsFromTheStepsBefore)
+{
+    Session s;
+    Program p;
+    p.Raw({PS_3_0}).Op(DEFI, {Dst(R_CONSTINT, 0), 2, 0, 0, 0}).Def(0, 1, 1, 1, 1);
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});                 // 0, every pixel
+    p.Op(REP, {Src(R_CONSTINT, 0)});                              // 1
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)}); // 2, pixels that ran it
+    p.Op(ENDREP, {});                                             // 3
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});                 // 4, every pixel
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});              // 5
+    s.program = p.End();
+    ASSERT_TRUE(s.Start()); // draw 1
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(s.pDebugger->Step()); // draws 2 (position 2) and 3 (position 4)
+    }
+    ASSERT_EQ(s.Value("r0", 3, 0), "3,3");
+    // To position 3: the undone write's register is rebuilt from positions 0 and 2 (draws 4 and 5).
+    ASSERT_TRUE(s.pDebugger->Back());
+    EXPECT_EQ(s.pHost->m_nDraws, 5);
+    EXPECT_EQ(s.Value("r0", 1, 0), "5,1") << "a pixel that ran the add shows it";
+    EXPECT_EQ(s.Value("r0", 3, 0), "4,3")
+        << "a pixel that did not shows the value before it, not the undone one";
+    ASSERT_TRUE(s.pDebugger->Back()); // to 2, drawn again (draw 6)
+    ASSERT_TRUE(s.pDebugger->Back()); // to 1: r0 goes back to position 0 alone (draw 7)
+    EXPECT_EQ(s.pHost->m_nDraws, 7);
+    EXPECT_EQ(s.Value("r0", 1, 0), "7,1");
+    EXPECT_EQ(s.pDebugger->FindResult("r0")->GetStepCount(), 1u);
+}
