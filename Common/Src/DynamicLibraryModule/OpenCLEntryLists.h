@@ -152,44 +152,46 @@
     X(SetKernelArgSVMPointer)                                                                                \
     X(SetKernelExecInfo)
 
-// The runtime's vendor and KHR extension entries, fetched through the extension-address entries.
-#define QUILLON_CL_LIST_EXTENSIONS_COMMON(X)                                                                 \
-    X(CreatePerfCounterNEB)                                                                                  \
-    X(CreateThreadTraceNEB)                                                                                  \
-    X(CreateKeyNEB)                                                                                          \
-    X(EnqueueBeginPerfCounterNEB)                                                                            \
-    X(EnqueueEndPerfCounterNEB)                                                                              \
-    X(EnqueueBindThreadTraceBufferNEB)                                                                       \
-    X(EnqueueThreadTraceCommandNEB)                                                                          \
-    X(EnqueueWaitSignalNEB)                                                                                  \
-    X(EnqueueWriteSignalNEB)                                                                                 \
-    X(EnqueueMakeBuffersResidentNEB)                                                                         \
-    X(GetKernelInfoNEB)                                                                                      \
-    X(GetPerfCounterInfoNEB)                                                                                 \
-    X(GetThreadTraceInfoNEB)                                                                                 \
-    X(IcdGetPlatformIDsKHR)                                                                                  \
-    X(ObjectGetValueForKeyNEB)                                                                               \
-    X(ObjectSetValueForKeyNEB)                                                                               \
-    X(ReleasePerfCounterNEB)                                                                                 \
-    X(RetainPerfCounterNEB)                                                                                  \
-    X(ReleaseThreadTraceNEB)                                                                                 \
-    X(RetainThreadTraceNEB)                                                                                  \
-    X(SetThreadTraceParamNEB)                                                                                \
-    X(UnloadPlatformNEB)                                                                                     \
-    X(GetKernelSubGroupInfoKHR)                                                                              \
-    X(TerminateContextKHR)
+// The runtime's vendor and KHR extension entries, fetched through the extension-address entries, by kind:
+// VENDOR names the runtime's own entries, KHR those whose types the Khronos headers declare.
+#define QUILLON_CL_LIST_EXTENSIONS_COMMON_BY_KIND(VENDOR, KHR)                                               \
+    VENDOR(CreatePerfCounterNEB)                                                                             \
+    VENDOR(CreateThreadTraceNEB)                                                                             \
+    VENDOR(CreateKeyNEB)                                                                                     \
+    VENDOR(EnqueueBeginPerfCounterNEB)                                                                       \
+    VENDOR(EnqueueEndPerfCounterNEB)                                                                         \
+    VENDOR(EnqueueBindThreadTraceBufferNEB)                                                                  \
+    VENDOR(EnqueueThreadTraceCommandNEB)                                                                     \
+    VENDOR(EnqueueWaitSignalNEB)                                                                             \
+    VENDOR(EnqueueWriteSignalNEB)                                                                            \
+    VENDOR(EnqueueMakeBuffersResidentNEB)                                                                    \
+    VENDOR(GetKernelInfoNEB)                                                                                 \
+    VENDOR(GetPerfCounterInfoNEB)                                                                            \
+    VENDOR(GetThreadTraceInfoNEB)                                                                            \
+    KHR(IcdGetPlatformIDsKHR)                                                                                \
+    VENDOR(ObjectGetValueForKeyNEB)                                                                          \
+    VENDOR(ObjectSetValueForKeyNEB)                                                                          \
+    VENDOR(ReleasePerfCounterNEB)                                                                            \
+    VENDOR(RetainPerfCounterNEB)                                                                             \
+    VENDOR(ReleaseThreadTraceNEB)                                                                            \
+    VENDOR(RetainThreadTraceNEB)                                                                             \
+    VENDOR(SetThreadTraceParamNEB)                                                                           \
+    VENDOR(UnloadPlatformNEB)                                                                                \
+    KHR(GetKernelSubGroupInfoKHR)                                                                            \
+    KHR(TerminateContextKHR)
 
 #ifdef _WIN32
-#define QUILLON_CL_LIST_EXTENSIONS(X)                                                                        \
-    QUILLON_CL_LIST_EXTENSIONS_COMMON(X)                                                                     \
-    X(CreateFromDX9MediaSurfaceKHR)                                                                          \
-    X(EnqueueAcquireDX9MediaSurfacesKHR)                                                                     \
-    X(EnqueueReleaseDX9MediaSurfacesKHR)                                                                     \
-    X(GetDeviceIDsFromDX9MediaAdapterKHR)                                                                    \
-    X(GetPlaneFromImageNEB)
+#define QUILLON_CL_LIST_EXTENSIONS_BY_KIND(VENDOR, KHR)                                                      \
+    QUILLON_CL_LIST_EXTENSIONS_COMMON_BY_KIND(VENDOR, KHR)                                                   \
+    KHR(CreateFromDX9MediaSurfaceKHR)                                                                        \
+    KHR(EnqueueAcquireDX9MediaSurfacesKHR)                                                                   \
+    KHR(EnqueueReleaseDX9MediaSurfacesKHR)                                                                   \
+    KHR(GetDeviceIDsFromDX9MediaAdapterKHR)                                                                  \
+    VENDOR(GetPlaneFromImageNEB)
 #else
-#define QUILLON_CL_LIST_EXTENSIONS(X) QUILLON_CL_LIST_EXTENSIONS_COMMON(X)
+#define QUILLON_CL_LIST_EXTENSIONS_BY_KIND(VENDOR, KHR) QUILLON_CL_LIST_EXTENSIONS_COMMON_BY_KIND(VENDOR, KHR)
 #endif
+#define QUILLON_CL_LIST_EXTENSIONS(X) QUILLON_CL_LIST_EXTENSIONS_BY_KIND(X, X)
 
 // Every entry that a load looks up by name, in table order.
 #define QUILLON_CL_LIST_LOOKED_UP(X)                                                                         \

@@ -38,28 +38,6 @@ QUILLON_CL_LIST_2_0(QUILLON_CL_DECLARE_FN_TYPE)
 // prototypes are the runtime's, so the table keeps them as untyped addresses.
 #define QUILLON_CL_DECLARE_UNTYPED_FN(name) using cl##name##_fn = void*;
 
-#define QUILLON_CL_VENDOR_FN_TYPES(X)                                                                        \
-    X(CreatePerfCounterNEB)                                                                                  \
-    X(CreateThreadTraceNEB)                                                                                  \
-    X(CreateKeyNEB)                                                                                          \
-    X(EnqueueBeginPerfCounterNEB)                                                                            \
-    X(EnqueueEndPerfCounterNEB)                                                                              \
-    X(EnqueueBindThreadTraceBufferNEB)                                                                       \
-    X(EnqueueThreadTraceCommandNEB)                                                                          \
-    X(EnqueueWaitSignalNEB)                                                                                  \
-    X(EnqueueWriteSignalNEB)                                                                                 \
-    X(EnqueueMakeBuffersResidentNEB)                                                                         \
-    X(GetKernelInfoNEB)                                                                                      \
-    X(GetPerfCounterInfoNEB)                                                                                 \
-    X(GetThreadTraceInfoNEB)                                                                                 \
-    X(ObjectGetValueForKeyNEB)                                                                               \
-    X(ObjectSetValueForKeyNEB)                                                                               \
-    X(ReleasePerfCounterNEB)                                                                                 \
-    X(RetainPerfCounterNEB)                                                                                  \
-    X(ReleaseThreadTraceNEB)                                                                                 \
-    X(RetainThreadTraceNEB)                                                                                  \
-    X(SetThreadTraceParamNEB)                                                                                \
-    X(UnloadPlatformNEB)                                                                                     \
-    X(GetPlaneFromImageNEB)
-
-QUILLON_CL_VENDOR_FN_TYPES(QUILLON_CL_DECLARE_UNTYPED_FN)
+#define QUILLON_CL_KHR_FN_TYPE_IS_DECLARED(name)
+QUILLON_CL_LIST_EXTENSIONS_BY_KIND(QUILLON_CL_DECLARE_UNTYPED_FN, QUILLON_CL_KHR_FN_TYPE_IS_DECLARED)
+#undef QUILLON_CL_KHR_FN_TYPE_IS_DECLARED
