@@ -12,39 +12,21 @@ namespace
 {
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
 
-IL_OpCode AsOpCodeToken(IL token)
+// The token seen as one of the IL token unions, by value.
+template <typename TToken>
+TToken AsToken(IL token)
 {
-    IL_OpCode op;
-    op.u32All = token;
-    return op;
-}
-
-IL_Dst AsDestToken(IL token)
-{
-    IL_Dst dst;
-    dst.u32All = token;
-    return dst;
-}
-
-IL_Src AsSourceToken(IL token)
-{
-    IL_Src src;
-    src.u32All = token;
-    return src;
+    return TToken{.u32All = token};
 }
 
 RegisterMask DestMaskOf(IL token)
 {
-    IL_Dst_Mod mod;
-    mod.u32All = token;
-    return ShaderDebuggerUtilsIL::GetMask(mod);
+    return ShaderDebuggerUtilsIL::GetMask(AsToken<IL_Dst_Mod>(token));
 }
 
 RegisterMask SourceMaskOf(IL token)
 {
-    IL_Src_Mod mod;
-    mod.u32All = token;
-    return ShaderDebuggerUtilsIL::GetMask(mod);
+    return ShaderDebuggerUtilsIL::GetMask(AsToken<IL_Src_Mod>(token));
 }
 } // namespace
 
@@ -83,7 +65,7 @@ bool CShaderDebuggerInstructionIL::ReadInstruction(CInputTokenStream<unsigned in
         return false;
     }
     m_vTokens.push_back(first);
-    const IL_OpCode opToken = AsOpCodeToken(first);
+    const IL_OpCode opToken = AsToken<IL_OpCode>(first);
     IL instMod = 0;
     return ReadOpCode(opToken) && ReadInstructionModifier(stream, instMod) &&
            ReadModifiers(stream, opToken) && ReadDestination(stream, opToken, instMod) &&
@@ -190,7 +172,7 @@ bool CShaderDebuggerInstructionIL::ReadOperand(CInputTokenStream<unsigned int>& 
         return false;
     }
     // Destination and source tokens share their fields.
-    const IL_Src operand = AsSourceToken(m_vTokens.back());
+    const IL_Src operand = AsToken<IL_Src>(m_vTokens.back());
     if (operand.bits.modifier_present && !ReadOne(stream, szCheck))
     {
         return false;
@@ -220,7 +202,7 @@ bool CShaderDebuggerInstructionIL::ReadOperand(CInputTokenStream<unsigned int>& 
         {
             return false;
         }
-        if (AsSourceToken(m_vTokens.back()).bits.modifier_present && !ReadOne(stream, szCheck))
+        if (AsToken<IL_Src>(m_vTokens.back()).bits.modifier_present && !ReadOne(stream, szCheck))
         {
             return false;
         }
@@ -366,7 +348,7 @@ bool CShaderDebuggerInstructionIL::IsFlowControlOp() const
 bool CShaderDebuggerInstructionIL::HasDestReg() const
 {
     Register reg;
-    return ILShaderUtils::HasDestReg(AsOpCodeToken(GetOpToken()), GetInstructionModifier()) &&
+    return ILShaderUtils::HasDestReg(AsToken<IL_OpCode>(GetOpToken()), GetInstructionModifier()) &&
            GetDestRegister(reg);
 }
 
@@ -376,18 +358,18 @@ ILRegType CShaderDebuggerInstructionIL::GetDestRegType() const
     {
         return IL_REGTYPE_LAST;
     }
-    return static_cast<ILRegType>(AsDestToken(GetToken(m_nDestRegTokenOffset)).bits.register_type);
+    return static_cast<ILRegType>(AsToken<IL_Dst>(GetToken(m_nDestRegTokenOffset)).bits.register_type);
 }
 
 bool CShaderDebuggerInstructionIL::GetDestRegister(Register& reg) const
 {
-    if (!ILShaderUtils::HasDestReg(AsOpCodeToken(GetOpToken()), GetInstructionModifier()) ||
+    if (!ILShaderUtils::HasDestReg(AsToken<IL_OpCode>(GetOpToken()), GetInstructionModifier()) ||
         m_nDestRegTokenOffset == 0)
     {
         return false;
     }
     CShaderDebuggerHost* pHost = GetHost();
-    const IL_Dst dst = AsDestToken(GetToken(m_nDestRegTokenOffset));
+    const IL_Dst dst = AsToken<IL_Dst>(GetToken(m_nDestRegTokenOffset));
     const RegisterType regType =
         ShaderDebuggerUtilsIL::ILtoSDRegisterType(ILFormatDecode::RegisterType(&dst));
     if (!SD_CHECK_MSG(pHost, regType != RT_Unknown, "regType != RT_Unknown"))
@@ -416,7 +398,7 @@ bool CShaderDebuggerInstructionIL::GetDestRegister(Register& reg) const
         {
             return false;
         }
-        nNext += AsSourceToken(GetToken(nNext)).bits.modifier_present ? 2 : 1;
+        nNext += AsToken<IL_Src>(GetToken(nNext)).bits.modifier_present ? 2 : 1;
     }
     else if (dst.bits.dimension)
     {
@@ -434,7 +416,7 @@ bool CShaderDebuggerInstructionIL::GetDestRegister(Register& reg) const
 bool CShaderDebuggerInstructionIL::DecodeIndexRegister(uint32_t nIndexOffset, Register& indexReg) const
 {
     CShaderDebuggerHost* pHost = GetHost();
-    const IL_Src indexSrc = AsSourceToken(GetToken(nIndexOffset));
+    const IL_Src indexSrc = AsToken<IL_Src>(GetToken(nIndexOffset));
     const RegisterType indexRegType =
         ShaderDebuggerUtilsIL::ILtoSDRegisterType(ILFormatDecode::RegisterType(&indexSrc));
     if (!SD_CHECK_MSG(pHost, indexRegType != RT_Unknown, "indexRegType != RT_Unknown"))
@@ -501,7 +483,7 @@ bool CShaderDebuggerInstructionIL::SetDestRegister(const RegisterID& regID)
 
 uint32_t CShaderDebuggerInstructionIL::GetSrcRegCount() const
 {
-    return ILShaderUtils::GetSrcRegCount(AsOpCodeToken(GetOpToken()), GetInstructionModifier());
+    return ILShaderUtils::GetSrcRegCount(AsToken<IL_OpCode>(GetOpToken()), GetInstructionModifier());
 }
 
 uint32_t CShaderDebuggerInstructionIL::SrcRegTokenOffset(uint32_t nIndex) const
@@ -527,7 +509,7 @@ bool CShaderDebuggerInstructionIL::GetSrcRegister(uint32_t nSrcReg, Register& re
         reg = g_Reg_NULL;
         return false;
     }
-    const IL_Src src = AsSourceToken(GetToken(nOffset));
+    const IL_Src src = AsToken<IL_Src>(GetToken(nOffset));
     // A source carries no index: its relative addressing and immediate are not decoded, and an unmapped
     // type stays RT_Unknown.
     const RegisterType regType =
