@@ -92,14 +92,15 @@ void OpenCLModule::Initialize()
     }
 }
 
+// Expands a list, after `true`, into whether every one of its entries is loaded.
+#define QUILLON_CL_PRESENT(name) &&(name) != nullptr
+
 OpenCLModule::OpenCLVersion OpenCLModule::OpenCLLoaded() const
 {
-#define QUILLON_CL_PRESENT(name) &&(name) != nullptr
     const bool bHas10 = true QUILLON_CL_LIST_1_0(QUILLON_CL_PRESENT);
     const bool bHas11 = true QUILLON_CL_LIST_1_1(QUILLON_CL_PRESENT);
     const bool bHas12 = true QUILLON_CL_LIST_1_2(QUILLON_CL_PRESENT);
     const bool bHas20 = true QUILLON_CL_LIST_2_0(QUILLON_CL_PRESENT);
-#undef QUILLON_CL_PRESENT
     // The groups are cumulative: a gap in a lower one caps the level whatever the higher ones hold.
     if (!bHas10)
     {
@@ -150,14 +151,14 @@ bool OpenCLModule::IsExtensionSupported(OpenCLExt extension) const
         return CreateEventFromGLsyncKHR != nullptr;
 #ifdef _WIN32
     case OpenCL_khr_d3d10_sharing:
-#define QUILLON_CL_PRESENT(name) &&(name) != nullptr
         return true QUILLON_CL_LIST_D3D10(QUILLON_CL_PRESENT);
-#undef QUILLON_CL_PRESENT
 #endif
     default:
         return false;
     }
 }
+
+#undef QUILLON_CL_PRESENT
 
 // The exchanged slots: the named groups by name, and the entries that the ICD table keeps in reserved
 // arrays by position. Both directions read this one list.
