@@ -430,3 +430,43 @@ TEST_F(Refusals, UndebuggableDispatchesAreRefusedWithTheirCodesAndRunNothing)
     clReleaseCommandQueue(plainQueue);
     EXPECT_EQ(ReadBack(data, initial.size()), initial);
 }
+
+// An answer that is neither CONTINUE nor STEP executes nothing: the callback is asked again, at the same
+// line.
+TEST_F(Refusals, AnUnknownAnswerExecutesNothingAndAsksAgain)
+{
+    StartPlatform(s_Fallback);
+    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
+    const std::vector<std::int32_t> initial = Ramp(8, 1, 2);
+    cl_mem data = Buffer(initial);
+    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+    const nebclDebugCommand answers[] = {0, 7, NEBCLDEBUG_COMMAND_UNINITIALIZED, -1};
+    std::vector<nebclDebugPC> lines;
+    FrontEnd frontEnd;
+    frontEnd.onEvent = [&](nebclDebugContext context, nebclDebugEvent debugEvent) -> nebclDebugCommand
+    {
+        if (debugEvent == NEBCLDEBUG_EVENT_HALTED)
+        {
+            nebclDebugPC pc = 0;
+            EXPECT_EQ(nebclDebugGetProgramCounter(context, &pc), NEBCLDEBUG_SUCCESS);
+            lines.push_back(pc);
+        }
+        const std::size_t nAsked = frontEnd.events.size() - 1;
+        return nAsked < std::size(answers) ? answers[nAsked] : NEBCLDEBUG_COMMAND_CONTINUE;
+    };
+    ASSERT_EQ(Enqueue(m_Queue, kernel, 8, frontEnd), CL_SUCCESS);
+    const std::vector<nebclDebugEvent> expected = {NEBCLDEBUG_EVENT_STARTED, NEBCLDEBUG_EVENT_HALTED,
+                                                   NEBCLDEBUG_EVENT_HALTED,  NEBCLDEBUG_EVENT_HALTED,
+                                                   NEBCLDEBUG_EVENT_HALTED,  NEBCLDEBUG_EVENT_FINISHED};
+    EXPECT_EQ(frontEnd.events, expected);
+    ASSERT_EQ(lines.size(), 4u);
+    for (nebclDebugPC line : lines)
+    {
+        EXPECT_EQ(line, lines.front()) << "an unknown answer moved the kernel";
+    }
+    std::vector<std::int32_t> result = ReadBack(data, initial.size());
+    for (std::size_t i = 0; i < initial.size(); ++i)
+    {
+        EXPECT_EQ(result[i], InPlaceReference(static_cast<std::uint32_t>(i), initial[i])) << i;
+    }
+}
