@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -79,13 +79,13 @@ bool Replay(const std::filesystem::path& path)
         std::optional<std::vector<std::uint8_t>> parsed = ParseHex(text);
         if (!parsed)
         {
-            std::fprintf(stderr, "%s: not a case of hexadecimal bytes\n", path.string().c_str());
+            std::cerr << path.string() << ": not a case of hexadecimal bytes\n";
             return false;
         }
         bytes = std::move(*parsed);
     }
-    std::printf("%s: %zu bytes\n", path.string().c_str(), bytes.size());
-    std::fflush(stdout);
+    // Flushed first, so that a case that crashes is named in the output.
+    std::cout << path.string() << ": " << bytes.size() << " bytes" << std::endl;
     return LLVMFuzzerTestOneInput(bytes.data(), bytes.size()) == 0;
 }
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     }
     if (cases.empty())
     {
-        std::fprintf(stderr, "no cases to replay\n");
+        std::cerr << "no cases to replay\n";
         return 1;
     }
     std::sort(cases.begin(), cases.end());
