@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 
 using namespace ILEngineTest;
@@ -76,8 +77,35 @@ public:
         }
         if (m_Kernel.firstLines.count(nLine) != 0 && m_bRunSinceLastEvent)
         {
-            // After a continue the trace does not say which pass the debugger stands in: the stop must show
-            // a later pass of the statement, the first one that it matches.
+            if (!bStepped)
+            {
+                // After a continue the debugger stands at the next event that some work-item reaches on a
+                // line with a breakpoint; a breakpoint on a flow-control line may or may not have stopped it
+                // before.
+                std::size_t n = m_nCursor;
+                while (n < m_Trace.events.size() &&
+                       (m_Trace.events[n].bOptional || !HasBreakpoint(m_Trace.events[n].nStatement)))
+                {
+                    ++n;
+                }
+                if (n == m_Trace.events.size() || m_Trace.events[n].nStatement != statement->second)
+                {
+                    return ::testing::AssertionFailure()
+                           << "a continue stopped before line " << nLine << " (statement "
+                           << statement->second << ") where the next breakpoint event is "
+                           << (n == m_Trace.events.size()
+                                   ? std::string("none")
+                                   : "of statement " + std::to_string(m_Trace.events[n].nStatement));
+                }
+                m_nEvent = n;
+                m_nCursor = n + 1;
+                m_bHaveEvent = true;
+                m_bRunSinceLastEvent = false;
+                return Compare(m_Trace.events[n], nLine, pTracked);
+            }
+            // Steps after a continue that stopped on a flow-control line: the trace does not say which pass
+            // the debugger stands in, so the stop must show a later pass of the statement, the first one that
+            // it matches.
             ::testing::AssertionResult first = ::testing::AssertionFailure()
                                                << "stop before line " << nLine << " (statement "
                                                << statement->second << ") has no trace event left";
@@ -136,7 +164,16 @@ public:
         return Compare(m_Trace.events[m_nEvent], nLine, pTracked);
     }
 
+    // The lines that hold a breakpoint now; a continue must stop at the first event on one of them.
+    void SetBreakpointLines(const std::set<std::uint32_t>& lines) { m_BreakpointLines = lines; }
+
 private:
+    bool HasBreakpoint(std::uint32_t nStatement) const
+    {
+        auto line = m_Kernel.firstLineOfStatement.find(nStatement);
+        return line != m_Kernel.firstLineOfStatement.end() && m_BreakpointLines.count(line->second) != 0;
+    }
+
     const Statement* FindIn(const Block& block, std::uint32_t nId) const
     {
         for (const Statement& s : block)
@@ -238,6 +275,7 @@ private:
     std::size_t m_nEvent = 0;
     bool m_bHaveEvent = false;
     bool m_bRunSinceLastEvent = false;
+    std::set<std::uint32_t> m_BreakpointLines;
 };
 
 ::testing::AssertionResult DebugProgram(std::uint64_t nSeed, const GeneratorOptions& options,
@@ -303,11 +341,16 @@ private:
     auto setBreakpoints = [&](std::size_t nCount)
     {
         session.Debugger().RemoveAllBreakPoints();
+        std::set<std::uint32_t> lines;
         for (std::size_t i = 0; i < nCount && !breakpointLines.empty(); ++i)
         {
-            session.Debugger().AddBreakPointAtLineNumber(breakpointLines[random() % breakpointLines.size()],
-                                                         0, nullptr);
+            const std::uint32_t nLine = breakpointLines[random() % breakpointLines.size()];
+            if (session.Debugger().AddBreakPointAtLineNumber(nLine, 0, nullptr))
+            {
+                lines.insert(nLine);
+            }
         }
+        checker.SetBreakpointLines(lines);
     };
     if (commands == Commands::Continue)
     {
