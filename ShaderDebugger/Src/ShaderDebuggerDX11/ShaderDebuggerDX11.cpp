@@ -132,7 +132,9 @@ bool CShaderDebuggerDX11::RetrieveResultsBuffers(ReadBack& readBack)
     {
         desc.m_Format = ShaderUtils::BF_RGBA_32F;
         pBuffer = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
-        const bool bOk = pBuffer->Create(desc, pRead);
+        // Every slice of a dispatch with depth, not only the first.
+        const bool bOk = pBuffer->Create(desc, nullptr) &&
+                         pBuffer->UpdateData(pRead, 0, 0, pBuffer->GetSubResourceCount());
         pRead += nItems * g_nFloat4Bytes;
         return bOk;
     };

@@ -388,6 +388,122 @@ Bytes BranchLoopComputeShader()
                       SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
 }
 
+Bytes ReductionComputeShader(std::uint32_t nGroupX, std::uint32_t nGroupY, std::uint32_t nGroupZ,
+                             bool bStripped)
+{
+    constexpr std::uint32_t nFlatID = 0x00024001;    // vThreadIDInGroupFlattened, declared with one component
+    constexpr std::uint32_t nFlatIDSrc = 0x0002400A; // read as its x component
+    constexpr std::uint32_t nShared = 0x0011F000;    // g#, no components
+    constexpr std::uint32_t nSyncGroupAndShared = 0x1800;
+    const Tokens tokens = {
+        Op(95, 2),
+        nFlatID, // dcl_input vThreadIDInGroupFlattened
+        Op(157, 3),
+        UAVDecl,
+        0, // dcl_uav_raw u0
+        Op(159, 4),
+        nShared,
+        0,
+        32, // dcl_tgsm_raw g0, 32
+        Op(104, 2),
+        2, // dcl_temps 2
+        Op(155, 4),
+        nGroupX,
+        nGroupY,
+        nGroupZ, // dcl_thread_group
+        Op(41, 6),
+        TempMask(0x1),
+        0,
+        nFlatIDSrc,
+        Imm1,
+        2, // 0: ishl r0.x, flat, l(2)
+        Op(30, 6),
+        TempMask(0x2),
+        0,
+        nFlatIDSrc,
+        Imm1,
+        1, // 1: iadd r0.y, flat, l(1)
+        Op(166, 7),
+        nShared | 0x12,
+        0,
+        TempComponent(0),
+        0,
+        TempComponent(1),
+        0,                               // 2: store_raw g0.x
+        Op(190, 1, nSyncGroupAndShared), // 3: sync_g_t
+        Op(54, 8),
+        TempMask(0x3),
+        1,
+        Imm4,
+        0,
+        0,
+        0,
+        0,         // 4: mov r1.xy, l(0)
+        Op(48, 1), // 5: loop
+        Op(80, 7),
+        TempMask(0x4),
+        1,
+        TempComponent(1),
+        1,
+        Imm1,
+        8, // 6: uge r1.z, r1.y, l(8)
+        Op(3, 3, TestNonZero),
+        TempComponent(2),
+        1, // 7: breakc_nz r1.z
+        Op(41, 7),
+        TempMask(0x8),
+        1,
+        TempComponent(1),
+        1,
+        Imm1,
+        2, // 8: ishl r1.w, r1.y, l(2)
+        Op(165, 7),
+        TempMask(0x8),
+        1,
+        TempComponent(3),
+        1,
+        nShared | 0x6,
+        0, // 9: ld_raw r1.w, r1.w, g0.xxxx
+        Op(30, 7),
+        TempMask(0x1),
+        1,
+        TempComponent(0),
+        1,
+        TempComponent(3),
+        1, // 10: iadd r1.x, r1.x, r1.w
+        Op(30, 7),
+        TempMask(0x2),
+        1,
+        TempComponent(1),
+        1,
+        Imm1,
+        1,         // 11: iadd r1.y, r1.y, l(1)
+        Op(22, 1), // 12: endloop
+        Op(54, 5),
+        TempMask(0x4),
+        0,
+        TempComponent(0),
+        1, // 13: mov r0.z, r1.x
+        Op(166, 7),
+        UAVMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        TempComponent(0),
+        1, // 14: store_raw u0.x, r0.x, r1.x
+        Op(62, 1),
+    };
+    std::vector<Bytes> chunks;
+    if (!bStripped)
+    {
+        chunks.push_back(EmptyResourceDefinitions(0x43530400));
+    }
+    chunks.push_back(SignatureChunk("ISGN", {}));
+    chunks.push_back(SignatureChunk("OSGN", {}));
+    chunks.push_back(ProgramChunk("SHEX", CS_5_0, tokens));
+    return Container(chunks);
+}
+
 Bytes PositionPixelShader()
 {
     constexpr std::uint32_t nLinearNoPerspective = 4u << 11;

@@ -96,6 +96,13 @@ Tokens TwoMovPixelProgram();
 // 11: endloop   12: mov r0.w, r0.y   13: ret
 Bytes BranchLoopComputeShader();
 
+// A compute program in which each thread of a group of eight stores (its flattened id + 1) into shared
+// memory, waits for the group, then sums the eight entries in a loop; r1.x after pass p of the sum
+// (position 10) is (p + 1)(p + 2) / 2, and r0.z at the end (position 13) is 36. With bStripped the container
+// has no resource definitions.
+Bytes ReductionComputeShader(std::uint32_t nGroupX, std::uint32_t nGroupY, std::uint32_t nGroupZ,
+                             bool bStripped);
+
 // A pixel program over the pixel position v0 (x + 0.5, y + 0.5):
 // 0: mul r0.xy, v0.xyxx, l(2.0, 3.0, 0, 0)   1: add r0.z, r0.x, r0.y   2: mov o0.xyz, r0.xyzx
 // 3: mov o0.w, l(1.0)                        4: ret

@@ -56,8 +56,13 @@ struct ComputeApplication
         ID3D11UnorderedAccessView* pRaw = pView.Get();
         host.GetContext()->CSSetUnorderedAccessViews(0, 1, &pRaw, nullptr);
         host.GetContext()->CSSetShader(pShader.Get(), nullptr, 0);
-        host.SetReplay([](ID3D11DeviceContext* pContext) { pContext->Dispatch(1, 1, 1); });
+        SetDispatch(1, 1, 1);
         return true;
+    }
+
+    void SetDispatch(UINT x, UINT y, UINT z)
+    {
+        pHost->SetReplay([=](ID3D11DeviceContext* pContext) { pContext->Dispatch(x, y, z); });
     }
 
     std::vector<std::uint32_t> Output() const
@@ -115,6 +120,28 @@ std::array<std::uint32_t, 4> ValueAt(IShaderDebugger& debugger, const std::strin
 bool IsRegisterWrittenAt(std::uint32_t nPos)
 {
     return nPos == 0 || nPos == 2 || nPos == 4 || nPos == 5 || nPos == 7 || nPos == 8;
+}
+
+// The same at (x, y, z) of a dispatch `nDepth` threads deep.
+std::array<std::uint32_t, 4> ValueAt3(IShaderDebugger& debugger, const std::string& strName, std::uint32_t x,
+                                      std::uint32_t y, std::uint32_t z, std::uint32_t nDepth)
+{
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = strName;
+    CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
+    std::array<std::uint32_t, 4> bits{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    float values[4];
+    ShaderUtils::ThreadID thread{};
+    thread.type = nDepth > 1 ? ShaderUtils::TID_3D : ShaderUtils::TID_2D;
+    thread.x = static_cast<std::int32_t>(x);
+    thread.y = static_cast<std::int32_t>(y);
+    thread.z = static_cast<std::int32_t>(z);
+    if (pBuffer != nullptr && pBuffer->GetThreadValue(values, thread))
+    {
+        std::memcpy(bits.data(), values, sizeof(values));
+    }
+    return bits;
 }
 
 std::uint32_t Bits(float f)
@@ -368,6 +395,79 @@ TEST(ComputeDebugging, BreaksInBothBranchesOfAnIfLeaveTheLoopWhereTheThreadsDo)
         EXPECT_EQ(ValueAt(*fixture.pDebugger, "r0", x, i / g_nWidth),
                   (std::array<std::uint32_t, 4>{x & 1, y, bOdd ? 0xFFFFFFFFu : 0u, y}))
             << "thread " << i;
+    }
+}
+
+// A shared-memory reduction as a 1-D, 2-D and 3-D dispatch (and stripped of its resource definitions):
+// every thread's partial sums need the other threads' shared-memory stores and the barrier before the stop.
+TEST(ComputeDebugging, ASharedMemoryReductionShowsEveryPartialSumInEveryDimension)
+{
+    struct Case
+    {
+        const char* szName;
+        std::uint32_t group[3];
+        std::uint32_t groups[3];
+        bool bStripped;
+    };
+    const Case cases[] = {{"1-D", {8, 1, 1}, {2, 1, 1}, false},
+                          {"2-D", {4, 2, 1}, {1, 2, 1}, false},
+                          {"3-D", {2, 2, 2}, {1, 1, 2}, false},
+                          {"2-D, stripped", {4, 2, 1}, {1, 2, 1}, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        Fixture fixture;
+        ASSERT_TRUE(fixture.pHost->IsValid());
+        const DXXTest::Bytes shader =
+            DXXTest::ReductionComputeShader(c.group[0], c.group[1], c.group[2], c.bStripped);
+        ComputeApplication app;
+        ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
+        app.SetDispatch(c.groups[0], c.groups[1], c.groups[2]);
+        ShaderUtils::ThreadID groups{};
+        groups.type = ShaderUtils::TID_3D;
+        groups.x = c.groups[0];
+        groups.y = c.groups[1];
+        groups.z = c.groups[2];
+        groups.nSubResource = 1;
+        ASSERT_TRUE(
+            fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+        const std::uint32_t w = c.group[0] * c.groups[0];
+        const std::uint32_t h = c.group[1] * c.groups[1];
+        const std::uint32_t d = c.group[2] * c.groups[2];
+        int nPartialSums = 0;
+        std::string strPath;
+        do
+        {
+            const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
+            strPath += " " + std::to_string(pc.m_nPos);
+            if (pc.m_nPos != 10 && pc.m_nPos != 13)
+            {
+                continue;
+            }
+            const std::uint32_t p = pc.m_LoopStack.empty() ? 0 : pc.m_LoopStack.back().nLoopIteration;
+            nPartialSums += pc.m_nPos == 10;
+            for (std::uint32_t z = 0; z < d; ++z)
+            {
+                for (std::uint32_t y = 0; y < h; ++y)
+                {
+                    for (std::uint32_t x = 0; x < w; ++x)
+                    {
+                        const auto value =
+                            ValueAt3(*fixture.pDebugger, pc.m_nPos == 10 ? "r1" : "r0", x, y, z, d);
+                        EXPECT_EQ(pc.m_nPos == 10 ? value[0] : value[2],
+                                  pc.m_nPos == 10 ? (p + 1) * (p + 2) / 2 : 36u)
+                            << "position " << pc.m_nPos << " pass " << p << " thread (" << x << ", " << y
+                            << ", " << z << ")";
+                    }
+                }
+            }
+        } while (fixture.pDebugger->Step());
+        EXPECT_EQ(nPartialSums, 8) << "stops:" << strPath;
+        fixture.pDebugger->EndDebugging(false);
+        app.ExpectBindingsUnchanged();
+        // The application's own dispatch: the first group's eight threads each store the sum.
+        fixture.pHost->ExecuteShader();
+        EXPECT_EQ(app.Output(), std::vector<std::uint32_t>(g_nItems, 36u));
     }
 }
 
