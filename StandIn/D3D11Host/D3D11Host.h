@@ -88,8 +88,8 @@ private:
     std::vector<std::string> m_vstrLog;
 };
 
-// A new device buffer of the host's for a view bound by the application (a reference is taken), and for a
-// resource the caller made (ownership stays the caller's). Used by tests to compare the application's data.
+// The bytes of a buffer or 2-D texture, rows packed, read through a staging copy; empty when it cannot be
+// read. The tests compare the application's data with it.
 std::vector<unsigned char> ReadResource(ID3D11Device* pDevice, ID3D11DeviceContext* pContext,
                                         ID3D11Resource* pResource);
 
