@@ -421,7 +421,7 @@ TEST(Container, CutAndMutatedContainersAreReadSafely)
     };
     for (std::size_t n = 0; n <= container.size(); ++n)
     {
-        exercise(Bytes(container.begin(), container.begin() + n));
+        exercise(Bytes(container.data(), container.data() + n));
     }
     std::mt19937 random(1234);
     for (int k = 0; k < 5000; ++k)

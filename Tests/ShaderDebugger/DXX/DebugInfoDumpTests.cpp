@@ -216,7 +216,7 @@ TEST(DebugInfoDump, CutAndMutatedDebugInformationIsReadSafely)
     };
     for (std::size_t n = 0; n <= container.size(); ++n)
     {
-        exercise(Bytes(container.begin(), container.begin() + n));
+        exercise(Bytes(container.data(), container.data() + n));
     }
     std::mt19937 random(99);
     for (int k = 0; k < 3000; ++k)

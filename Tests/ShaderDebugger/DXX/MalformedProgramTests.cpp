@@ -150,12 +150,12 @@ TEST(MalformedPrograms, CutAfterEveryToken)
 {
     for (std::size_t nLength = 0; nLength < DXXProgram().size(); ++nLength)
     {
-        DecodeDXX(Tokens(DXXProgram().begin(), DXXProgram().begin() + nLength));
+        DecodeDXX(Tokens(DXXProgram().data(), DXXProgram().data() + nLength));
     }
     CShaderDebuggerInstructionDX9 instruction(nullptr);
     for (std::size_t nLength = 0; nLength < DX9Shader().size(); ++nLength)
     {
-        DecodeDX9(Tokens(DX9Shader().begin(), DX9Shader().begin() + nLength), instruction);
+        DecodeDX9(Tokens(DX9Shader().data(), DX9Shader().data() + nLength), instruction);
     }
 }
 

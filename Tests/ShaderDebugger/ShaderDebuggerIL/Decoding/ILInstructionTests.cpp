@@ -258,7 +258,7 @@ TEST_F(ILInstructionTest, AStreamCutAtAnyTokenFailsCleanly)
     const Tokens program = ConcatAll(parts);
     for (size_t nCut = 1; nCut < program.size(); ++nCut)
     {
-        const Tokens cut(program.begin(), program.begin() + nCut);
+        const Tokens cut(program.data(), program.data() + nCut);
         const std::vector<unsigned int> exact(cut.begin(), cut.end());
         CInputTokenStream<unsigned int> stream(&m_host, exact.data(), exact.size());
         CShaderDebuggerInstructionIL instruction(&m_host);
