@@ -504,6 +504,27 @@ Bytes ReductionComputeShader(std::uint32_t nGroupX, std::uint32_t nGroupY, std::
     return Container(chunks);
 }
 
+Bytes EarlyReturnComputeShader()
+{
+    // clang-format off
+    const Tokens tokens = {
+        Op(157, 3), UAVDecl, 0,
+        Op(95, 2), 0x00020012,
+        Op(104, 2), 1,
+        Op(155, 4), 4, 2, 1,
+        Op(1, 6), TempMask(0x1), 0, ThreadIDComponent(0), Imm1, 1,
+        Op(31, 3, TestNonZero), TempComponent(0), 0,
+        Op(54, 5), TempMask(0x2), 0, Imm1, 5,
+        Op(62, 1),
+        Op(21, 1),
+        Op(54, 5), TempMask(0x4), 0, Imm1, 7,
+        Op(62, 1),
+    };
+    // clang-format on
+    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
+                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+}
+
 Bytes PositionPixelShader()
 {
     constexpr std::uint32_t nLinearNoPerspective = 4u << 11;

@@ -103,6 +103,11 @@ Bytes BranchLoopComputeShader();
 Bytes ReductionComputeShader(std::uint32_t nGroupX, std::uint32_t nGroupY, std::uint32_t nGroupZ,
                              bool bStripped);
 
+// A compute program whose odd threads return early:
+// 0: and r0.x, vThreadID.x, l(1)   1: if_nz r0.x   2: mov r0.y, l(5)   3: ret   4: endif   5: mov r0.z, l(7)
+// 6: ret
+Bytes EarlyReturnComputeShader();
+
 // A pixel program over the pixel position v0 (x + 0.5, y + 0.5):
 // 0: mul r0.xy, v0.xyxx, l(2.0, 3.0, 0, 0)   1: add r0.z, r0.x, r0.y   2: mov o0.xyz, r0.xyzx
 // 3: mov o0.w, l(1.0)                        4: ret

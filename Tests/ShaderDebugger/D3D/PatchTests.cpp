@@ -168,6 +168,7 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
     const Case cases[] = {{"squares", DXXTest::SquaresComputeShader()},
                           {"loop", DXXTest::LoopComputeShader()},
                           {"branches in a loop", DXXTest::BranchLoopComputeShader()},
+                          {"early return", DXXTest::EarlyReturnComputeShader()},
                           {"reduction", DXXTest::ReductionComputeShader(2, 2, 2, false)},
                           {"stripped reduction", DXXTest::ReductionComputeShader(4, 2, 1, true)},
                           {"pixel", DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)},

@@ -471,4 +471,33 @@ TEST(ComputeDebugging, ASharedMemoryReductionShowsEveryPartialSumInEveryDimensio
     }
 }
 
+// Threads that return early show no value of a later stop: they keep what they had when they left.
+TEST(ComputeDebugging, ThreadsThatReturnEarlyKeepTheirValuesFromBeforeTheReturn)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.pHost->IsValid());
+    const DXXTest::Bytes shader = DXXTest::EarlyReturnComputeShader();
+    ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    std::vector<std::uint32_t> visited;
+    do
+    {
+        visited.push_back(fixture.pDebugger->GetCurrentInstruction().m_nPos);
+    } while (fixture.pDebugger->Step());
+    EXPECT_EQ(visited, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    for (std::uint32_t i = 0; i < g_nItems; ++i)
+    {
+        const std::uint32_t x = i % g_nWidth;
+        const bool bOdd = (x & 1) != 0;
+        EXPECT_EQ(
+            ValueAt(*fixture.pDebugger, "r0", x, i / g_nWidth),
+            (bOdd ? std::array<std::uint32_t, 4>{1, 5, 0, 0} : std::array<std::uint32_t, 4>{0, 0, 7, 0}))
+            << "thread " << i;
+    }
+}
+
 } // namespace
