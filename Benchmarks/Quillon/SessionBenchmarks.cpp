@@ -253,19 +253,24 @@ void BreakpointAfterLoop(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
         return NEBCLDEBUG_COMMAND_CONTINUE;
     };
-    double library = 0;
+    double library = 0, peak = 0;
     PlatformTotals platform;
     for (auto _ : state)
     {
+        ResetOwnPeak();
+        const std::uint64_t before = OwnBytesNow();
         const Mark start = Mark::Now();
         if (!session.Run(state, dispatch, items))
         {
             return;
         }
         const Spent spent = Since(start);
+        const auto ownPeak = static_cast<double>(OwnPeakBytes() - before);
+        peak = ownPeak > peak ? ownPeak : peak;
         library += spent.Library();
         platform.launches += spent.calls.launches;
         platform.builds += spent.calls.builds;
+        platform.deviceReads += spent.calls.deviceReads;
         if (!mismatch.empty())
         {
             state.SkipWithError(mismatch.c_str());
@@ -276,6 +281,8 @@ void BreakpointAfterLoop(benchmark::State& state)
     state.counters["library_s"] = library / n;
     state.counters["launches"] = static_cast<double>(platform.launches) / n;
     state.counters["builds"] = static_cast<double>(platform.builds) / n;
+    state.counters["device_reads"] = static_cast<double>(platform.deviceReads) / n;
+    state.counters["own_peak_MB"] = peak / 1e6;
 }
 BENCHMARK(BreakpointAfterLoop)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -571,6 +578,7 @@ void ReadGlobalMemory(benchmark::State& state)
     const auto n = static_cast<double>(state.iterations());
     state.counters["library_ms"] = library / n * 1e3;
     state.counters["device_reads"] = static_cast<double>(reads) / n;
+    state.counters["bytes_read"] = static_cast<double>(bufferBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bufferBytes));
 }
