@@ -170,7 +170,6 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
     m_Constructs.clear();
     m_bHasTwoDestInstructions = false;
     m_bDeclaresThreadID = false;
-    m_ThreadIDMask = 0;
 
     DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramHeaderTokens,
                            nTokenCount - g_nProgramHeaderTokens);
@@ -225,11 +224,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
             else if (instruction.IsDCLInput() && reg.reg.type != RT_Unknown && reg.reg.type != RT_Null)
             {
                 m_InputRegisters[reg.reg] |= reg.mask;
-                if (reg.reg.type == RT_ThreadID)
-                {
-                    m_bDeclaresThreadID = true;
-                    m_ThreadIDMask = reg.mask;
-                }
+                m_bDeclaresThreadID = m_bDeclaresThreadID || reg.reg.type == RT_ThreadID;
             }
             continue;
         }

@@ -215,7 +215,7 @@ void CShaderDebuggerShaderDXX::WriteExecMask(DXXOutputTokenStream& out, const Pr
 
 bool CShaderDebuggerShaderDXX::WriteBeforeTarget(DXXOutputTokenStream& out,
                                                  CShaderDebuggerInstructionDXX instruction,
-                                                 const ProgramCounter& target) const
+                                                 const ProgramCounter& /*target*/) const
 {
     const std::uint32_t opcode = instruction.GetOpCode();
     if (opcode == DXXOp::Loop)
@@ -232,7 +232,6 @@ bool CShaderDebuggerShaderDXX::WriteBeforeTarget(DXXOutputTokenStream& out,
         DXXPatch::Ret(out);
         return true;
     }
-    (void)target;
     return RedirectOutputs(instruction) && DXXPatch::WriteInstruction(out, instruction);
 }
 

@@ -193,7 +193,6 @@ protected:
     std::map<std::uint32_t, std::uint32_t> m_OutputTempRegisters;
     D3D10ShaderObject m_ShaderObject;
     bool m_bDeclaresThreadID = false;
-    RegisterMask m_ThreadIDMask = 0;
 
     // What a switch displaced and what it bound.
     CDeviceObjectRef m_PatchedShader;
