@@ -9,6 +9,8 @@ test: packages $(addprefix test-,$(PRESETS))
 $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
+	@# The Windows tests share one Wine prefix: it is made before they start in parallel.
+	@if [ "$*" = windows64 ]; then QUILLON_WINEPREFIX=$(CURDIR)/build/windows64/wineprefix tools/run-wine cmd /c exit >/dev/null 2>&1 || true; fi
 	ctest --preset $*
 
 packages:

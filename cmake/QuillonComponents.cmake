@@ -32,6 +32,10 @@ function(quillon_tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main QuillonWarnings)
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support)
   target_compile_definitions(${ARG_NAME} PRIVATE QUILLON_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  # Each executable runs in a folder of its own: the library writes its log files into the working folder,
+  # and tests that read them must not see another executable's.
+  set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.work)
+  file(MAKE_DIRECTORY ${work_dir})
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} WORKING_DIRECTORY ${work_dir})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABEL}")
 endfunction()
