@@ -2,6 +2,7 @@
 // the test programs a container that an independent compiler of the bytecode (vkd3d-compiler) accepts,
 // whose blocks balance and whose registers are declared.
 #include "DXXTestPrograms.h"
+#include "PatchedProgramChecks.h"
 #include "RecordingHost.h"
 #include "ShaderDebuggerDX10.h"
 #include "ShaderDebuggerDX11.h"
@@ -11,13 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -63,112 +58,6 @@ TEST(Patching, APixelStopIsTheProgramUpToItWithTheValueAndMaskWrittenOut)
     EXPECT_EQ(object.PatchProgramChunk(ProgramCounter(1), g_Reg_NULL), expected);
 }
 
-// The program counters of every stop of a program: each position, with pass 1 of every loop around it.
-std::vector<ProgramCounter> StopsOf(const CShaderDebuggerShaderDXX& object)
-{
-    std::vector<ProgramCounter> stops;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> open; // start, end
-    for (std::uint32_t n = 0; n + 1 < object.GetInstructionCount(); ++n)
-    {
-        const std::uint32_t opcode = object.GetInstructionAt(n).GetOpCode();
-        if (opcode == 48)
-        {
-            open.push_back({n, object.GetLoopAt(n)->GetEnd()});
-        }
-        ProgramCounter pc(n);
-        for (const auto& [start, end] : open)
-        {
-            pc.AddLoop(start, end);
-            pc.m_LoopStack.back().nLoopIteration = 1;
-        }
-        if (opcode == 22)
-        {
-            open.pop_back();
-            continue; // an endloop is never a stop
-        }
-        stops.push_back(pc);
-    }
-    return stops;
-}
-
-#if !defined(_WIN32)
-// Whether vkd3d-compiler turns the container into a program for another API.
-bool CompilerAccepts(const std::vector<std::uint8_t>& container)
-{
-    char szPath[] = "/tmp/quillon-dxbc-XXXXXX";
-    const int fd = mkstemp(szPath);
-    if (fd < 0)
-    {
-        return false;
-    }
-    const bool bWritten =
-        write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
-    close(fd);
-    const std::string strCommand =
-        std::string("vkd3d-compiler -x dxbc-tpf -b spirv-binary -o /dev/null ") + szPath + " >/dev/null 2>&1";
-    const bool bAccepted = bWritten && std::system(strCommand.c_str()) == 0;
-    std::remove(szPath);
-    return bAccepted;
-}
-
-#else
-// The independent compiler is a program of the build machine; under Wine only the structure is checked.
-bool CompilerAccepts(const std::vector<std::uint8_t>&)
-{
-    return true;
-}
-#endif
-
-// Blocks that open close in order, the program ends in a return, and no temporary beyond the declared
-// count is named.
-std::string CheckStructure(IShaderDebugger* pDebugger, const std::vector<std::uint32_t>& chunk)
-{
-    DXXInputTokenStream in(pDebugger, chunk.data() + 4, chunk.size() - 4);
-    CShaderDebuggerInstructionDXX instruction(pDebugger);
-    std::vector<std::uint32_t> blocks;
-    std::uint32_t nTemps = 0;
-    std::uint32_t nLast = 0;
-    while (instruction.ReadInstruction(in))
-    {
-        const std::uint32_t opcode = instruction.GetOpCode();
-        nLast = opcode;
-        if (opcode == 104)
-        {
-            nTemps = instruction.GetTokens()[1];
-        }
-        if (opcode == 31 || opcode == 48)
-        {
-            blocks.push_back(opcode);
-        }
-        if (opcode == 21 || opcode == 22)
-        {
-            if (blocks.empty() || blocks.back() != (opcode == 21 ? 31u : 48u))
-            {
-                return "unbalanced block";
-            }
-            blocks.pop_back();
-        }
-        Register reg;
-        for (std::uint32_t i = 0; instruction.IsInstruction() && i < 4; ++i)
-        {
-            if (instruction.GetSrcRegister(i, reg) && reg.reg.type == RT_Temp && reg.reg.number >= nTemps)
-            {
-                return "undeclared temporary r" + std::to_string(reg.reg.number);
-            }
-        }
-        if (instruction.IsInstruction() && instruction.GetDestRegister(reg) && reg.reg.type == RT_Temp &&
-            reg.reg.number >= nTemps)
-        {
-            return "undeclared temporary r" + std::to_string(reg.reg.number);
-        }
-    }
-    if (!blocks.empty())
-    {
-        return "open block at the end";
-    }
-    return nLast == 62 ? "" : "no final return";
-}
-
 TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
 {
     struct Case
@@ -187,17 +76,18 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.szName);
-        ASSERT_TRUE(CompilerAccepts(c.shader)) << "the unpatched program";
+        ASSERT_TRUE(DXXTest::CompilerAccepts(c.shader)) << "the unpatched program";
         Debugger debugger;
         CShaderDebuggerShaderDX11 object(debugger.pDebugger, c.shader.data(), c.shader.size());
         ASSERT_TRUE(object.IsShaderDebuggable(DM_Asm));
-        for (const ProgramCounter& pc : StopsOf(object))
+        for (const ProgramCounter& pc : DXXTest::StopsOf(object))
         {
             const std::unique_ptr<IBlob> pContainer = object.CreatePatchedContainer(pc, g_Reg_NULL);
             ASSERT_NE(pContainer, nullptr) << "stop " << pc.m_nPos;
             const auto* p = static_cast<const std::uint8_t*>(pContainer->GetBufferPointer());
-            EXPECT_TRUE(CompilerAccepts({p, p + pContainer->GetBufferSize()})) << "stop " << pc.m_nPos;
-            EXPECT_EQ(CheckStructure(debugger.pDebugger, object.PatchProgramChunk(pc, g_Reg_NULL)), "")
+            EXPECT_TRUE(DXXTest::CompilerAccepts({p, p + pContainer->GetBufferSize()}))
+                << "stop " << pc.m_nPos;
+            EXPECT_EQ(DXXTest::CheckStructure(object.PatchProgramChunk(pc, g_Reg_NULL)), "")
                 << "stop " << pc.m_nPos;
         }
         for (const auto& [id, mask] : object.GetInputRegisters())
@@ -206,7 +96,7 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
                 object.CreatePatchedContainer(g_PC_NULL, Register(id, mask));
             ASSERT_NE(pContainer, nullptr);
             const auto* p = static_cast<const std::uint8_t*>(pContainer->GetBufferPointer());
-            EXPECT_TRUE(CompilerAccepts({p, p + pContainer->GetBufferSize()})) << "input capture";
+            EXPECT_TRUE(DXXTest::CompilerAccepts({p, p + pContainer->GetBufferSize()})) << "input capture";
         }
     }
 }
