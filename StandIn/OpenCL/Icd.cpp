@@ -3,130 +3,24 @@
 #include "Platform.h"
 #include "VendorExtensions.h"
 
+#include "DynamicLibraryModule/OpenCLEntryLists.h"
+
 #include <CL/cl_ext.h>
 #include <CL/cl_gl.h>
 
 #include <cstring>
 
-// Every entry point that the dispatch table carries, OpenCL 1.0 to 2.0 with the OpenGL sharing and device
-// fission entries. Later entries stay null: the platform reports no level that has them.
+// Every entry point that the dispatch table carries: the library's own lists of OpenCL 1.0 to 2.0 with the
+// OpenGL sharing and device fission entries, so that the two cannot drift apart. The Direct3D 10 sharing
+// entries and later ones stay null: the platform reports no level and no extension that has them.
 #define STANDIN_DISPATCHED_ENTRIES(X)                                                                        \
-    X(GetPlatformIDs)                                                                                        \
-    X(GetPlatformInfo)                                                                                       \
-    X(GetDeviceIDs)                                                                                          \
-    X(GetDeviceInfo)                                                                                         \
-    X(CreateContext)                                                                                         \
-    X(CreateContextFromType)                                                                                 \
-    X(RetainContext)                                                                                         \
-    X(ReleaseContext)                                                                                        \
-    X(GetContextInfo)                                                                                        \
-    X(CreateCommandQueue)                                                                                    \
-    X(RetainCommandQueue)                                                                                    \
-    X(ReleaseCommandQueue)                                                                                   \
-    X(GetCommandQueueInfo)                                                                                   \
-    X(SetCommandQueueProperty)                                                                               \
-    X(CreateBuffer)                                                                                          \
-    X(CreateImage2D)                                                                                         \
-    X(CreateImage3D)                                                                                         \
-    X(RetainMemObject)                                                                                       \
-    X(ReleaseMemObject)                                                                                      \
-    X(GetSupportedImageFormats)                                                                              \
-    X(GetMemObjectInfo)                                                                                      \
-    X(GetImageInfo)                                                                                          \
-    X(CreateSampler)                                                                                         \
-    X(RetainSampler)                                                                                         \
-    X(ReleaseSampler)                                                                                        \
-    X(GetSamplerInfo)                                                                                        \
-    X(CreateProgramWithSource)                                                                               \
-    X(CreateProgramWithBinary)                                                                               \
-    X(RetainProgram)                                                                                         \
-    X(ReleaseProgram)                                                                                        \
-    X(BuildProgram)                                                                                          \
-    X(UnloadCompiler)                                                                                        \
-    X(GetProgramInfo)                                                                                        \
-    X(GetProgramBuildInfo)                                                                                   \
-    X(CreateKernel)                                                                                          \
-    X(CreateKernelsInProgram)                                                                                \
-    X(RetainKernel)                                                                                          \
-    X(ReleaseKernel)                                                                                         \
-    X(SetKernelArg)                                                                                          \
-    X(GetKernelInfo)                                                                                         \
-    X(GetKernelWorkGroupInfo)                                                                                \
-    X(WaitForEvents)                                                                                         \
-    X(GetEventInfo)                                                                                          \
-    X(RetainEvent)                                                                                           \
-    X(ReleaseEvent)                                                                                          \
-    X(GetEventProfilingInfo)                                                                                 \
-    X(Flush)                                                                                                 \
-    X(Finish)                                                                                                \
-    X(EnqueueReadBuffer)                                                                                     \
-    X(EnqueueWriteBuffer)                                                                                    \
-    X(EnqueueCopyBuffer)                                                                                     \
-    X(EnqueueReadImage)                                                                                      \
-    X(EnqueueWriteImage)                                                                                     \
-    X(EnqueueCopyImage)                                                                                      \
-    X(EnqueueCopyImageToBuffer)                                                                              \
-    X(EnqueueCopyBufferToImage)                                                                              \
-    X(EnqueueMapBuffer)                                                                                      \
-    X(EnqueueMapImage)                                                                                       \
-    X(EnqueueUnmapMemObject)                                                                                 \
-    X(EnqueueNDRangeKernel)                                                                                  \
-    X(EnqueueTask)                                                                                           \
-    X(EnqueueNativeKernel)                                                                                   \
-    X(EnqueueMarker)                                                                                         \
-    X(EnqueueWaitForEvents)                                                                                  \
-    X(EnqueueBarrier)                                                                                        \
-    X(GetExtensionFunctionAddress)                                                                           \
-    X(CreateFromGLBuffer)                                                                                    \
-    X(CreateFromGLTexture2D)                                                                                 \
-    X(CreateFromGLTexture3D)                                                                                 \
-    X(CreateFromGLRenderbuffer)                                                                              \
-    X(GetGLObjectInfo)                                                                                       \
-    X(GetGLTextureInfo)                                                                                      \
-    X(EnqueueAcquireGLObjects)                                                                               \
-    X(EnqueueReleaseGLObjects)                                                                               \
-    X(GetGLContextInfoKHR)                                                                                   \
-    X(SetEventCallback)                                                                                      \
-    X(CreateSubBuffer)                                                                                       \
-    X(SetMemObjectDestructorCallback)                                                                        \
-    X(CreateUserEvent)                                                                                       \
-    X(SetUserEventStatus)                                                                                    \
-    X(EnqueueReadBufferRect)                                                                                 \
-    X(EnqueueWriteBufferRect)                                                                                \
-    X(EnqueueCopyBufferRect)                                                                                 \
-    X(CreateSubDevicesEXT)                                                                                   \
-    X(RetainDeviceEXT)                                                                                       \
-    X(ReleaseDeviceEXT)                                                                                      \
-    X(CreateEventFromGLsyncKHR)                                                                              \
-    X(CreateSubDevices)                                                                                      \
-    X(RetainDevice)                                                                                          \
-    X(ReleaseDevice)                                                                                         \
-    X(CreateImage)                                                                                           \
-    X(CreateProgramWithBuiltInKernels)                                                                       \
-    X(CompileProgram)                                                                                        \
-    X(LinkProgram)                                                                                           \
-    X(UnloadPlatformCompiler)                                                                                \
-    X(GetKernelArgInfo)                                                                                      \
-    X(EnqueueFillBuffer)                                                                                     \
-    X(EnqueueFillImage)                                                                                      \
-    X(EnqueueMigrateMemObjects)                                                                              \
-    X(EnqueueMarkerWithWaitList)                                                                             \
-    X(EnqueueBarrierWithWaitList)                                                                            \
-    X(GetExtensionFunctionAddressForPlatform)                                                                \
-    X(CreateFromGLTexture)                                                                                   \
-    X(CreateCommandQueueWithProperties)                                                                      \
-    X(CreatePipe)                                                                                            \
-    X(GetPipeInfo)                                                                                           \
-    X(SVMAlloc)                                                                                              \
-    X(SVMFree)                                                                                               \
-    X(EnqueueSVMFree)                                                                                        \
-    X(EnqueueSVMMemcpy)                                                                                      \
-    X(EnqueueSVMMemFill)                                                                                     \
-    X(EnqueueSVMMap)                                                                                         \
-    X(EnqueueSVMUnmap)                                                                                       \
-    X(CreateSamplerWithProperties)                                                                           \
-    X(SetKernelArgSVMPointer)                                                                                \
-    X(SetKernelExecInfo)
+    QUILLON_CL_LIST_1_0(X)                                                                                   \
+    QUILLON_CL_LIST_GL_CONTEXT(X)                                                                            \
+    QUILLON_CL_LIST_1_1(X)                                                                                   \
+    QUILLON_CL_LIST_DEVICE_FISSION(X)                                                                        \
+    QUILLON_CL_LIST_GL_EVENT(X)                                                                              \
+    QUILLON_CL_LIST_1_2(X)                                                                                   \
+    QUILLON_CL_LIST_2_0(X)
 
 namespace StandIn::CL
 {
