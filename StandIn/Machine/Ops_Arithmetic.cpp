@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace StandIn::Machine
 {
@@ -67,24 +68,238 @@ U B(float v)
 {
     return Bits(v);
 }
-U Mask(bool b)
+double D(U64 v)
 {
-    return b ? True : 0u;
+    return std::bit_cast<double>(v);
+}
+U64 DB(double v)
+{
+    return std::bit_cast<U64>(v);
 }
 
-// Integer
-U IAdd(U a, U b, U)
+// ---------------------------------------------------------------------------------------------------------
+// Operations that the device has for 32-bit and 64-bit words alike: W is the word (U or U64), T the type
+// that the operation reads it as (signed or unsigned), R the real type of a floating-point word.
+
+template <class W>
+W Mask(bool b)
+{
+    return b ? ~W(0) : W(0);
+}
+template <class W>
+W Copy(W a, W, W)
+{
+    return a;
+}
+
+namespace Integer
+{
+template <class W>
+W Add(W a, W b, W)
 {
     return a + b;
 }
-U ISub(U a, U b, U)
+template <class W>
+W Sub(W a, W b, W)
 {
     return a - b;
 }
-U IMul(U a, U b, U)
+template <class W>
+W Mul(W a, W b, W)
 {
     return a * b;
 }
+template <class W>
+W Negate(W a, W, W)
+{
+    return W(0) - a;
+}
+// Shifts take the count modulo the width.
+template <class W>
+W ShiftLeft(W a, W b, W)
+{
+    return a << (b & (8 * sizeof(W) - 1));
+}
+template <class T, class W>
+W ShiftRight(W a, W b, W)
+{
+    return static_cast<W>(static_cast<T>(a) >> (b & (8 * sizeof(W) - 1)));
+}
+template <class W>
+W Equal(W a, W b, W)
+{
+    return Mask<W>(a == b);
+}
+template <class W>
+W NotEqual(W a, W b, W)
+{
+    return Mask<W>(a != b);
+}
+template <class T, class W>
+W Less(W a, W b, W)
+{
+    return Mask<W>(static_cast<T>(a) < static_cast<T>(b));
+}
+template <class T, class W>
+W GreaterEqual(W a, W b, W)
+{
+    return Mask<W>(static_cast<T>(a) >= static_cast<T>(b));
+}
+template <class T, class W>
+W Min(W a, W b, W)
+{
+    return static_cast<T>(a) < static_cast<T>(b) ? a : b;
+}
+template <class T, class W>
+W Max(W a, W b, W)
+{
+    return static_cast<T>(a) > static_cast<T>(b) ? a : b;
+}
+template <class T, class W>
+W Min3(W a, W b, W c)
+{
+    return Min<T>(Min<T>(a, b, W(0)), c, W(0));
+}
+template <class T, class W>
+W Max3(W a, W b, W c)
+{
+    return Max<T>(Max<T>(a, b, W(0)), c, W(0));
+}
+template <class T, class W>
+W Med3(W a, W b, W c)
+{
+    return Max<T>(Min<T>(a, b, W(0)), Min<T>(Max<T>(a, b, W(0)), c, W(0)), W(0));
+}
+// Division by zero does not trap: it gives all bits set. The one signed quotient that overflows gives the
+// dividend, and its remainder is 0.
+template <class T, class W>
+W Divide(W a, W b, W)
+{
+    if (b == 0)
+        return ~W(0);
+    if constexpr (std::is_signed_v<T>)
+    {
+        if (static_cast<T>(a) == std::numeric_limits<T>::min() && static_cast<T>(b) == -1)
+            return a;
+    }
+    return static_cast<W>(static_cast<T>(a) / static_cast<T>(b));
+}
+template <class T, class W>
+W Remainder(W a, W b, W)
+{
+    if (b == 0)
+        return ~W(0);
+    if constexpr (std::is_signed_v<T>)
+    {
+        if (static_cast<T>(b) == -1)
+            return 0;
+    }
+    return static_cast<W>(static_cast<T>(a) % static_cast<T>(b));
+}
+} // namespace Integer
+
+namespace Real
+{
+template <class R>
+using Word = std::conditional_t<sizeof(R) == sizeof(U), U, U64>;
+template <class R>
+R Value(Word<R> w)
+{
+    return std::bit_cast<R>(w);
+}
+template <class R>
+Word<R> Encode(R v)
+{
+    return std::bit_cast<Word<R>>(v);
+}
+
+template <class R>
+Word<R> Add(Word<R> a, Word<R> b, Word<R>)
+{
+    return Encode(Value<R>(a) + Value<R>(b));
+}
+template <class R>
+Word<R> Sub(Word<R> a, Word<R> b, Word<R>)
+{
+    return Encode(Value<R>(a) - Value<R>(b));
+}
+template <class R>
+Word<R> Mul(Word<R> a, Word<R> b, Word<R>)
+{
+    return Encode(Value<R>(a) * Value<R>(b));
+}
+template <class R>
+Word<R> Div(Word<R> a, Word<R> b, Word<R>)
+{
+    return Encode(Value<R>(a) / Value<R>(b));
+}
+// A multiply and an add, each rounded, unlike the fused form.
+template <class R>
+Word<R> Mad(Word<R> a, Word<R> b, Word<R> c)
+{
+    return Encode(Value<R>(a) * Value<R>(b) + Value<R>(c));
+}
+template <class R>
+Word<R> Fma(Word<R> a, Word<R> b, Word<R> c)
+{
+    return Encode(std::fma(Value<R>(a), Value<R>(b), Value<R>(c)));
+}
+template <class R>
+Word<R> Min(Word<R> a, Word<R> b, Word<R>)
+{
+    return Encode(std::fmin(Value<R>(a), Value<R>(b)));
+}
+template <class R>
+Word<R> Max(Word<R> a, Word<R> b, Word<R>)
+{
+    return Encode(std::fmax(Value<R>(a), Value<R>(b)));
+}
+template <class R>
+Word<R> Sqrt(Word<R> a, Word<R>, Word<R>)
+{
+    return Encode(std::sqrt(Value<R>(a)));
+}
+template <class R>
+Word<R> Reciprocal(Word<R> a, Word<R>, Word<R>)
+{
+    return Encode(R(1) / Value<R>(a));
+}
+template <class R>
+Word<R> Abs(Word<R> a, Word<R>, Word<R>)
+{
+    return a & ~(Word<R>(1) << (8 * sizeof(R) - 1));
+}
+template <class R>
+Word<R> Fraction(Word<R> a, Word<R>, Word<R>)
+{
+    return Encode(Value<R>(a) - std::floor(Value<R>(a)));
+}
+template <class R>
+Word<R> Equal(Word<R> a, Word<R> b, Word<R>)
+{
+    return Mask<Word<R>>(Value<R>(a) == Value<R>(b));
+}
+template <class R>
+Word<R> NotEqual(Word<R> a, Word<R> b, Word<R>)
+{
+    return Mask<Word<R>>(Value<R>(a) != Value<R>(b));
+}
+template <class R>
+Word<R> Less(Word<R> a, Word<R> b, Word<R>)
+{
+    return Mask<Word<R>>(Value<R>(a) < Value<R>(b));
+}
+template <class R>
+Word<R> GreaterEqual(Word<R> a, Word<R> b, Word<R>)
+{
+    return Mask<Word<R>>(Value<R>(a) >= Value<R>(b));
+}
+} // namespace Real
+
+// ---------------------------------------------------------------------------------------------------------
+// Operations of 32-bit words only.
+
+// Integer
 U IMulHigh(U a, U b, U)
 {
     return static_cast<U>(static_cast<U64>(static_cast<S64>(static_cast<S>(a)) * static_cast<S>(b)) >> 32);
@@ -125,35 +340,6 @@ U UMul24High(U a, U b, U)
 {
     return static_cast<U>((static_cast<U64>(a & 0xFFFFFFu) * (b & 0xFFFFFFu)) >> 32);
 }
-// Division by zero does not trap: it gives all bits set.
-U UDiv(U a, U b, U)
-{
-    return b == 0 ? True : a / b;
-}
-U UMod(U a, U b, U)
-{
-    return b == 0 ? True : a % b;
-}
-U IDiv(U a, U b, U)
-{
-    if (b == 0)
-        return True;
-    if (static_cast<S>(a) == std::numeric_limits<S>::min() && static_cast<S>(b) == -1)
-        return a;
-    return static_cast<U>(static_cast<S>(a) / static_cast<S>(b));
-}
-U IMod(U a, U b, U)
-{
-    if (b == 0)
-        return True;
-    if (static_cast<S>(b) == -1)
-        return 0;
-    return static_cast<U>(static_cast<S>(a) % static_cast<S>(b));
-}
-U INegate(U a, U, U)
-{
-    return 0u - a;
-}
 U INot(U a, U, U)
 {
     return ~a;
@@ -169,82 +355,6 @@ U IOr(U a, U b, U)
 U IXor(U a, U b, U)
 {
     return a ^ b;
-}
-U IShl(U a, U b, U)
-{
-    return a << (b & 31);
-}
-U IShr(U a, U b, U)
-{
-    return static_cast<U>(static_cast<S>(a) >> (b & 31));
-}
-U UShr(U a, U b, U)
-{
-    return a >> (b & 31);
-}
-U IMin(U a, U b, U)
-{
-    return static_cast<S>(a) < static_cast<S>(b) ? a : b;
-}
-U IMax(U a, U b, U)
-{
-    return static_cast<S>(a) > static_cast<S>(b) ? a : b;
-}
-U UMin(U a, U b, U)
-{
-    return a < b ? a : b;
-}
-U UMax(U a, U b, U)
-{
-    return a > b ? a : b;
-}
-U IMin3(U a, U b, U c)
-{
-    return IMin(IMin(a, b, 0), c, 0);
-}
-U IMax3(U a, U b, U c)
-{
-    return IMax(IMax(a, b, 0), c, 0);
-}
-U IMed3(U a, U b, U c)
-{
-    return IMax(IMin(a, b, 0), IMin(IMax(a, b, 0), c, 0), 0);
-}
-U UMin3(U a, U b, U c)
-{
-    return UMin(UMin(a, b, 0), c, 0);
-}
-U UMax3(U a, U b, U c)
-{
-    return UMax(UMax(a, b, 0), c, 0);
-}
-U UMed3(U a, U b, U c)
-{
-    return UMax(UMin(a, b, 0), UMin(UMax(a, b, 0), c, 0), 0);
-}
-U IEq(U a, U b, U)
-{
-    return Mask(a == b);
-}
-U INe(U a, U b, U)
-{
-    return Mask(a != b);
-}
-U ILt(U a, U b, U)
-{
-    return Mask(static_cast<S>(a) < static_cast<S>(b));
-}
-U IGe(U a, U b, U)
-{
-    return Mask(static_cast<S>(a) >= static_cast<S>(b));
-}
-U ULt(U a, U b, U)
-{
-    return Mask(a < b);
-}
-U UGe(U a, U b, U)
-{
-    return Mask(a >= b);
 }
 U ICountBits(U a, U, U)
 {
@@ -331,44 +441,8 @@ U CMovLogical(U a, U b, U c)
 {
     return a != 0 ? b : c;
 }
-U Move(U a, U, U)
-{
-    return a;
-}
 
 // Float
-U FAdd(U a, U b, U)
-{
-    return B(F(a) + F(b));
-}
-U FSub(U a, U b, U)
-{
-    return B(F(a) - F(b));
-}
-U FMul(U a, U b, U)
-{
-    return B(F(a) * F(b));
-}
-U FDiv(U a, U b, U)
-{
-    return B(F(a) / F(b));
-}
-U FMad(U a, U b, U c)
-{
-    return B(F(a) * F(b) + F(c));
-}
-U FFma(U a, U b, U c)
-{
-    return B(std::fma(F(a), F(b), F(c)));
-}
-U FMin(U a, U b, U)
-{
-    return B(std::fmin(F(a), F(b)));
-}
-U FMax(U a, U b, U)
-{
-    return B(std::fmax(F(a), F(b)));
-}
 U FMin3(U a, U b, U c)
 {
     return B(std::fmin(std::fmin(F(a), F(b)), F(c)));
@@ -384,10 +458,6 @@ U FMed3(U a, U b, U c)
 U FClamp(U a, U b, U c)
 {
     return B(std::fmin(std::fmax(F(a), F(b)), F(c)));
-}
-U FFrc(U a, U, U)
-{
-    return B(F(a) - std::floor(F(a)));
 }
 U FFloor(U a, U, U)
 {
@@ -405,17 +475,9 @@ U FRoundEven(U a, U, U)
 {
     return B(std::nearbyint(F(a)));
 }
-U FSqrt(U a, U, U)
-{
-    return B(std::sqrt(F(a)));
-}
 U FRsq(U a, U, U)
 {
     return B(1.0f / std::sqrt(F(a)));
-}
-U FRcp(U a, U, U)
-{
-    return B(1.0f / F(a));
 }
 U FExp2(U a, U, U)
 {
@@ -437,29 +499,9 @@ U FPow(U a, U b, U)
 {
     return B(std::pow(F(a), F(b)));
 }
-U FAbs(U a, U, U)
-{
-    return a & 0x7FFFFFFFu;
-}
 U FLdexp(U a, U b, U)
 {
     return B(std::ldexp(F(a), static_cast<S>(b)));
-}
-U FEq(U a, U b, U)
-{
-    return Mask(F(a) == F(b));
-}
-U FNe(U a, U b, U)
-{
-    return Mask(F(a) != F(b));
-}
-U FLt(U a, U b, U)
-{
-    return Mask(F(a) < F(b));
-}
-U FGe(U a, U b, U)
-{
-    return Mask(F(a) >= F(b));
 }
 // Conversions saturate, and NaN converts to 0, as the device's converters do.
 U FToI(U a, U, U)
@@ -651,86 +693,6 @@ U Widen(Exec& exec, const Instr& instr, U pc)
     return pc + 1;
 }
 
-double D(U64 v)
-{
-    return std::bit_cast<double>(v);
-}
-U64 DB(double v)
-{
-    return std::bit_cast<U64>(v);
-}
-U64 Mask64(bool b)
-{
-    return b ? ~U64(0) : 0;
-}
-U64 DAdd(U64 a, U64 b, U64)
-{
-    return DB(D(a) + D(b));
-}
-U64 DSub(U64 a, U64 b, U64)
-{
-    return DB(D(a) - D(b));
-}
-U64 DMul(U64 a, U64 b, U64)
-{
-    return DB(D(a) * D(b));
-}
-U64 DDiv(U64 a, U64 b, U64)
-{
-    return DB(D(a) / D(b));
-}
-U64 DMad(U64 a, U64 b, U64 c)
-{
-    return DB(D(a) * D(b) + D(c));
-}
-U64 DFma(U64 a, U64 b, U64 c)
-{
-    return DB(std::fma(D(a), D(b), D(c)));
-}
-U64 DMin(U64 a, U64 b, U64)
-{
-    return DB(std::fmin(D(a), D(b)));
-}
-U64 DMax(U64 a, U64 b, U64)
-{
-    return DB(std::fmax(D(a), D(b)));
-}
-U64 DSqrt(U64 a, U64, U64)
-{
-    return DB(std::sqrt(D(a)));
-}
-U64 DRcp(U64 a, U64, U64)
-{
-    return DB(1.0 / D(a));
-}
-U64 DAbs(U64 a, U64, U64)
-{
-    return a & ~(U64(1) << 63);
-}
-U64 DFrac(U64 a, U64, U64)
-{
-    return DB(D(a) - std::floor(D(a)));
-}
-U64 DEq(U64 a, U64 b, U64)
-{
-    return Mask64(D(a) == D(b));
-}
-U64 DNe(U64 a, U64 b, U64)
-{
-    return Mask64(D(a) != D(b));
-}
-U64 DLt(U64 a, U64 b, U64)
-{
-    return Mask64(D(a) < D(b));
-}
-U64 DGe(U64 a, U64 b, U64)
-{
-    return Mask64(D(a) >= D(b));
-}
-U64 Move64(U64 a, U64, U64)
-{
-    return a;
-}
 U DToF(U64 a)
 {
     return B(static_cast<float>(D(a)));
@@ -764,99 +726,6 @@ U64 UToD(U a)
     return DB(static_cast<double>(a));
 }
 
-U64 I64Add(U64 a, U64 b, U64)
-{
-    return a + b;
-}
-U64 I64Sub(U64 a, U64 b, U64)
-{
-    return a - b;
-}
-U64 I64Mul(U64 a, U64 b, U64)
-{
-    return a * b;
-}
-U64 I64Negate(U64 a, U64, U64)
-{
-    return U64(0) - a;
-}
-U64 I64Shl(U64 a, U64 b, U64)
-{
-    return a << (b & 63);
-}
-U64 I64Shr(U64 a, U64 b, U64)
-{
-    return static_cast<U64>(static_cast<S64>(a) >> (b & 63));
-}
-U64 U64Shr(U64 a, U64 b, U64)
-{
-    return a >> (b & 63);
-}
-U64 I64Eq(U64 a, U64 b, U64)
-{
-    return Mask64(a == b);
-}
-U64 I64Ne(U64 a, U64 b, U64)
-{
-    return Mask64(a != b);
-}
-U64 I64Lt(U64 a, U64 b, U64)
-{
-    return Mask64(static_cast<S64>(a) < static_cast<S64>(b));
-}
-U64 I64Ge(U64 a, U64 b, U64)
-{
-    return Mask64(static_cast<S64>(a) >= static_cast<S64>(b));
-}
-U64 U64Lt(U64 a, U64 b, U64)
-{
-    return Mask64(a < b);
-}
-U64 U64Ge(U64 a, U64 b, U64)
-{
-    return Mask64(a >= b);
-}
-U64 I64Min(U64 a, U64 b, U64)
-{
-    return static_cast<S64>(a) < static_cast<S64>(b) ? a : b;
-}
-U64 I64Max(U64 a, U64 b, U64)
-{
-    return static_cast<S64>(a) > static_cast<S64>(b) ? a : b;
-}
-U64 U64Min(U64 a, U64 b, U64)
-{
-    return a < b ? a : b;
-}
-U64 U64Max(U64 a, U64 b, U64)
-{
-    return a > b ? a : b;
-}
-U64 U64Div(U64 a, U64 b, U64)
-{
-    return b == 0 ? ~U64(0) : a / b;
-}
-U64 U64Mod(U64 a, U64 b, U64)
-{
-    return b == 0 ? ~U64(0) : a % b;
-}
-U64 I64Div(U64 a, U64 b, U64)
-{
-    if (b == 0)
-        return ~U64(0);
-    if (static_cast<S64>(a) == std::numeric_limits<S64>::min() && static_cast<S64>(b) == -1)
-        return a;
-    return static_cast<U64>(static_cast<S64>(a) / static_cast<S64>(b));
-}
-U64 I64Mod(U64 a, U64 b, U64)
-{
-    if (b == 0)
-        return ~U64(0);
-    if (static_cast<S64>(b) == -1)
-        return 0;
-    return static_cast<U64>(static_cast<S64>(a) % static_cast<S64>(b));
-}
-
 struct Row
 {
     U opcode;
@@ -887,11 +756,11 @@ constexpr Row Int64Op(U opcode)
 }
 
 const Row g_Rows[] = {
-    IntOp<IAdd, 2>(145),
-    IntOp<ISub, 2>(552),
-    IntOp<IMul, 2>(149),
+    IntOp<Integer::Add<U>, 2>(145),
+    IntOp<Integer::Sub<U>, 2>(552),
+    IntOp<Integer::Mul<U>, 2>(149),
     IntOp<IMulHigh, 2>(150),
-    IntOp<IMul, 2>(166),
+    IntOp<Integer::Mul<U>, 2>(166),
     IntOp<UMulHigh, 2>(167),
     IntOp<IMad, 3>(146),
     IntOp<IMad, 3>(161),
@@ -901,34 +770,34 @@ const Row g_Rows[] = {
     IntOp<UMad24, 3>(387),
     IntOp<IMul24High, 2>(425),
     IntOp<UMul24High, 2>(426),
-    IntOp<IDiv, 2>(672),
-    IntOp<IMod, 2>(674),
-    IntOp<UDiv, 2>(159),
-    IntOp<UMod, 2>(160),
-    IntOp<INegate, 1>(154),
+    IntOp<Integer::Divide<S, U>, 2>(672),
+    IntOp<Integer::Remainder<S, U>, 2>(674),
+    IntOp<Integer::Divide<U, U>, 2>(159),
+    IntOp<Integer::Remainder<U, U>, 2>(160),
+    IntOp<Integer::Negate<U>, 1>(154),
     IntOp<INot, 1>(142),
     IntOp<IAnd, 2>(172),
     IntOp<IOr, 2>(143),
     IntOp<IXor, 2>(144),
-    IntOp<IShl, 2>(156),
-    IntOp<IShr, 2>(157),
-    IntOp<UShr, 2>(158),
-    IntOp<IMin, 2>(148),
-    IntOp<IMax, 2>(147),
-    IntOp<UMin, 2>(163),
-    IntOp<UMax, 2>(162),
-    IntOp<IMin3, 3>(452),
-    IntOp<IMed3, 3>(453),
-    IntOp<IMax3, 3>(454),
-    IntOp<UMin3, 3>(455),
-    IntOp<UMed3, 3>(456),
-    IntOp<UMax3, 3>(457),
-    IntOp<IEq, 2>(151),
-    IntOp<INe, 2>(155),
-    IntOp<ILt, 2>(153),
-    IntOp<IGe, 2>(152),
-    IntOp<ULt, 2>(164),
-    IntOp<UGe, 2>(165),
+    IntOp<Integer::ShiftLeft<U>, 2>(156),
+    IntOp<Integer::ShiftRight<S, U>, 2>(157),
+    IntOp<Integer::ShiftRight<U, U>, 2>(158),
+    IntOp<Integer::Min<S, U>, 2>(148),
+    IntOp<Integer::Max<S, U>, 2>(147),
+    IntOp<Integer::Min<U, U>, 2>(163),
+    IntOp<Integer::Max<U, U>, 2>(162),
+    IntOp<Integer::Min3<S, U>, 3>(452),
+    IntOp<Integer::Med3<S, U>, 3>(453),
+    IntOp<Integer::Max3<S, U>, 3>(454),
+    IntOp<Integer::Min3<U, U>, 3>(455),
+    IntOp<Integer::Med3<U, U>, 3>(456),
+    IntOp<Integer::Max3<U, U>, 3>(457),
+    IntOp<Integer::Equal<U>, 2>(151),
+    IntOp<Integer::NotEqual<U>, 2>(155),
+    IntOp<Integer::Less<S, U>, 2>(153),
+    IntOp<Integer::GreaterEqual<S, U>, 2>(152),
+    IntOp<Integer::Less<U, U>, 2>(164),
+    IntOp<Integer::GreaterEqual<U, U>, 2>(165),
     IntOp<ICountBits, 1>(295),
     IntOp<UBitReverse, 1>(301),
     {296, &FirstBit, ValueKind::Int},
@@ -945,44 +814,44 @@ const Row g_Rows[] = {
     FloatOp<FToIRoundUp, 1>(447),
     FloatOp<FToIFloor, 1>(448),
     FloatOp<FSign, 1>(87),
-    {71, &ElementWise<Move, 1, ValueKind::Float>, ValueKind::Float, true},
-    FloatOp<FAdd, 2>(3),
-    FloatOp<FSub, 2>(91),
-    FloatOp<FMul, 2>(73),
-    FloatOp<FDiv, 2>(32),
-    FloatOp<FDiv, 2>(551),
-    FloatOp<FMad, 3>(64),
-    FloatOp<FFma, 3>(389),
-    FloatOp<FMin, 2>(68),
-    FloatOp<FMax, 2>(65),
+    {71, &ElementWise<Copy<U>, 1, ValueKind::Float>, ValueKind::Float, true},
+    FloatOp<Real::Add<float>, 2>(3),
+    FloatOp<Real::Sub<float>, 2>(91),
+    FloatOp<Real::Mul<float>, 2>(73),
+    FloatOp<Real::Div<float>, 2>(32),
+    FloatOp<Real::Div<float>, 2>(551),
+    FloatOp<Real::Mad<float>, 3>(64),
+    FloatOp<Real::Fma<float>, 3>(389),
+    FloatOp<Real::Min<float>, 2>(68),
+    FloatOp<Real::Max<float>, 2>(65),
     FloatOp<FMin3, 3>(449),
     FloatOp<FMed3, 3>(450),
     FloatOp<FMax3, 3>(451),
     FloatOp<FClamp, 3>(10),
-    FloatOp<FFrc, 1>(49),
+    FloatOp<Real::Fraction<float>, 1>(49),
     FloatOp<FFloor, 1>(48),
     FloatOp<FFloor, 1>(181),
     FloatOp<FCeil, 1>(182),
     FloatOp<FTrunc, 1>(183),
     FloatOp<FTrunc, 1>(99),
     FloatOp<FRoundEven, 1>(180),
-    FloatOp<FSqrt, 1>(90),
-    FloatOp<FSqrt, 1>(187),
+    FloatOp<Real::Sqrt<float>, 1>(90),
+    FloatOp<Real::Sqrt<float>, 1>(187),
     FloatOp<FRsq, 1>(85),
     FloatOp<FRsq, 1>(184),
-    FloatOp<FRcp, 1>(81),
-    FloatOp<FRcp, 1>(350),
+    FloatOp<Real::Reciprocal<float>, 1>(81),
+    FloatOp<Real::Reciprocal<float>, 1>(350),
     FloatOp<FExp2, 1>(175),
     FloatOp<FLog2, 1>(177),
     FloatOp<FSin, 1>(185),
     FloatOp<FCos, 1>(186),
     FloatOp<FPow, 2>(78),
-    FloatOp<FAbs, 1>(1),
+    FloatOp<Real::Abs<float>, 1>(1),
     FloatOp<FLdexp, 2>(438),
-    FloatOp<FEq, 2>(174),
-    FloatOp<FNe, 2>(179),
-    FloatOp<FLt, 2>(178),
-    FloatOp<FGe, 2>(176),
+    FloatOp<Real::Equal<float>, 2>(174),
+    FloatOp<Real::NotEqual<float>, 2>(179),
+    FloatOp<Real::Less<float>, 2>(178),
+    FloatOp<Real::GreaterEqual<float>, 2>(176),
     FloatOp<FToI, 1>(168),
     FloatOp<FToU, 1>(169),
     FloatOp<IToF, 1>(170),
@@ -992,51 +861,51 @@ const Row g_Rows[] = {
     {188, &Dot<2>, ValueKind::Float, true},
     {34, &Dot<3>, ValueKind::Float, true},
     {35, &Dot<4>, ValueKind::Float, true},
-    DoubleOp<DAdd, 2>(192),
-    DoubleOp<DSub, 2>(553),
-    DoubleOp<DMul, 2>(193),
-    DoubleOp<DDiv, 2>(208),
-    DoubleOp<DMad, 3>(198),
-    DoubleOp<DFma, 3>(652),
-    DoubleOp<DMin, 2>(323),
-    DoubleOp<DMax, 2>(322),
-    DoubleOp<DSqrt, 1>(342),
-    DoubleOp<DRcp, 1>(343),
-    DoubleOp<DAbs, 1>(550),
-    DoubleOp<DFrac, 1>(197),
-    DoubleOp<DEq, 2>(204),
-    DoubleOp<DNe, 2>(203),
-    DoubleOp<DLt, 2>(206),
-    DoubleOp<DGe, 2>(205),
-    DoubleOp<Move64, 1>(340),
+    DoubleOp<Real::Add<double>, 2>(192),
+    DoubleOp<Real::Sub<double>, 2>(553),
+    DoubleOp<Real::Mul<double>, 2>(193),
+    DoubleOp<Real::Div<double>, 2>(208),
+    DoubleOp<Real::Mad<double>, 3>(198),
+    DoubleOp<Real::Fma<double>, 3>(652),
+    DoubleOp<Real::Min<double>, 2>(323),
+    DoubleOp<Real::Max<double>, 2>(322),
+    DoubleOp<Real::Sqrt<double>, 1>(342),
+    DoubleOp<Real::Reciprocal<double>, 1>(343),
+    DoubleOp<Real::Abs<double>, 1>(550),
+    DoubleOp<Real::Fraction<double>, 1>(197),
+    DoubleOp<Real::Equal<double>, 2>(204),
+    DoubleOp<Real::NotEqual<double>, 2>(203),
+    DoubleOp<Real::Less<double>, 2>(206),
+    DoubleOp<Real::GreaterEqual<double>, 2>(205),
+    DoubleOp<Copy<U64>, 1>(340),
     {194, &Narrow<DToF>, ValueKind::Double},
     {443, &Narrow<DToI>, ValueKind::Double},
     {444, &Narrow<DToU>, ValueKind::Double},
     {195, &Widen<FToD, ValueKind::Float>, ValueKind::Float},
     {445, &Widen<IToD, ValueKind::Int>, ValueKind::Int},
     {446, &Widen<UToD, ValueKind::Int>, ValueKind::Int},
-    Int64Op<I64Add, 2>(408),
-    Int64Op<I64Sub, 2>(463),
-    Int64Op<I64Mul, 2>(436),
-    Int64Op<I64Mul, 2>(437),
-    Int64Op<I64Negate, 1>(415),
-    Int64Op<I64Shl, 2>(416),
-    Int64Op<I64Shr, 2>(417),
-    Int64Op<U64Shr, 2>(422),
-    Int64Op<I64Eq, 2>(409),
-    Int64Op<I64Ne, 2>(414),
-    Int64Op<I64Lt, 2>(411),
-    Int64Op<I64Ge, 2>(410),
-    Int64Op<U64Lt, 2>(419),
-    Int64Op<U64Ge, 2>(418),
-    Int64Op<I64Min, 2>(413),
-    Int64Op<I64Max, 2>(412),
-    Int64Op<U64Min, 2>(421),
-    Int64Op<U64Max, 2>(420),
-    Int64Op<I64Div, 2>(464),
-    Int64Op<U64Div, 2>(465),
-    Int64Op<I64Mod, 2>(466),
-    Int64Op<U64Mod, 2>(467),
+    Int64Op<Integer::Add<U64>, 2>(408),
+    Int64Op<Integer::Sub<U64>, 2>(463),
+    Int64Op<Integer::Mul<U64>, 2>(436),
+    Int64Op<Integer::Mul<U64>, 2>(437),
+    Int64Op<Integer::Negate<U64>, 1>(415),
+    Int64Op<Integer::ShiftLeft<U64>, 2>(416),
+    Int64Op<Integer::ShiftRight<S64, U64>, 2>(417),
+    Int64Op<Integer::ShiftRight<U64, U64>, 2>(422),
+    Int64Op<Integer::Equal<U64>, 2>(409),
+    Int64Op<Integer::NotEqual<U64>, 2>(414),
+    Int64Op<Integer::Less<S64, U64>, 2>(411),
+    Int64Op<Integer::GreaterEqual<S64, U64>, 2>(410),
+    Int64Op<Integer::Less<U64, U64>, 2>(419),
+    Int64Op<Integer::GreaterEqual<U64, U64>, 2>(418),
+    Int64Op<Integer::Min<S64, U64>, 2>(413),
+    Int64Op<Integer::Max<S64, U64>, 2>(412),
+    Int64Op<Integer::Min<U64, U64>, 2>(421),
+    Int64Op<Integer::Max<U64, U64>, 2>(420),
+    Int64Op<Integer::Divide<S64, U64>, 2>(464),
+    Int64Op<Integer::Divide<U64, U64>, 2>(465),
+    Int64Op<Integer::Remainder<S64, U64>, 2>(466),
+    Int64Op<Integer::Remainder<U64, U64>, 2>(467),
 };
 } // namespace
 
