@@ -187,7 +187,10 @@ private:
         case 1:
             return Operand::Global(m_random.Below(m_options.nDimensions));
         case 2:
-            return Operand::Local(m_random.Below(m_options.nDimensions));
+        {
+            const std::uint32_t nDim = m_random.Below(m_options.nDimensions);
+            return m_options.bWorkGroupIds ? Operand::Local(nDim) : Operand::Global(nDim);
+        }
         default:
             return Operand::Temp(m_random.Below(m_options.nDataTemps),
                                  m_random.Chance(80) ? 0 : m_random.Below(4));

@@ -23,6 +23,9 @@ struct GeneratorOptions
     bool bCalls = true;
     bool bReturns = true;
     bool bLocalMemory = true; // only in one-dimensional dispatches
+    // Whether statements may read the ids within the work-group; programs for stages without work-groups
+    // (pixels, vertices) read only the absolute id.
+    bool bWorkGroupIds = true;
 };
 
 // The temps that a generated program reserves beside its data temps, in this order after them.

@@ -32,7 +32,8 @@ std::uint32_t Tag(const char (&tag)[5])
            std::uint32_t(std::uint8_t(tag[2])) << 16 | std::uint32_t(std::uint8_t(tag[3])) << 24;
 }
 
-// An RDEF chunk without bindings or buffers: header, creator string.
+} // namespace
+
 Bytes EmptyResourceDefinitions(std::uint32_t nVersionWord)
 {
     Bytes b;
@@ -51,8 +52,6 @@ Bytes EmptyResourceDefinitions(std::uint32_t nVersionWord)
     }
     return Chunk("RDEF", b);
 }
-
-} // namespace
 
 Bytes Chunk(const char (&tag)[5], const Bytes& data)
 {
@@ -87,7 +86,7 @@ Bytes SignatureChunk(const char (&tag)[5], const std::vector<Element>& elements)
         U32(b, 0);
         U32(b, e.nSemanticIndex);
         U32(b, e.nSystemValue);
-        U32(b, 3); // float
+        U32(b, e.bUInt ? 1 : 3); // 32-bit unsigned integer or float
         U32(b, e.nRegister);
         U32(b, std::uint32_t(e.nMask) | (std::uint32_t(e.nSystemValue == 0 ? 0 : 0) << 8));
     }

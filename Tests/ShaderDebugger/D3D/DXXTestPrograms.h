@@ -69,8 +69,11 @@ struct Element
     std::uint32_t nSystemValue;
     std::uint32_t nRegister;
     std::uint8_t nMask;
+    bool bUInt = false; // a 32-bit unsigned integer, such as a vertex id, instead of a float
 };
 Bytes SignatureChunk(const char (&tag)[5], const std::vector<Element>& elements);
+// A resource-definition chunk without bindings or buffers, for the version word's stage.
+Bytes EmptyResourceDefinitions(std::uint32_t nVersionWord);
 // A container of the chunks, its checksum computed.
 Bytes Container(const std::vector<Bytes>& chunks);
 
