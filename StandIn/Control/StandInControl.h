@@ -1,7 +1,8 @@
 #pragma once
 
 // Test controls of the stand-in OpenCL runtime. The runtime exports these C functions; a test reaches
-// them through StandInControlClient.h (the runtime sits behind the ICD loader, so a test cannot link it).
+// them through StandInControlClient.h, by name, the same way whether the runtime sits behind the ICD loader
+// (where a test cannot link it) or is the OpenCL library itself (32-bit Linux, Windows).
 // The other libraries of the stand-in export them for their failure rules (below).
 //
 // Settings are one text of "key=value" items separated by ";". The runtime reads the same text from the

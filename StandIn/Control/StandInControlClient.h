@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-// Reaches the test controls of the stand-in OpenCL runtime that the ICD loader has loaded (or loads it
-// itself when no OpenCL call has been made yet). Throws std::runtime_error when the library or a control
-// is missing, which a test reports as its failure.
+// Reaches the test controls of the stand-in OpenCL runtime that the process has loaded, behind the ICD loader
+// or as the OpenCL library itself (or loads it when no OpenCL call has been made yet). Opening it by the path
+// or name under which it was loaded gives that same copy, whose settings and counters are the ones the
+// library's calls meet. Throws std::runtime_error when the library or a control is missing, which a test
+// reports as its failure.
 class StandInControlClient
 {
 public:
