@@ -47,9 +47,12 @@ bool CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc)
     {
         RecordResult(pc, reg, std::move(readBack.pResults), *readBack.pExecMask);
     }
-    if (IsCaptured(reg2) && readBack.pResults2 != nullptr)
+    // The patch traces a lone second destination (the first one null) through the first results target.
+    std::unique_ptr<CShaderDebuggerBuffer>& pSecond =
+        IsCaptured(reg) ? readBack.pResults2 : readBack.pResults;
+    if (IsCaptured(reg2) && pSecond != nullptr)
     {
-        RecordResult(pc, reg2, std::move(readBack.pResults2), *readBack.pExecMask);
+        RecordResult(pc, reg2, std::move(pSecond), *readBack.pExecMask);
     }
     return true;
 }
