@@ -15,6 +15,50 @@ cl_int CommandSetup::Prepare(cl_command_queue queue, cl_uint nWaitEvents, const 
     return CollectWaitList(nWaitEvents, pWaitList, m_pQueue->GetContext().get(), m_WaitList);
 }
 
+namespace
+{
+
+bool IsKind(const Mem& mem, MemKind kind)
+{
+    return mem.IsImage() == (kind == MemKind::Image);
+}
+
+} // namespace
+
+cl_int CommandSetup::Prepare(cl_command_queue queue, cl_uint nWaitEvents, const cl_event* pWaitList,
+                             MemRequest request, std::shared_ptr<Mem>& pMem)
+{
+    cl_int error = Prepare(queue, nWaitEvents, pWaitList);
+    if (error != CL_SUCCESS)
+    {
+        return error;
+    }
+    pMem = FindMem(request.mem, error);
+    if (pMem == nullptr)
+    {
+        return error;
+    }
+    return IsKind(*pMem, request.kind) ? CL_SUCCESS : CL_INVALID_MEM_OBJECT;
+}
+
+cl_int CommandSetup::Prepare(cl_command_queue queue, cl_uint nWaitEvents, const cl_event* pWaitList,
+                             MemRequest source, MemRequest dest, std::shared_ptr<Mem>& pSource,
+                             std::shared_ptr<Mem>& pDest)
+{
+    cl_int error = Prepare(queue, nWaitEvents, pWaitList);
+    if (error != CL_SUCCESS)
+    {
+        return error;
+    }
+    pSource = FindMem(source.mem, error);
+    pDest = pSource != nullptr ? FindMem(dest.mem, error) : nullptr;
+    if (pDest == nullptr)
+    {
+        return error;
+    }
+    return IsKind(*pSource, source.kind) && IsKind(*pDest, dest.kind) ? CL_SUCCESS : CL_INVALID_MEM_OBJECT;
+}
+
 std::shared_ptr<Mem> CommandSetup::FindMem(cl_mem mem, cl_int& error) const
 {
     auto pMem = Registry::Find<Mem>(mem);

@@ -4,6 +4,7 @@
 #include "Entry.h"
 #include "ImageFormat.h"
 #include "Object.h"
+#include "Region.h"
 
 #include <CL/cl.h>
 
@@ -57,6 +58,8 @@ struct ImageLayout
     {
         return origin[2] * slicePitch + origin[1] * rowPitch + origin[0] * nElementSize;
     }
+    // The texels from `origin` (in texels, rows and slices) as the storage lays them out.
+    Box At(const size_t origin[3]) const { return {Offset(origin), rowPitch, slicePitch}; }
 };
 
 // A mapping that the application holds: the block it was given and what to write back at the unmap.
@@ -64,10 +67,8 @@ struct Mapping
 {
     std::unique_ptr<std::uint8_t[]> block; // null when the application's own bytes were handed out
     cl_map_flags flags = 0;
-    size_t offset = 0;            // buffers
-    size_t origin[3] = {0, 0, 0}; // images
-    size_t region[3] = {0, 0, 0};
-    size_t rowPitch = 0, slicePitch = 0; // of the block
+    Box place;     // of the mapped bytes in the object; a block keeps the object's pitches
+    Extent extent; // of the mapped bytes
 };
 
 class Mem : public Object, public _cl_mem
