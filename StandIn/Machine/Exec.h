@@ -20,6 +20,11 @@ inline constexpr std::uint32_t g_Active = 0xFFFFFFFFu;
 inline constexpr std::uint32_t g_OneFloat = 0x3F800000u;
 inline constexpr std::uint32_t g_MaxCallDepth = 64;
 
+// The device's half-precision conversions, of bits both ways: to the nearest even half (a float too large
+// becomes an infinity), and back exactly. A NaN stays a quiet NaN of its sign.
+std::uint32_t FloatBitsToHalf(std::uint32_t bits);
+std::uint32_t HalfToFloatBits(std::uint32_t half);
+
 // An open flow-control block of the running group. A work-item that is not active is parked in exactly one
 // frame's mask (or has finished), so merging a frame's masks back never revives a work-item twice.
 struct Frame

@@ -547,51 +547,11 @@ U UToF(U a, U, U)
 }
 U FToHalf(U a, U, U)
 {
-    const U bits = a;
-    const U sign = (bits >> 16) & 0x8000u;
-    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
-    U mantissa = bits & 0x7FFFFFu;
-    if (((bits >> 23) & 0xFF) == 0xFF)
-        return sign | 0x7C00u | (mantissa != 0 ? 0x200u : 0u);
-    if (exponent >= 31)
-        return sign | 0x7C00u;
-    if (exponent <= 0)
-    {
-        if (exponent < -10)
-            return sign;
-        mantissa |= 0x800000u;
-        const int shift = 14 - exponent;
-        U half = mantissa >> shift;
-        const U rest = mantissa & ((1u << shift) - 1);
-        const U halfway = 1u << (shift - 1);
-        if (rest > halfway || (rest == halfway && (half & 1u) != 0))
-            ++half;
-        return sign | half;
-    }
-    U half = sign | static_cast<U>(exponent) << 10 | mantissa >> 13;
-    const U rest = mantissa & 0x1FFFu;
-    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u) != 0))
-        ++half; // a carry into the exponent is the correct rounding
-    return half;
+    return FloatBitsToHalf(a);
 }
 U HalfToF(U a, U, U)
 {
-    const U sign = (a & 0x8000u) << 16;
-    const U exponent = (a >> 10) & 0x1Fu;
-    U mantissa = a & 0x3FFu;
-    if (exponent == 0x1F)
-        return sign | 0x7F800000u | mantissa << 13;
-    if (exponent != 0)
-        return sign | (exponent + 112) << 23 | mantissa << 13;
-    if (mantissa == 0)
-        return sign;
-    int e = 113;
-    while ((mantissa & 0x400u) == 0)
-    {
-        mantissa <<= 1;
-        --e;
-    }
-    return sign | static_cast<U>(e) << 23 | (mantissa & 0x3FFu) << 13;
+    return HalfToFloatBits(a);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -908,6 +868,55 @@ const Row g_Rows[] = {
     Int64Op<Integer::Remainder<U64, U64>, 2>(467),
 };
 } // namespace
+
+std::uint32_t FloatBitsToHalf(std::uint32_t bits)
+{
+    const U sign = (bits >> 16) & 0x8000u;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
+    U mantissa = bits & 0x7FFFFFu;
+    if (((bits >> 23) & 0xFF) == 0xFF)
+        return sign | 0x7C00u | (mantissa != 0 ? 0x200u : 0u);
+    if (exponent >= 31)
+        return sign | 0x7C00u;
+    if (exponent <= 0)
+    {
+        if (exponent < -10)
+            return sign;
+        mantissa |= 0x800000u;
+        const int shift = 14 - exponent;
+        U half = mantissa >> shift;
+        const U rest = mantissa & ((1u << shift) - 1);
+        const U halfway = 1u << (shift - 1);
+        if (rest > halfway || (rest == halfway && (half & 1u) != 0))
+            ++half;
+        return sign | half;
+    }
+    U half = sign | static_cast<U>(exponent) << 10 | mantissa >> 13;
+    const U rest = mantissa & 0x1FFFu;
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u) != 0))
+        ++half; // a carry into the exponent is the correct rounding
+    return half;
+}
+
+std::uint32_t HalfToFloatBits(std::uint32_t half)
+{
+    const U sign = (half & 0x8000u) << 16;
+    const U exponent = (half >> 10) & 0x1Fu;
+    U mantissa = half & 0x3FFu;
+    if (exponent == 0x1F)
+        return sign | 0x7F800000u | mantissa << 13;
+    if (exponent != 0)
+        return sign | (exponent + 112) << 23 | mantissa << 13;
+    if (mantissa == 0)
+        return sign;
+    int e = 113;
+    while ((mantissa & 0x400u) == 0)
+    {
+        mantissa <<= 1;
+        --e;
+    }
+    return sign | static_cast<U>(e) << 23 | (mantissa & 0x3FFu) << 13;
+}
 
 void AddArithmeticOps(OpTable& table)
 {

@@ -59,50 +59,6 @@ const Row* Find(const Row (&rows)[N], U key, U Row::*field)
     return nullptr;
 }
 
-U HalfToFloatBits(U h)
-{
-    const U sign = (h & 0x8000u) << 16;
-    const U exponent = (h >> 10) & 0x1Fu;
-    U mantissa = h & 0x3FFu;
-    if (exponent == 0x1F)
-        return sign | 0x7F800000u | mantissa << 13;
-    if (exponent != 0)
-        return sign | (exponent + 112) << 23 | mantissa << 13;
-    if (mantissa == 0)
-        return sign;
-    int e = 113;
-    while ((mantissa & 0x400u) == 0)
-    {
-        mantissa <<= 1;
-        --e;
-    }
-    return sign | static_cast<U>(e) << 23 | (mantissa & 0x3FFu) << 13;
-}
-
-U FloatToHalfBits(float value)
-{
-    // Round to nearest even through a scaled float conversion; enough for the texel stores of tests.
-    const U bits = Bits(value);
-    const U sign = (bits >> 16) & 0x8000u;
-    const float magnitude = std::fabs(value);
-    if (std::isnan(value))
-        return sign | 0x7E00u;
-    if (magnitude >= 65520.0f)
-        return sign | 0x7C00u;
-    if (magnitude < 6.103515625e-05f)
-        return sign | static_cast<U>(std::nearbyint(magnitude / 5.9604644775390625e-08f));
-    int exponent = 0;
-    const float fraction = std::frexp(magnitude, &exponent); // magnitude = fraction * 2^exponent, [0.5, 1)
-    U mantissa = static_cast<U>(std::nearbyint((fraction * 2.0f - 1.0f) * 1024.0f));
-    U e = static_cast<U>(exponent - 1 + 15);
-    if (mantissa == 1024)
-    {
-        mantissa = 0;
-        ++e;
-    }
-    return sign | e << 10 | mantissa;
-}
-
 // One texel's channel read as the kernel sees it: float bits for normalized and float types, the integer
 // for integer types.
 U ReadChannel(const std::byte* p, const TypeRow& type)
@@ -171,7 +127,7 @@ void WriteChannel(std::byte* p, const TypeRow& type, U value)
         raw = std::min<U>(value, 65535);
         break;
     case CL_HALF_FLOAT:
-        raw = FloatToHalfBits(f);
+        raw = FloatBitsToHalf(Bits(f));
         break;
     default:
         break;
