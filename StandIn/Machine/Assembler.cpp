@@ -17,14 +17,8 @@ namespace SM = TextSyntax::SourceModifier;
 namespace DM = TextSyntax::DestModifier;
 namespace MM = TextSyntax::MacroModifier;
 using namespace OperandField;
+using namespace TextSyntax::SpecialCode;
 
-constexpr std::uint32_t g_Comment = 15;
-constexpr std::uint32_t g_Literal = 121;
-constexpr std::uint32_t g_ConstantBuffer = 118;
-constexpr std::uint32_t g_MacroDefinition = 345;
-constexpr std::uint32_t g_MacroEnd = 346;
-constexpr std::uint32_t g_MacroCall = 347;
-constexpr std::uint32_t g_TempType = 4;
 constexpr std::uint32_t g_IdentitySwizzle = 0x3210u;
 constexpr std::uint32_t g_WriteAll = 0x55u;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Spellings shared by the assembler and the disassembler: component letters, operand and modifier field
-// layouts, and the suffix names of operands.
+// layouts, the suffix names of operands, and the opcodes whose text is not the plain form.
 
 #include <cstdint>
 
@@ -85,5 +85,20 @@ constexpr std::uint32_t OutputsShift = 8;
 constexpr std::uint32_t Outline = 1u << 16;
 constexpr std::uint32_t RestMask = 0xFFFE0000u;
 } // namespace MacroModifier
+
+// The opcodes and the register type whose text both directions treat apart from the vocabulary's plain
+// forms: comments and literals carry their own tokens, constant-buffer declarations and macros their own
+// operands, and the temporary register is the one that macro arguments name.
+namespace SpecialCode
+{
+inline constexpr std::uint32_t g_Comment = 15;
+inline constexpr std::uint32_t g_Case = 105;
+inline constexpr std::uint32_t g_ConstantBuffer = 118;
+inline constexpr std::uint32_t g_Literal = 121;
+inline constexpr std::uint32_t g_MacroDefinition = 345;
+inline constexpr std::uint32_t g_MacroEnd = 346;
+inline constexpr std::uint32_t g_MacroCall = 347;
+inline constexpr std::uint32_t g_TempType = 4;
+} // namespace SpecialCode
 
 } // namespace StandIn::Machine::TextSyntax
