@@ -101,13 +101,18 @@ VOXresult Fail(State&, VOXresult result, std::string strMessage)
     return result;
 }
 
-// Runs an entry body under the runtime's lock; memory that runs out is reported, never thrown through.
+// The protocol of an entry named `pEntry`: give a failure that a test asked for, else run the body under the
+// runtime's lock. Memory that runs out is reported, never thrown through.
 template <class Body>
-VOXresult Locked(Body&& body) noexcept
+VOXresult Entry(const char* pEntry, Body&& body) noexcept
 {
     State& state = TheState();
     try
     {
+        if (const auto failure = StandIn::VOX::Injected(pEntry))
+        {
+            return *failure;
+        }
         std::lock_guard<std::mutex> lock(state.mutex);
         return body(state);
     }
@@ -178,11 +183,8 @@ std::map<std::string, VOXname> NamesOf(State& state, const Machine::ProgramInfo&
 VOXresult VOX_API_CALL ConvertTextToBinary(VOXvoid** binary, VOXuint* size, VOXlanguage language,
                                            const VOXchar* text)
 {
-    if (const auto failure = StandIn::VOX::Injected("voxConvertTextToBinary"))
-    {
-        return *failure;
-    }
-    return Locked(
+    return Entry(
+        "voxConvertTextToBinary",
         [&](State& state)
         {
             if (binary == nullptr || size == nullptr || text == nullptr || language != VOX_LANGUAGE_IL)
@@ -209,50 +211,44 @@ VOXresult VOX_API_CALL ConvertTextToBinary(VOXvoid** binary, VOXuint* size, VOXl
 VOXresult VOX_API_CALL ConvertBinaryToText(const VOXvoid* binary, VOXuint size, VOXlanguage language,
                                            VOXchar** text)
 {
-    if (const auto failure = StandIn::VOX::Injected("voxConvertBinaryToText"))
-    {
-        return *failure;
-    }
-    return Locked(
-        [&](State& state)
-        {
-            if (binary == nullptr || text == nullptr || language != VOX_LANGUAGE_IL ||
-                size % sizeof(Machine::Token) != 0)
-            {
-                return Fail(state, VOX_RESULT_INVALID_PARAMETER, "bad arguments to the binary conversion");
-            }
-            std::vector<Machine::Token> tokens(size / sizeof(Machine::Token));
-            std::memcpy(tokens.data(), binary, size);
-            Machine::DisassembleResult disassembled = Machine::Disassemble(tokens);
-            if (!disassembled.ok())
-            {
-                return Fail(state, VOX_RESULT_ERROR,
-                            "item " + std::to_string(disassembled.item) + ": " + disassembled.error);
-            }
-            auto* pText = new std::uint8_t[disassembled.text.size() + 1];
-            std::memcpy(pText, disassembled.text.c_str(), disassembled.text.size() + 1);
-            state.conversions.insert(pText);
-            *text = reinterpret_cast<VOXchar*>(pText);
-            return VOX_RESULT_OK;
-        });
+    return Entry("voxConvertBinaryToText",
+                 [&](State& state)
+                 {
+                     if (binary == nullptr || text == nullptr || language != VOX_LANGUAGE_IL ||
+                         size % sizeof(Machine::Token) != 0)
+                     {
+                         return Fail(state, VOX_RESULT_INVALID_PARAMETER,
+                                     "bad arguments to the binary conversion");
+                     }
+                     std::vector<Machine::Token> tokens(size / sizeof(Machine::Token));
+                     std::memcpy(tokens.data(), binary, size);
+                     Machine::DisassembleResult disassembled = Machine::Disassemble(tokens);
+                     if (!disassembled.ok())
+                     {
+                         return Fail(state, VOX_RESULT_ERROR,
+                                     "item " + std::to_string(disassembled.item) + ": " + disassembled.error);
+                     }
+                     auto* pText = new std::uint8_t[disassembled.text.size() + 1];
+                     std::memcpy(pText, disassembled.text.c_str(), disassembled.text.size() + 1);
+                     state.conversions.insert(pText);
+                     *text = reinterpret_cast<VOXchar*>(pText);
+                     return VOX_RESULT_OK;
+                 });
 }
 
 VOXresult VOX_API_CALL FreeTextBinary(VOXvoid* data)
 {
-    if (const auto failure = StandIn::VOX::Injected("voxFreeTextBinary"))
-    {
-        return *failure;
-    }
-    return Locked(
-        [&](State& state)
-        {
-            if (state.conversions.erase(data) == 0)
-            {
-                return Fail(state, VOX_RESULT_BAD_HANDLE, "not a text or binary of the conversion extension");
-            }
-            delete[] static_cast<std::uint8_t*>(data);
-            return VOX_RESULT_OK;
-        });
+    return Entry("voxFreeTextBinary",
+                 [&](State& state)
+                 {
+                     if (state.conversions.erase(data) == 0)
+                     {
+                         return Fail(state, VOX_RESULT_BAD_HANDLE,
+                                     "not a text or binary of the conversion extension");
+                     }
+                     delete[] static_cast<std::uint8_t*>(data);
+                     return VOX_RESULT_OK;
+                 });
 }
 
 struct ExtensionEntry
@@ -267,13 +263,13 @@ const ExtensionEntry g_Conversions[] = {
     {"voxFreeTextBinary", reinterpret_cast<VOXextproc>(&FreeTextBinary)},
 };
 
-VOXresult NotOffered(const char* pWhat)
+VOXresult NotOffered(const char* pEntry, const char* pWhat)
 {
-    return Locked(
-        [&](State& state) {
-            return Fail(state, VOX_RESULT_NOT_SUPPORTED,
-                        std::string(pWhat) + " is not offered by this runtime");
-        });
+    return Entry(pEntry,
+                 [&](State& state) {
+                     return Fail(state, VOX_RESULT_NOT_SUPPORTED,
+                                 std::string(pWhat) + " is not offered by this runtime");
+                 });
 }
 
 VOXresult VersionOf(VOXuint* major, VOXuint* minor, VOXuint* build)
@@ -297,35 +293,27 @@ extern "C"
 
     VOXresult VOX_API_CALL voxInit(void)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [](State& state)
-            {
-                bool bAgain = state.bInitialized;
-                state.bInitialized = true;
-                return bAgain ? VOX_RESULT_ALREADY : VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [](State& state)
+                     {
+                         bool bAgain = state.bInitialized;
+                         state.bInitialized = true;
+                         return bAgain ? VOX_RESULT_ALREADY : VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxShutdown(void)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [](State& state)
-            {
-                if (!state.bInitialized)
-                {
-                    return VOX_RESULT_NOT_INITIALIZED;
-                }
-                state.bInitialized = false;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [](State& state)
+                     {
+                         if (!state.bInitialized)
+                         {
+                             return VOX_RESULT_NOT_INITIALIZED;
+                         }
+                         state.bInitialized = false;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
@@ -372,35 +360,31 @@ extern "C"
 
     VOXresult VOX_API_CALL voxExtGetProc(VOXextproc* proc, VOXextid extid, const VOXchar* procname)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (proc == nullptr || procname == nullptr)
-                {
-                    return Fail(state, VOX_RESULT_INVALID_PARAMETER, "no entry pointer or no name");
-                }
-                if (!state.bInitialized)
-                {
-                    return Fail(state, VOX_RESULT_NOT_INITIALIZED, "the runtime is not initialised");
-                }
-                if (extid != VOX_EXT_IL_CONVERSION)
-                {
-                    return Fail(state, VOX_RESULT_NOT_SUPPORTED, "unknown extension");
-                }
-                for (const ExtensionEntry& entry : g_Conversions)
-                {
-                    if (std::strcmp(entry.pName, procname) == 0)
-                    {
-                        *proc = entry.pEntry;
-                        return VOX_RESULT_OK;
-                    }
-                }
-                return Fail(state, VOX_RESULT_BAD_NAME, std::string("no entry ") + procname);
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (proc == nullptr || procname == nullptr)
+                         {
+                             return Fail(state, VOX_RESULT_INVALID_PARAMETER, "no entry pointer or no name");
+                         }
+                         if (!state.bInitialized)
+                         {
+                             return Fail(state, VOX_RESULT_NOT_INITIALIZED, "the runtime is not initialised");
+                         }
+                         if (extid != VOX_EXT_IL_CONVERSION)
+                         {
+                             return Fail(state, VOX_RESULT_NOT_SUPPORTED, "unknown extension");
+                         }
+                         for (const ExtensionEntry& entry : g_Conversions)
+                         {
+                             if (std::strcmp(entry.pName, procname) == 0)
+                             {
+                                 *proc = entry.pEntry;
+                                 return VOX_RESULT_OK;
+                             }
+                         }
+                         return Fail(state, VOX_RESULT_BAD_NAME, std::string("no entry ") + procname);
+                     });
     }
 
     VOXresult VOX_API_CALL voxDeviceGetCount(VOXuint* count)
@@ -419,39 +403,32 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceOpen(VOXdevice* device, VOXuint ordinal)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (device == nullptr || ordinal != 0)
-                {
-                    return Fail(state, VOX_RESULT_INVALID_PARAMETER, "the runtime has one device, ordinal 0");
-                }
-                state.bDeviceOpen = true;
-                *device = g_Device;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (device == nullptr || ordinal != 0)
+                         {
+                             return Fail(state, VOX_RESULT_INVALID_PARAMETER,
+                                         "the runtime has one device, ordinal 0");
+                         }
+                         state.bDeviceOpen = true;
+                         *device = g_Device;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxDeviceClose(VOXdevice device)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (device != g_Device || !state.bDeviceOpen)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not an open device");
-                }
-                state.bDeviceOpen = false;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (device != g_Device || !state.bDeviceOpen)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not an open device");
+                         }
+                         state.bDeviceOpen = false;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxDeviceGetInfo(VOXdeviceinfo* info, VOXuint ordinal)
@@ -498,170 +475,128 @@ extern "C"
 
     VOXresult VOX_API_CALL voxCtxCreate(VOXcontext* ctx, VOXdevice device)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (ctx == nullptr || device != g_Device || !state.bDeviceOpen)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "no context pointer or no open device");
-                }
-                *ctx = state.NewHandle();
-                state.contexts.insert(*ctx);
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (ctx == nullptr || device != g_Device || !state.bDeviceOpen)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE,
+                                         "no context pointer or no open device");
+                         }
+                         *ctx = state.NewHandle();
+                         state.contexts.insert(*ctx);
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxDestroy(VOXcontext ctx)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                return state.contexts.erase(ctx) != 0 ? VOX_RESULT_OK
-                                                      : Fail(state, VOX_RESULT_BAD_HANDLE, "not a context");
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         return state.contexts.erase(ctx) != 0
+                                    ? VOX_RESULT_OK
+                                    : Fail(state, VOX_RESULT_BAD_HANDLE, "not a context");
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxFlush(VOXcontext ctx)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                return state.contexts.count(ctx) != 0 ? VOX_RESULT_OK
-                                                      : Fail(state, VOX_RESULT_BAD_HANDLE, "not a context");
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         return state.contexts.count(ctx) != 0
+                                    ? VOX_RESULT_OK
+                                    : Fail(state, VOX_RESULT_BAD_HANDLE, "not a context");
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxIsEventDone(VOXcontext ctx, VOXevent event)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                // No program ever runs, so no event is ever pending.
-                return state.contexts.count(ctx) != 0 ? VOX_RESULT_OK
-                                                      : Fail(state, VOX_RESULT_BAD_HANDLE, "not a context");
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         // No program ever runs, so no event is ever pending.
+                         return state.contexts.count(ctx) != 0
+                                    ? VOX_RESULT_OK
+                                    : Fail(state, VOX_RESULT_BAD_HANDLE, "not a context");
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxGetMem(VOXmem* mem, VOXcontext ctx, VOXresource res)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (mem == nullptr || state.contexts.count(ctx) == 0 || state.resources.count(res) == 0)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE,
-                                "no memory pointer, not a context or not a resource");
-                }
-                *mem = state.NewHandle();
-                state.memories[*mem] = {ctx, res};
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (mem == nullptr || state.contexts.count(ctx) == 0 ||
+                             state.resources.count(res) == 0)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE,
+                                         "no memory pointer, not a context or not a resource");
+                         }
+                         *mem = state.NewHandle();
+                         state.memories[*mem] = {ctx, res};
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxReleaseMem(VOXcontext ctx, VOXmem mem)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.memories.find(mem);
-                if (found == state.memories.end() || found->second.context != ctx)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not a memory handle of the context");
-                }
-                state.memories.erase(found);
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.memories.find(mem);
+                         if (found == state.memories.end() || found->second.context != ctx)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not a memory handle of the context");
+                         }
+                         state.memories.erase(found);
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxSetMem(VOXcontext ctx, VOXname name, VOXmem mem)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.memories.find(mem);
-                if (found == state.memories.end() || found->second.context != ctx || name == 0)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE,
-                                "not a memory handle of the context, or no name");
-                }
-                state.bindings[{ctx, name}] = mem;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.memories.find(mem);
+                         if (found == state.memories.end() || found->second.context != ctx || name == 0)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE,
+                                         "not a memory handle of the context, or no name");
+                         }
+                         state.bindings[{ctx, name}] = mem;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxCtxRunProgram(VOXevent* event, VOXcontext ctx, VOXfunc func,
                                             const VOXdomain* domain)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return NotOffered("running a program");
+        return NotOffered(__func__, "running a program");
     }
 
     VOXresult VOX_API_CALL voxCtxRunProgramGrid(VOXevent* event, VOXcontext ctx, VOXprogramGrid* grid)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return NotOffered("running a program grid");
+        return NotOffered(__func__, "running a program grid");
     }
 
     VOXresult VOX_API_CALL voxCtxRunProgramGridArray(VOXevent* event, VOXcontext ctx,
                                                      VOXprogramGridArray* grids)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return NotOffered("running program grids");
+        return NotOffered(__func__, "running program grids");
     }
 
     VOXresult VOX_API_CALL voxMemCopy(VOXevent* event, VOXcontext ctx, VOXmem dst, VOXmem src, VOXuint flags)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return NotOffered("copying memory");
+        return NotOffered(__func__, "copying memory");
     }
 
     VOXresult VOX_API_CALL voxImageRead(VOXimage* image, const VOXvoid* buffer, VOXuint size)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
+        return Entry(
+            __func__,
             [&](State& state)
             {
                 if (image == nullptr || buffer == nullptr || size == 0 || size % sizeof(Machine::Token) != 0)
@@ -678,257 +613,207 @@ extern "C"
 
     VOXresult VOX_API_CALL voxImageFree(VOXimage image)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (!VOX::IsImage(image))
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not an image");
-                }
-                image->nMark = 0;
-                delete image;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (!VOX::IsImage(image))
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not an image");
+                         }
+                         image->nMark = 0;
+                         delete image;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxModuleLoad(VOXmodule* module, VOXcontext ctx, VOXimage image)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (module == nullptr || state.contexts.count(ctx) == 0 || !VOX::IsImage(image))
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE,
-                                "no module pointer, not a context or not an image");
-                }
-                Machine::BuildResult built = Machine::Build(image->tokens);
-                if (!built.ok())
-                {
-                    return Fail(state, VOX_RESULT_ERROR, built.log);
-                }
-                Module loaded{ctx, image->tokens, NamesOf(state, Machine::InfoOf(*built.program))};
-                *module = state.NewHandle();
-                state.modules[*module] = std::move(loaded);
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (module == nullptr || state.contexts.count(ctx) == 0 || !VOX::IsImage(image))
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE,
+                                         "no module pointer, not a context or not an image");
+                         }
+                         Machine::BuildResult built = Machine::Build(image->tokens);
+                         if (!built.ok())
+                         {
+                             return Fail(state, VOX_RESULT_ERROR, built.log);
+                         }
+                         Module loaded{ctx, image->tokens, NamesOf(state, Machine::InfoOf(*built.program))};
+                         *module = state.NewHandle();
+                         state.modules[*module] = std::move(loaded);
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxModuleUnload(VOXcontext ctx, VOXmodule module)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.modules.find(module);
-                if (found == state.modules.end() || found->second.context != ctx)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
-                }
-                state.modules.erase(found);
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.modules.find(module);
+                         if (found == state.modules.end() || found->second.context != ctx)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
+                         }
+                         state.modules.erase(found);
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxModuleGetEntry(VOXfunc* func, VOXcontext ctx, VOXmodule module,
                                              const VOXchar* procName)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.modules.find(module);
-                if (func == nullptr || procName == nullptr || found == state.modules.end() ||
-                    found->second.context != ctx)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
-                }
-                // A module is one program, entered at its main program.
-                if (std::strcmp(procName, "main") != 0)
-                {
-                    return Fail(state, VOX_RESULT_BAD_NAME, std::string("no entry ") + procName);
-                }
-                *func = state.NewHandle();
-                state.functions[*func] = module;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.modules.find(module);
+                         if (func == nullptr || procName == nullptr || found == state.modules.end() ||
+                             found->second.context != ctx)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
+                         }
+                         // A module is one program, entered at its main program.
+                         if (std::strcmp(procName, "main") != 0)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_NAME, std::string("no entry ") + procName);
+                         }
+                         *func = state.NewHandle();
+                         state.functions[*func] = module;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxModuleGetFuncInfo(VOXfuncInfo* info, VOXcontext ctx, VOXmodule module,
                                                 VOXfunc func)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.functions.find(func);
-                if (info == nullptr || found == state.functions.end() || found->second != module)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not an entry of the module");
-                }
-                *info = {0, 0, 0, 64, 32768};
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.functions.find(func);
+                         if (info == nullptr || found == state.functions.end() || found->second != module)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not an entry of the module");
+                         }
+                         *info = {0, 0, 0, 64, 32768};
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxModuleGetName(VOXname* name, VOXcontext ctx, VOXmodule module,
                                             const VOXchar* varName)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.modules.find(module);
-                if (name == nullptr || varName == nullptr || found == state.modules.end() ||
-                    found->second.context != ctx)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
-                }
-                auto named = found->second.names.find(varName);
-                if (named == found->second.names.end())
-                {
-                    return Fail(state, VOX_RESULT_BAD_NAME, std::string("the module declares no ") + varName);
-                }
-                *name = named->second;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.modules.find(module);
+                         if (name == nullptr || varName == nullptr || found == state.modules.end() ||
+                             found->second.context != ctx)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
+                         }
+                         auto named = found->second.names.find(varName);
+                         if (named == found->second.names.end())
+                         {
+                             return Fail(state, VOX_RESULT_BAD_NAME,
+                                         std::string("the module declares no ") + varName);
+                         }
+                         *name = named->second;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxResAllocLocal1D(VOXresource* res, VOXdevice device, VOXuint width,
                                               VOXformat format, VOXuint flags)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked([&](State& state) { return Allocate(state, res, device, width, 1, format, false); });
+        return Entry(__func__,
+                     [&](State& state) { return Allocate(state, res, device, width, 1, format, false); });
     }
 
     VOXresult VOX_API_CALL voxResAllocLocal2D(VOXresource* res, VOXdevice device, VOXuint width,
                                               VOXuint height, VOXformat format, VOXuint flags)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked([&](State& state)
-                      { return Allocate(state, res, device, width, height, format, true); });
+        return Entry(__func__,
+                     [&](State& state) { return Allocate(state, res, device, width, height, format, true); });
     }
 
     VOXresult VOX_API_CALL voxResAllocRemote1D(VOXresource* res, VOXdevice* devices, VOXuint deviceCount,
                                                VOXuint width, VOXformat format, VOXuint flags)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (devices == nullptr || deviceCount != 1)
-                {
-                    return Fail(state, VOX_RESULT_INVALID_PARAMETER, "the runtime has one device");
-                }
-                return Allocate(state, res, devices[0], width, 1, format, false);
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (devices == nullptr || deviceCount != 1)
+                         {
+                             return Fail(state, VOX_RESULT_INVALID_PARAMETER, "the runtime has one device");
+                         }
+                         return Allocate(state, res, devices[0], width, 1, format, false);
+                     });
     }
 
     VOXresult VOX_API_CALL voxResAllocRemote2D(VOXresource* res, VOXdevice* devices, VOXuint deviceCount,
                                                VOXuint width, VOXuint height, VOXformat format, VOXuint flags)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                if (devices == nullptr || deviceCount != 1)
-                {
-                    return Fail(state, VOX_RESULT_INVALID_PARAMETER, "the runtime has one device");
-                }
-                return Allocate(state, res, devices[0], width, height, format, true);
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         if (devices == nullptr || deviceCount != 1)
+                         {
+                             return Fail(state, VOX_RESULT_INVALID_PARAMETER, "the runtime has one device");
+                         }
+                         return Allocate(state, res, devices[0], width, height, format, true);
+                     });
     }
 
     VOXresult VOX_API_CALL voxResFree(VOXresource res)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.resources.find(res);
-                if (found == state.resources.end() || found->second.bMapped)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not a resource, or one still mapped");
-                }
-                state.resources.erase(found);
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.resources.find(res);
+                         if (found == state.resources.end() || found->second.bMapped)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not a resource, or one still mapped");
+                         }
+                         state.resources.erase(found);
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxResMap(VOXvoid** data, VOXuint* pitch, VOXresource res, VOXuint flags)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.resources.find(res);
-                if (data == nullptr || pitch == nullptr || found == state.resources.end() ||
-                    found->second.bMapped)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE,
-                                "no data or pitch pointer, not a resource, or mapped");
-                }
-                found->second.bMapped = true;
-                *data = found->second.bytes.data();
-                *pitch = found->second.pitch;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.resources.find(res);
+                         if (data == nullptr || pitch == nullptr || found == state.resources.end() ||
+                             found->second.bMapped)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE,
+                                         "no data or pitch pointer, not a resource, or mapped");
+                         }
+                         found->second.bMapped = true;
+                         *data = found->second.bytes.data();
+                         *pitch = found->second.pitch;
+                         return VOX_RESULT_OK;
+                     });
     }
 
     VOXresult VOX_API_CALL voxResUnmap(VOXresource res)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Locked(
-            [&](State& state)
-            {
-                auto found = state.resources.find(res);
-                if (found == state.resources.end() || !found->second.bMapped)
-                {
-                    return Fail(state, VOX_RESULT_BAD_HANDLE, "not a mapped resource");
-                }
-                found->second.bMapped = false;
-                return VOX_RESULT_OK;
-            });
+        return Entry(__func__,
+                     [&](State& state)
+                     {
+                         auto found = state.resources.find(res);
+                         if (found == state.resources.end() || !found->second.bMapped)
+                         {
+                             return Fail(state, VOX_RESULT_BAD_HANDLE, "not a mapped resource");
+                         }
+                         found->second.bMapped = false;
+                         return VOX_RESULT_OK;
+                     });
     }
 
 } // extern "C"
