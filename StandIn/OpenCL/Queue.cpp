@@ -1,5 +1,7 @@
 #include "Queue.h"
 
+#include "Command.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -257,6 +259,19 @@ cl_command_queue CreateQueue(cl_context context, cl_device_id device, cl_command
     return Registry::Publish(std::make_shared<Queue>(pContext, pDevice, properties));
 }
 
+// A command that does no work and only orders the queue: a marker or a barrier after its wait list.
+cl_int EnqueueOrdering(const char* pEntry, cl_command_type type, cl_command_queue queue, cl_uint nWaitEvents,
+                       const cl_event* pWaitList, cl_event* pEventOut)
+{
+    return RunEntry(pEntry,
+                    [&]
+                    {
+                        CommandSetup setup;
+                        cl_int error = setup.Prepare(queue, nWaitEvents, pWaitList);
+                        return error != CL_SUCCESS ? error : setup.Submit(type, nullptr, false, pEventOut);
+                    });
+}
+
 } // namespace
 
 extern "C"
@@ -362,24 +377,8 @@ extern "C"
                                                                 const cl_event* event_wait_list,
                                                                 cl_event* event)
     {
-        return RunEntry("clEnqueueMarkerWithWaitList",
-                        [&]
-                        {
-                            auto pQueue = FindQueue(command_queue);
-                            if (pQueue == nullptr)
-                            {
-                                return CL_INVALID_COMMAND_QUEUE;
-                            }
-                            std::vector<std::shared_ptr<Event>> waitList;
-                            cl_int error = CollectWaitList(num_events_in_wait_list, event_wait_list,
-                                                           pQueue->GetContext().get(), waitList);
-                            if (error != CL_SUCCESS)
-                            {
-                                return error;
-                            }
-                            pQueue->Enqueue(CL_COMMAND_MARKER, std::move(waitList), nullptr, event);
-                            return CL_SUCCESS;
-                        });
+        return EnqueueOrdering("clEnqueueMarkerWithWaitList", CL_COMMAND_MARKER, command_queue,
+                               num_events_in_wait_list, event_wait_list, event);
     }
 
     CL_API_ENTRY cl_int CL_API_CALL clEnqueueBarrierWithWaitList(cl_command_queue command_queue,
@@ -387,24 +386,8 @@ extern "C"
                                                                  const cl_event* event_wait_list,
                                                                  cl_event* event)
     {
-        return RunEntry("clEnqueueBarrierWithWaitList",
-                        [&]
-                        {
-                            auto pQueue = FindQueue(command_queue);
-                            if (pQueue == nullptr)
-                            {
-                                return CL_INVALID_COMMAND_QUEUE;
-                            }
-                            std::vector<std::shared_ptr<Event>> waitList;
-                            cl_int error = CollectWaitList(num_events_in_wait_list, event_wait_list,
-                                                           pQueue->GetContext().get(), waitList);
-                            if (error != CL_SUCCESS)
-                            {
-                                return error;
-                            }
-                            pQueue->Enqueue(CL_COMMAND_BARRIER, std::move(waitList), nullptr, event);
-                            return CL_SUCCESS;
-                        });
+        return EnqueueOrdering("clEnqueueBarrierWithWaitList", CL_COMMAND_BARRIER, command_queue,
+                               num_events_in_wait_list, event_wait_list, event);
     }
 
     CL_API_ENTRY cl_int CL_API_CALL clEnqueueMarker(cl_command_queue command_queue, cl_event* event)
