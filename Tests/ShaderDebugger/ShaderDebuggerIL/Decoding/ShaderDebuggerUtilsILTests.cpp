@@ -44,14 +44,17 @@ std::string ReadConsistencyLog()
     return strText;
 }
 
-// What the consistency log gains while `action` runs.
+// What the consistency log gains while `action` runs. The process's first recorded line empties a file
+// that an earlier run left, so a log shorter than before has been started anew.
 template <class Action>
 std::string LoggedBy(Action action)
 {
     SDGetLogger();
-    const size_t nBefore = ReadConsistencyLog().size();
+    const std::string strBefore = ReadConsistencyLog();
     action();
-    return ReadConsistencyLog().substr(nBefore);
+    const std::string strAfter = ReadConsistencyLog();
+    return strAfter.compare(0, strBefore.size(), strBefore) == 0 ? strAfter.substr(strBefore.size())
+                                                                 : strAfter;
 }
 
 std::string Line(const std::string& strFunction, const std::string& strCheck)
