@@ -78,7 +78,8 @@ bool CShaderDebuggerShaderDXX::LeaveBlockAfterExit(std::uint32_t c)
             }
             else
             {
-                m_nNextInstruction.m_nPos = pLoop->GetStart();
+                // Every item went on with the next pass: the loop's end begins it, as when items reach it.
+                m_nNextInstruction.m_nPos = pLoop->GetEnd();
                 EnterOrRepeatLoops();
             }
             return true;

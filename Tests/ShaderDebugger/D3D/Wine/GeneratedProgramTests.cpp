@@ -346,6 +346,16 @@ private:
         return mask;
     }
 
+    static std::string PassesText(const Stop& stop)
+    {
+        std::string strText;
+        for (std::uint32_t nPass : stop.passes)
+        {
+            strText += ' ' + std::to_string(nPass);
+        }
+        return strText;
+    }
+
     // Whether the statement has an instruction: a pixel program has none for a store.
     bool IsEmitted(std::uint32_t nStatement) const
     {
@@ -405,15 +415,19 @@ private:
         if (role.nDestTemp >= 0)
         {
             const std::vector<std::uint8_t> mask = Mask();
+            std::string strShown;
+            std::string strTrace;
             for (std::size_t i = 0; i < event.mask.size(); ++i)
             {
-                if (i >= mask.size() || (mask[i] != 0) != (event.mask[i] != 0))
-                {
-                    return ::testing::AssertionFailure()
-                           << "at position " << stop.nPos << " (statement " << role.nStatement
-                           << ") work-item " << i << " is " << (i < mask.size() && mask[i] ? "" : "in")
-                           << "active, the trace says " << (event.mask[i] ? "" : "in") << "active";
-                }
+                strShown += i < mask.size() && mask[i] != 0 ? '1' : '0';
+                strTrace += event.mask[i] != 0 ? '1' : '0';
+            }
+            if (strShown != strTrace)
+            {
+                return ::testing::AssertionFailure()
+                       << "at position " << stop.nPos << " (statement " << role.nStatement << ", passes"
+                       << PassesText(stop) << ") the work-items active are\n  " << strShown
+                       << "\nwhere the trace has\n  " << strTrace;
             }
         }
         if (!role.bLast)
@@ -443,9 +457,9 @@ private:
                     {
                         return ::testing::AssertionFailure()
                                << "after position " << stop.nPos << " (statement " << role.nStatement
-                               << ", pass " << (stop.passes.empty() ? 0 : stop.passes.back()) << ") "
-                               << strName << '.' << "xyzw"[c] << " of work-item " << i << " shows "
-                               << shown->second[i][c] << ", the trace " << expected[c];
+                               << ", passes" << PassesText(stop) << ") " << strName << '.' << "xyzw"[c]
+                               << " of work-item " << i << " shows " << shown->second[i][c] << ", the trace "
+                               << expected[c];
                     }
                 }
             }
@@ -461,6 +475,11 @@ private:
             ::testing::AssertionResult result = CheckStop(m_Stops.back());
             if (!result)
             {
+                result << "\nafter stops (position: passes)";
+                for (std::size_t n = m_Stops.size() > 16 ? m_Stops.size() - 16 : 0; n < m_Stops.size(); ++n)
+                {
+                    result << "  " << m_Stops[n].nPos << ':' << PassesText(m_Stops[n]);
+                }
                 return result << " (stop " << m_Stops.size() - 1 << ")";
             }
         } while (m_pDebugger->Step() && m_Stops.size() < g_MaxStops);
@@ -671,6 +690,44 @@ TEST(GeneratedPrograms, AProductWithoutItsHighHalfShowsTheLowHalf)
     product.a = Operand::Temp(0, 0);
     product.b = Operand::Temp(0, 0);
     program.main.push_back(product);
+    NumberStatements(program);
+    EXPECT_TRUE(CMeasure(1, program, DXXStage::Compute).Run());
+}
+
+// Every thread that is still in the loop in its last pass goes on with the next pass through a continue: the
+// next pass is a new one, in which they all leave.
+TEST(GeneratedPrograms, APassThatEveryThreadContinuesIsFollowedByTheNextPass)
+{
+    Program program;
+    program.dispatch.globalSize[0] = 16;
+    program.dispatch.localSize[0] = 16;
+    program.nTemps = 3;
+    auto assign = [](std::uint32_t nDest, BinaryOp op, Operand a, Operand b)
+    {
+        Statement s;
+        s.kind = Statement::Kind::Assign;
+        s.nDest = nDest;
+        s.op = op;
+        s.a = a;
+        s.b = b;
+        return s;
+    };
+    // Odd threads run two passes, even ones one; each pass ends in a continue.
+    program.main.push_back(assign(1, BinaryOp::And, Operand::Global(0), Operand::Imm(1)));
+    program.main.push_back(assign(1, BinaryOp::Add, Operand::Temp(1), Operand::Imm(1)));
+    Statement loop;
+    loop.kind = Statement::Kind::Loop;
+    loop.body.push_back(assign(2, BinaryOp::Equal, Operand::Temp(1), Operand::Imm(0)));
+    Statement leave;
+    leave.kind = Statement::Kind::BreakIf;
+    leave.nCondTemp = 2;
+    loop.body.push_back(leave);
+    loop.body.push_back(assign(1, BinaryOp::Sub, Operand::Temp(1), Operand::Imm(1)));
+    loop.body.push_back(assign(0, BinaryOp::Add, Operand::Temp(0), Operand::Global(0)));
+    Statement next;
+    next.kind = Statement::Kind::Continue;
+    loop.body.push_back(next);
+    program.main.push_back(loop);
     NumberStatements(program);
     EXPECT_TRUE(CMeasure(1, program, DXXStage::Compute).Run());
 }
