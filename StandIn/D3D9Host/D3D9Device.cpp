@@ -256,7 +256,10 @@ public:
         return pShader;
     }
     std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return "main"; }
-    bool DisassembleShader(const void*, std::size_t, std::string&) override { return false; }
+    bool DisassembleShader(const void* pData, std::size_t nSize, std::string& strText) override
+    {
+        return DisassembleTokens(pData, nSize, strText);
+    }
 
 private:
     IDirect3DDevice9* m_pD3D;

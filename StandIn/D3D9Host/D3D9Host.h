@@ -5,7 +5,8 @@
 //   surface (a binding outlives the wrapper that made it);
 // - targets of the debugger's own, 32-bit float render targets of the requested size;
 // - read-backs as packed rows with the same description every time;
-// - the bound pixel shader, and pixel shaders made from token streams.
+// - the bound pixel shader, and pixel shaders made from token streams;
+// - a listing of a token stream with one line per declaration and instruction (see DisassembleTokens).
 // A replayed draw runs without blending, alpha test, fog or sRGB conversion, and writes neither depth nor
 // stencil, so that the debugger's targets receive the shader's values and the application's depth and
 // stencil contents stay as they were; every state it changes is put back.
@@ -23,6 +24,11 @@ namespace D3D9Host
 {
 
 using namespace NEB_ShaderDebugger;
+
+// The listing of a token stream of `nSize` bytes: the version line, then one line per declaration and
+// instruction in token order, each as the platform's disassembler writes it; comments have none. False,
+// with an empty text, for a stream that has no end token within its size or that the disassembler refuses.
+bool DisassembleTokens(const void* pData, std::size_t nSize, std::string& strText);
 
 class CD3D9Host : public CShaderDebuggerHost
 {

@@ -22,8 +22,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -511,6 +515,122 @@ TEST(DX9RealDevice, Model3LoopsAndBranchesShowTheLastPassInWhichEachInstructionR
     const std::vector<Vec4> last = StepAndCompare(app, p, 10, reference, {2, 4, 6, 7});
     ASSERT_TRUE(CApplication::Draw(app.Device()));
     EXPECT_EQ(app.ReadTarget(), last);
+}
+
+// The lines of a listing.
+std::vector<std::string> Lines(const std::string& strText)
+{
+    std::vector<std::string> lines;
+    std::size_t nStart = 0;
+    for (std::size_t nEnd = strText.find('\n'); nEnd != std::string::npos; nEnd = strText.find('\n', nStart))
+    {
+        lines.push_back(strText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    if (nStart < strText.size())
+    {
+        lines.push_back(strText.substr(nStart));
+    }
+    return lines;
+}
+
+bool StartsWith(const std::string& strLine, const std::string& strWord)
+{
+    return strLine.compare(0, strWord.size(), strWord) == 0;
+}
+
+TEST(DX9RealDevice, TheListingHasOneLinePerDeclarationAndInstructionAndTheDebuggersLinesAreTheirs)
+{
+    constexpr std::uint32_t IFC_GT = 1;
+    Program p;
+    p.Raw({PS_3_0}).Comment({0x42415443, 0}); // comments have no line
+    p.Op(DEFI, {Dst(R_CONSTINT, 0), 2, 0, 0, 0}).Def(0, 0.5f, 1.0f, 0.0f, 0.25f).DclTexcoord(R_INPUT, 0);
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_INPUT, 0)});                                       // 0
+    p.Op(REP, {Src(R_CONSTINT, 0)});                                                    // 1
+    p.Raw({Ins(IFC, 2) | (IFC_GT << 16), Src(R_TEMP, 0, 0x00), Src(R_CONST, 0, 0x55)}); // 2
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0, 0x00)});                 // 3
+    p.Op(ELSE, {});                                                                     // 4
+    p.Comment({0});
+    p.Op(MUL, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0, 0x55)}); // 5
+    p.Op(ENDIF, {});                                                    // 6
+    p.Op(BREAK, {});                                                    // 7
+    p.Op(ENDREP, {});                                                   // 8
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});                    // 9
+    p.End();
+    // What each line must be, by its first word: the version, the declarations, then the instructions.
+    const std::vector<std::string> expected = {"ps_3_0", "defi", "def", "dcl",   "mov",   "rep",    "ifc",
+                                               "add",    "else", "mul", "endif", "break", "endrep", "mov"};
+    constexpr std::uint32_t nFirstInstructionLine = 4;
+
+    std::string strListing;
+    ASSERT_TRUE(D3D9Host::DisassembleTokens(p.tokens.data(), p.Bytes(), strListing));
+    const std::vector<std::string> lines = Lines(strListing);
+    ASSERT_EQ(lines.size(), expected.size()) << strListing;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_TRUE(StartsWith(lines[i], expected[i])) << "line " << i << ": " << lines[i];
+    }
+
+    CApplication app(p.tokens);
+    ASSERT_TRUE(app.Ready());
+    auto owner = std::make_unique<CD3D9Host>(app.Device(), &CApplication::Draw);
+    IShaderDebugger* pDebugger = IShaderDebugger::CreateShaderDebugger(PLT_DX9, owner.get());
+    ASSERT_NE(pDebugger, nullptr);
+    ShaderUtils::ThreadID size(ShaderUtils::TID_2D, W, H, 1, 1);
+    ASSERT_TRUE(pDebugger->StartDebugging(p.tokens.data(), p.Bytes(), nullptr, &size, DM_Asm));
+    std::string strText;
+    ASSERT_TRUE(pDebugger->GetShaderText(strText, DM_Asm));
+    EXPECT_EQ(strText, strListing);
+    // Stepping walks every position in order; each one's line is its instruction's.
+    for (std::uint32_t nPos = 0; nPos + nFirstInstructionLine < expected.size(); ++nPos)
+    {
+        ASSERT_TRUE(nPos == 0 || pDebugger->Step()) << nPos;
+        const LineNumber nLine = pDebugger->GetCurrentLine();
+        ASSERT_LT(nLine, lines.size()) << "position " << nPos;
+        EXPECT_EQ(nLine, nFirstInstructionLine + nPos) << lines[nLine];
+    }
+    pDebugger->EndDebugging(false);
+}
+
+// A real compiler's streams: comments (its constant table) have no line, everything else has one.
+TEST(DX9RealDevice, TheListingOfACompilersStreamHasALinePerNonCommentInstruction)
+{
+    const char* szCorpus = std::getenv("SHADER_CORPUS");
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    if (szCorpus != nullptr)
+    {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(szCorpus) / "d3d9", error))
+        {
+            paths.push_back(entry.path());
+        }
+    }
+    if (paths.empty())
+    {
+        GTEST_SKIP() << "SHADER_CORPUS names no folder with d3d9 streams";
+    }
+    for (const std::filesystem::path& path : paths)
+    {
+        SCOPED_TRACE(path.filename().string());
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                      std::istreambuf_iterator<char>());
+        std::vector<std::uint32_t> tokens(bytes.size() / 4);
+        std::memcpy(tokens.data(), bytes.data(), tokens.size() * 4);
+        std::size_t nInstructions = 0;
+        for (std::size_t i = 1; i < tokens.size() && tokens[i] != END;)
+        {
+            const bool bComment = (tokens[i] & 0xFFFF) == COMMENT;
+            nInstructions += bComment ? 0 : 1;
+            i += 1 + (bComment ? (tokens[i] >> 16) & 0x7FFF : (tokens[i] >> 24) & 0xF);
+        }
+        std::string strListing;
+        ASSERT_TRUE(D3D9Host::DisassembleTokens(tokens.data(), tokens.size() * 4, strListing));
+        const std::vector<std::string> lines = Lines(strListing);
+        EXPECT_EQ(lines.size(), 1 + nInstructions) << strListing;
+        EXPECT_EQ(lines.empty() ? "" : lines[0], "ps_3_0");
+    }
 }
 
 #endif
