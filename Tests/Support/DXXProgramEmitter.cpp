@@ -189,6 +189,18 @@ private:
         const std::uint32_t nOffset = m_Program.dispatch.globalOffset[nDim];
         const Tokens scratch = DestComponent(Temp, m_nScratch, nScratch);
         const Tokens scratchSource = SourceComponent(Temp, m_nScratch, nScratch);
+        // A pixel has no depth among its ids, a vertex only its number: such a dimension is one item wide.
+        const std::uint32_t nStageDimensions = m_Stage == DXXStage::Compute ? 3
+                                               : m_Stage == DXXStage::Pixel ? 2
+                                                                            : 1;
+        if (nDim >= nStageDimensions)
+        {
+            if (m_Program.dispatch.globalSize[nDim] != 1)
+            {
+                throw std::logic_error("the stage has fewer dimensions than the dispatch");
+            }
+            return Literal(nOffset);
+        }
         Tokens id;
         switch (m_Stage)
         {
@@ -202,10 +214,6 @@ private:
             id = scratchSource;
             break;
         case DXXStage::Vertex:
-            if (nDim != 0)
-            {
-                throw std::logic_error("a vertex program has one dimension");
-            }
             id = SourceComponent(Input, 0, 0);
             break;
         }
@@ -406,7 +414,7 @@ private:
             }
             break;
         case DXXStage::Pixel:
-            add(Opcode::DclInputPsSiv, {DestMask(Input, 0, 0x7)[0], 0, g_SystemValuePosition},
+            add(Opcode::DclInputPsSiv, {DestMask(Input, 0, 0x3)[0], 0, g_SystemValuePosition},
                 g_InterpolateLinearNoPerspective);
             add(Opcode::DclOutput, DestMask(Output, 0, g_AllComponents));
             break;
