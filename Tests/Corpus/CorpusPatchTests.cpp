@@ -189,6 +189,54 @@ std::string CheckRefusal(const Container& c, const std::string& strMessage)
     return "refused with \"" + strMessage + "\"";
 }
 
+// Empty when every colour output that a pixel program declares has its element in the container's output
+// signature, as a runtime requires before it creates the shader; otherwise the first one without.
+std::string OutputSignatureFault(const Bytes& container)
+{
+    constexpr std::uint32_t nDclOutput = 101;
+    constexpr std::uint32_t nOperandOutput = 2;
+    constexpr std::size_t nElementBytes = 24;
+    const std::map<std::uint32_t, Bytes> chunks = ChunksByTag(container);
+    const auto program = chunks.count(0x52444853u) != 0 ? chunks.find(0x52444853u) : chunks.find(0x58454853u);
+    const auto signature = chunks.find(0x4E47534Fu); // OSGN
+    if (program == chunks.end() || program->second.size() < 16 || Word(program->second, 8) >> 16 != 0)
+    {
+        return "";
+    }
+    std::set<std::uint32_t> signed_;
+    if (signature != chunks.end() && signature->second.size() >= 16)
+    {
+        const Bytes& osgn = signature->second;
+        const std::uint32_t nElements = Word(osgn, 8);
+        for (std::uint32_t i = 0; i < nElements && 16 + (i + 1) * nElementBytes <= osgn.size(); ++i)
+        {
+            signed_.insert(Word(osgn, 16 + i * nElementBytes + 16));
+        }
+    }
+    const Bytes& chunk = program->second;
+    const std::size_t nEnd = std::min<std::size_t>(chunk.size(), 8 + 4 * std::size_t{Word(chunk, 12)});
+    for (std::size_t nOffset = 16; nOffset + 4 <= nEnd;)
+    {
+        const std::uint32_t token = Word(chunk, nOffset);
+        const std::uint32_t opcode = token & 0x7FF;
+        const std::uint32_t nLength =
+            opcode == g_nCustomData && nOffset + 8 <= nEnd ? Word(chunk, nOffset + 4) : (token >> 24) & 0x7F;
+        if (nLength == 0)
+        {
+            break;
+        }
+        if (opcode == nDclOutput && nLength >= 3 &&
+            ((Word(chunk, nOffset + 4) >> 12) & 0xFF) == nOperandOutput &&
+            signed_.count(Word(chunk, nOffset + 8)) == 0)
+        {
+            return "o" + std::to_string(Word(chunk, nOffset + 8)) +
+                   " is declared but not in the output signature";
+        }
+        nOffset += 4 * std::size_t{nLength};
+    }
+    return "";
+}
+
 struct Patched
 {
     std::string strWhat; // container and stop
@@ -262,7 +310,9 @@ TEST(CorpusPatching, EveryShaderIsRefusedForWhatItHoldsOrPatchedAtEveryStopIntoA
                 return;
             }
             EXPECT_EQ(DXXTest::CheckStructure(object.PatchProgramChunk(pc, input)), "") << strStop;
-            patched.push_back({c.strName + " " + strStop, BlobBytes(*pContainer), bCompile});
+            Bytes container = BlobBytes(*pContainer);
+            EXPECT_EQ(OutputSignatureFault(container), "") << strStop;
+            patched.push_back({c.strName + " " + strStop, std::move(container), bCompile});
         };
         for (const ProgramCounter& pc : DXXTest::StopsOf(object))
         {
