@@ -148,7 +148,7 @@ private:
     {
         Exec& exec = m_Exec;
         for (std::uint32_t slot : m_Program.workItemSlots)
-            std::fill(exec.Row(slot * 4), exec.Row(slot * 4) + 4 * exec.lanes, 0u);
+            std::fill(exec.Row(slot * 4), exec.Row(slot * 4 + 4), 0u);
         for (const SlotFill& fill : m_Program.threadIdSlots)
             for (std::uint32_t l = 0; l < exec.lanes; ++l)
             {

@@ -180,7 +180,7 @@ struct ImageView
             out = {0, 0, 0, 0};
             return;
         }
-        for (U i = 0; i < order->nChannels; ++i)
+        for (std::size_t i = 0; i < order->nChannels; ++i)
             out[static_cast<std::size_t>(order->component[i])] = ReadChannel(texel + i * type->size, *type);
         if (order->order == CL_INTENSITY)
             out = {out[0], out[0], out[0], out[0]};
@@ -190,7 +190,7 @@ struct ImageView
 
     void Write(std::byte* texel, const std::array<U, 4>& value) const
     {
-        for (U i = 0; i < order->nChannels; ++i)
+        for (std::size_t i = 0; i < order->nChannels; ++i)
             WriteChannel(texel + i * type->size, *type, value[static_cast<std::size_t>(order->component[i])]);
     }
 };

@@ -80,8 +80,9 @@ U Load(Exec& exec, const Instr& instr, U pc)
         U* out = exec.Result(static_cast<int>(k));
         for (U l = 0; l < exec.lanes; ++l)
         {
-            const std::byte* p =
-                exec.active[l] != 0 ? addresses.At(l, addresses.Of(l) + k * Size, Size) : nullptr;
+            const std::byte* p = exec.active[l] != 0
+                                     ? addresses.At(l, addresses.Of(l) + std::uint64_t{k} * Size, Size)
+                                     : nullptr;
             out[l] = p != nullptr ? ExtendElement(p, Size, Signed) : 0u;
         }
     }
@@ -107,7 +108,7 @@ U Store(Exec& exec, const Instr& instr, U pc)
         {
             if (exec.active[l] == 0)
                 continue;
-            if (std::byte* p = addresses.At(l, addresses.Of(l) + k * Size, Size))
+            if (std::byte* p = addresses.At(l, addresses.Of(l) + std::uint64_t{k} * Size, Size))
                 std::memcpy(p, &values[l], Size);
         }
     }

@@ -741,8 +741,9 @@ private:
         for (std::uint32_t entry = 0; entry < ImmediateConstantEntries(); ++entry)
         {
             SlotFill fill{SlotFill::Kind::Literal, NewSlot(), 0, 0, {}};
-            for (std::size_t c = 0; c < 4 && entry * 4 + c < values.size(); ++c)
-                fill.values[c] = values[entry * 4 + c];
+            const std::size_t first = std::size_t{entry} * 4;
+            for (std::size_t c = 0; c < 4 && first + c < values.size(); ++c)
+                fill.values[c] = values[first + c];
             m_Program->uniformSlots.push_back(fill);
         }
         m_ImmediateConstantSlot = base;

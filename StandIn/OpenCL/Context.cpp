@@ -91,6 +91,8 @@ ParsedProperties ParseProperties(const cl_context_properties* pProperties)
         seen.push_back(key);
         if (key == CL_CONTEXT_PLATFORM)
         {
+            // Property lists carry handles and callbacks as integers.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             if (Registry::Find<Platform>(reinterpret_cast<const void*>(value)) == nullptr)
             {
                 parsed.error = CL_INVALID_PLATFORM;
@@ -102,6 +104,7 @@ ParsedProperties ParseProperties(const cl_context_properties* pProperties)
         }
         else if (key == g_CommandInterceptProperty && bInterceptOffered)
         {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             parsed.pIntercept = reinterpret_cast<CommandInterceptFunction>(value);
         }
         else

@@ -89,10 +89,11 @@ public:
         return CL_SUCCESS;
     }
 
+    // An object handle is answered as the handle itself, so T may well be a pointer to an opaque structure.
     template <class T>
     cl_int Value(const T& value) const
     {
-        return Bytes(&value, sizeof(T));
+        return Bytes(&value, sizeof(T)); // NOLINT(bugprone-sizeof-expression)
     }
 
     cl_int Text(const std::string& strText) const { return Bytes(strText.c_str(), strText.size() + 1); }
@@ -100,7 +101,7 @@ public:
     template <class T>
     cl_int Array(const std::vector<T>& values) const
     {
-        return Bytes(values.data(), values.size() * sizeof(T));
+        return Bytes(values.data(), values.size() * sizeof(T)); // NOLINT(bugprone-sizeof-expression)
     }
 
     // A query whose block is the caller's array of `nCount` pointers, each saying where to write (such as

@@ -122,8 +122,10 @@ void EncodeChannel(const ChannelType& type, const void* pColor, int component, s
 {
     float fValue;
     std::uint32_t uValue;
-    std::memcpy(&fValue, static_cast<const std::uint8_t*>(pColor) + 4 * component, 4);
-    std::memcpy(&uValue, static_cast<const std::uint8_t*>(pColor) + 4 * component, 4);
+    const std::uint8_t* pChannel =
+        static_cast<const std::uint8_t*>(pColor) + 4 * static_cast<std::size_t>(component);
+    std::memcpy(&fValue, pChannel, 4);
+    std::memcpy(&uValue, pChannel, 4);
     std::uint64_t stored = 0;
     const double nMax = std::ldexp(1.0, static_cast<int>(8 * type.nBytes)) - 1;
     const double nSignedMax = std::ldexp(1.0, static_cast<int>(8 * type.nBytes) - 1) - 1;
