@@ -160,19 +160,7 @@ std::vector<OpCase> Cases()
         {"ne", 2, [](U a, U b, U, U) { return Mask(AsF(a) != AsF(b)); }, true},
         {"lt", 2, [](U a, U b, U, U) { return Mask(AsF(a) < AsF(b)); }, true},
         {"ge", 2, [](U a, U b, U, U) { return Mask(AsF(a) >= AsF(b)); }, true},
-        {"ftoi", 1,
-         [](U a, U, U, U)
-         {
-             const float f = AsF(a);
-             if (std::isnan(f))
-                 return 0u;
-             if (f >= 2147483647.0f)
-                 return 0x7FFFFFFFu;
-             if (f <= -2147483648.0f)
-                 return 0x80000000u;
-             return static_cast<U>(static_cast<S>(f));
-         },
-         true},
+        {"ftoi", 1, [](U a, U, U, U) { return FloatToIntSaturated(AsF(a)); }, true},
         {"ftou", 1,
          [](U a, U, U, U)
          {
