@@ -91,29 +91,65 @@ struct Fixture
     D3D11Host::CD3D11Host* pHost = new D3D11Host::CD3D11Host(); // owned by the session below
     std::unique_ptr<CShaderDebuggerHost> pOwner{pHost};
     IShaderDebugger* pDebugger = nullptr; // owned by the host
+    ComputeApplication app;
 
     Fixture() { pDebugger = IShaderDebugger::CreateShaderDebugger(PLT_DX11, pHost); }
+
+    // Sets the application up with the shader, dispatching `groups` thread groups, and starts debugging it.
+    // The host's log on failure.
+    ::testing::AssertionResult Start(const DXXTest::Bytes& shader,
+                                     std::array<std::uint32_t, 3> groups = {1, 1, 1})
+    {
+        if (!pHost->IsValid() || pDebugger == nullptr || !app.SetUp(*pHost, shader))
+        {
+            return ::testing::AssertionFailure() << "no device, debugger or application";
+        }
+        app.SetDispatch(groups[0], groups[1], groups[2]);
+        ShaderUtils::ThreadID dispatch{};
+        dispatch.type = ShaderUtils::TID_3D;
+        dispatch.x = groups[0];
+        dispatch.y = groups[1];
+        dispatch.z = groups[2];
+        dispatch.nSubResource = 1;
+        if (pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &dispatch, DM_Asm))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        std::string strLog;
+        for (const std::string& strLine : pHost->GetLog())
+        {
+            strLog += strLine;
+        }
+        return ::testing::AssertionFailure() << strLog;
+    }
 };
 
-// The four components of a register's result at one thread, as raw bits.
-std::array<std::uint32_t, 4> ValueAt(IShaderDebugger& debugger, const std::string& strName, std::uint32_t x,
-                                     std::uint32_t y)
+// A stop as a position and the pass of its innermost loop, -1 outside every loop.
+using Stop = std::pair<std::uint32_t, int>;
+
+Stop StopOf(const ProgramCounter& pc)
 {
-    VariableID id;
-    id.type = VID_ByName;
-    id.strName = strName;
-    CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
-    std::array<std::uint32_t, 4> bits{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    float values[4];
-    ShaderUtils::ThreadID thread{};
-    thread.type = ShaderUtils::TID_2D;
-    thread.x = static_cast<std::int32_t>(x);
-    thread.y = static_cast<std::int32_t>(y);
-    if (pBuffer != nullptr && pBuffer->GetThreadValue(values, thread))
+    return {pc.m_nPos, pc.m_LoopStack.empty() ? -1 : static_cast<int>(pc.m_LoopStack.back().nLoopIteration)};
+}
+
+// Steps from the current stop to the last one, calling `atStop` with each stop's program counter; the stops
+// in the order they came.
+template <typename AtStop>
+std::vector<Stop> StepToTheEnd(IShaderDebugger& debugger, AtStop atStop)
+{
+    std::vector<Stop> visited;
+    do
     {
-        std::memcpy(bits.data(), values, sizeof(values));
-    }
-    return bits;
+        const ProgramCounter pc = debugger.GetCurrentInstruction();
+        visited.push_back(StopOf(pc));
+        atStop(pc);
+    } while (debugger.Step());
+    return visited;
+}
+
+std::vector<Stop> StepToTheEnd(IShaderDebugger& debugger)
+{
+    return StepToTheEnd(debugger, [](const ProgramCounter&) {});
 }
 
 // Positions of the loop program whose instruction writes r0.
@@ -122,7 +158,8 @@ bool IsRegisterWrittenAt(std::uint32_t nPos)
     return nPos == 0 || nPos == 2 || nPos == 4 || nPos == 5 || nPos == 7 || nPos == 8;
 }
 
-// The same at (x, y, z) of a dispatch `nDepth` threads deep.
+// The four components of a register's result at thread (x, y, z) of a dispatch `nDepth` threads deep, as
+// raw bits.
 std::array<std::uint32_t, 4> ValueAt3(IShaderDebugger& debugger, const std::string& strName, std::uint32_t x,
                                       std::uint32_t y, std::uint32_t z, std::uint32_t nDepth)
 {
@@ -144,6 +181,13 @@ std::array<std::uint32_t, 4> ValueAt3(IShaderDebugger& debugger, const std::stri
     return bits;
 }
 
+// The same at (x, y) of a dispatch one thread deep.
+std::array<std::uint32_t, 4> ValueAt(IShaderDebugger& debugger, const std::string& strName, std::uint32_t x,
+                                     std::uint32_t y)
+{
+    return ValueAt3(debugger, strName, x, y, 0, 1);
+}
+
 std::uint32_t Bits(float f)
 {
     std::uint32_t n;
@@ -154,25 +198,8 @@ std::uint32_t Bits(float f)
 TEST(ComputeDebugging, EveryStopShowsEachThreadsTrueValues)
 {
     Fixture fixture;
-    ASSERT_TRUE(fixture.pHost->IsValid());
-    ASSERT_NE(fixture.pDebugger, nullptr);
-    const DXXTest::Bytes shader = DXXTest::SquaresComputeShader();
-    ComputeApplication app;
-    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
-
-    ShaderUtils::ThreadID groups{};
-    groups.type = ShaderUtils::TID_3D;
-    groups.x = groups.y = groups.z = groups.nSubResource = 1;
-    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm))
-        << [&]
-    {
-        std::string s;
-        for (const auto& line : fixture.pHost->GetLog())
-        {
-            s += line;
-        }
-        return s;
-    }();
+    ASSERT_TRUE(fixture.Start(DXXTest::SquaresComputeShader()));
+    const ComputeApplication& app = fixture.app;
     EXPECT_EQ(fixture.pDebugger->GetBufferWidth(), g_nWidth);
     EXPECT_EQ(fixture.pDebugger->GetBufferHeight(), g_nHeight);
 
@@ -246,18 +273,12 @@ TEST(ComputeDebugging, EveryStopShowsEachThreadsTrueValues)
 TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
 {
     Fixture fixture;
-    ASSERT_TRUE(fixture.pHost->IsValid());
-    const DXXTest::Bytes shader = DXXTest::LoopComputeShader();
-    ComputeApplication app;
-    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
-    ShaderUtils::ThreadID groups{};
-    groups.type = ShaderUtils::TID_3D;
-    groups.x = groups.y = groups.z = groups.nSubResource = 1;
-    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    ASSERT_TRUE(fixture.Start(DXXTest::LoopComputeShader()));
+    const ComputeApplication& app = fixture.app;
 
     // The stops in order, as (position, pass of the loop or -1 outside it), by plain reasoning: passes 0 to
     // 2 run the whole body for some thread; in pass 3 only thread x = 3 is left, and it breaks.
-    std::vector<std::pair<std::uint32_t, int>> expected = {{0, -1}};
+    std::vector<Stop> expected = {{0, -1}};
     for (int p = 0; p <= 3; ++p)
     {
         for (std::uint32_t nPos : {1u, 2u, 3u, 4u, 5u})
@@ -273,37 +294,34 @@ TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
     expected.push_back({8, -1});
     expected.push_back({9, -1});
 
-    std::vector<std::pair<std::uint32_t, int>> visited;
-    std::map<std::pair<std::uint32_t, int>, std::array<std::array<std::uint32_t, 4>, g_nItems>> seen;
-    do
-    {
-        const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
-        const int nPass =
-            pc.m_LoopStack.empty() ? -1 : static_cast<int>(pc.m_LoopStack.back().nLoopIteration);
-        visited.push_back({pc.m_nPos, nPass});
-        const int p = nPass;
-        for (std::uint32_t i = 0; i < g_nItems; ++i)
+    std::map<Stop, std::array<std::array<std::uint32_t, 4>, g_nItems>> seen;
+    const std::vector<Stop> visited = StepToTheEnd(
+        *fixture.pDebugger,
+        [&](const ProgramCounter& pc)
         {
-            const std::uint32_t x = i % g_nWidth;
-            const std::uint32_t y = i / g_nWidth;
-            const auto value = ValueAt(*fixture.pDebugger, "r0", x, y);
-            seen[visited.back()][i] = value;
-            // Threads that run the body in pass p: those with x > p.
-            if ((pc.m_nPos == 4 || pc.m_nPos == 5) && x > static_cast<std::uint32_t>(p))
+            const int p = StopOf(pc).second;
+            for (std::uint32_t i = 0; i < g_nItems; ++i)
             {
-                const std::uint32_t nY = pc.m_nPos == 5 ? (p + 1) * y : p * y;
-                EXPECT_EQ(value[0], std::uint32_t(p + 1)) << "pass " << p << " thread " << x << "," << y;
-                EXPECT_EQ(value[1], nY)
-                    << "pass " << p << " position " << pc.m_nPos << " thread " << x << "," << y;
+                const std::uint32_t x = i % g_nWidth;
+                const std::uint32_t y = i / g_nWidth;
+                const auto value = ValueAt(*fixture.pDebugger, "r0", x, y);
+                seen[StopOf(pc)][i] = value;
+                // Threads that run the body in pass p: those with x > p.
+                if ((pc.m_nPos == 4 || pc.m_nPos == 5) && x > static_cast<std::uint32_t>(p))
+                {
+                    const std::uint32_t nY = pc.m_nPos == 5 ? (p + 1) * y : p * y;
+                    EXPECT_EQ(value[0], std::uint32_t(p + 1)) << "pass " << p << " thread " << x << "," << y;
+                    EXPECT_EQ(value[1], nY)
+                        << "pass " << p << " position " << pc.m_nPos << " thread " << x << "," << y;
+                }
+                if (pc.m_nPos == 8 || pc.m_nPos == 9)
+                {
+                    // After the loop: x passes ran, the last test was true, and the word offset is in w.
+                    EXPECT_EQ(value, (std::array<std::uint32_t, 4>{x, x * y, 0xFFFFFFFFu, 4 * (4 * y + x)}))
+                        << "thread " << x << "," << y;
+                }
             }
-            if (pc.m_nPos == 8 || pc.m_nPos == 9)
-            {
-                // After the loop: x passes ran, the last test was true, and the word offset is in w.
-                EXPECT_EQ(value, (std::array<std::uint32_t, 4>{x, x * y, 0xFFFFFFFFu, 4 * (4 * y + x)}))
-                    << "thread " << x << "," << y;
-            }
-        }
-    } while (fixture.pDebugger->Step());
+        });
     EXPECT_EQ(visited, expected);
 
     // Going back shows what was seen going forward, at every stop.
@@ -311,9 +329,7 @@ TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
     {
         ASSERT_TRUE(fixture.pDebugger->Back()) << "back from stop " << n;
         const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
-        const int nPass =
-            pc.m_LoopStack.empty() ? -1 : static_cast<int>(pc.m_LoopStack.back().nLoopIteration);
-        ASSERT_EQ(std::make_pair(pc.m_nPos, nPass), visited[n - 1]);
+        ASSERT_EQ(StopOf(pc), visited[n - 1]);
         if (!IsRegisterWrittenAt(pc.m_nPos))
         {
             continue;
@@ -333,14 +349,7 @@ TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
 TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
 {
     Fixture fixture;
-    ASSERT_TRUE(fixture.pHost->IsValid());
-    const DXXTest::Bytes shader = DXXTest::LoopComputeShader();
-    ComputeApplication app;
-    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
-    ShaderUtils::ThreadID groups{};
-    groups.type = ShaderUtils::TID_3D;
-    groups.x = groups.y = groups.z = groups.nSubResource = 1;
-    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    ASSERT_TRUE(fixture.Start(DXXTest::LoopComputeShader()));
     // The line of the store (position 9) in the host's disassembly.
     std::string strText;
     ASSERT_TRUE(fixture.pDebugger->GetShaderText(strText, DM_Asm));
@@ -367,26 +376,11 @@ TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
 TEST(ComputeDebugging, BreaksInBothBranchesOfAnIfLeaveTheLoopWhereTheThreadsDo)
 {
     Fixture fixture;
-    ASSERT_TRUE(fixture.pHost->IsValid());
-    const DXXTest::Bytes shader = DXXTest::BranchLoopComputeShader();
-    ComputeApplication app;
-    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
-    ShaderUtils::ThreadID groups{};
-    groups.type = ShaderUtils::TID_3D;
-    groups.x = groups.y = groups.z = groups.nSubResource = 1;
-    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
-    const std::vector<std::pair<std::uint32_t, int>> expected = {
-        {0, -1}, {1, -1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0},  {8, 0},
-        {9, 0},  {10, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {12, -1}};
-    std::vector<std::pair<std::uint32_t, int>> visited;
-    do
-    {
-        const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
-        visited.push_back({pc.m_nPos, pc.m_LoopStack.empty()
-                                          ? -1
-                                          : static_cast<int>(pc.m_LoopStack.back().nLoopIteration)});
-    } while (fixture.pDebugger->Step());
-    EXPECT_EQ(visited, expected);
+    ASSERT_TRUE(fixture.Start(DXXTest::BranchLoopComputeShader()));
+    const std::vector<Stop> expected = {{0, -1}, {1, -1}, {2, 0}, {3, 0}, {4, 0},  {5, 0},
+                                        {6, 0},  {7, 0},  {8, 0}, {9, 0}, {10, 0}, {2, 1},
+                                        {3, 1},  {4, 1},  {5, 1}, {6, 1}, {12, -1}};
+    EXPECT_EQ(StepToTheEnd(*fixture.pDebugger), expected);
     for (std::uint32_t i = 0; i < g_nItems; ++i)
     {
         const std::uint32_t x = i % g_nWidth;
@@ -417,51 +411,42 @@ TEST(ComputeDebugging, ASharedMemoryReductionShowsEveryPartialSumInEveryDimensio
     {
         SCOPED_TRACE(c.szName);
         Fixture fixture;
-        ASSERT_TRUE(fixture.pHost->IsValid());
-        const DXXTest::Bytes shader =
-            DXXTest::ReductionComputeShader(c.group[0], c.group[1], c.group[2], c.bStripped);
-        ComputeApplication app;
-        ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
-        app.SetDispatch(c.groups[0], c.groups[1], c.groups[2]);
-        ShaderUtils::ThreadID groups{};
-        groups.type = ShaderUtils::TID_3D;
-        groups.x = c.groups[0];
-        groups.y = c.groups[1];
-        groups.z = c.groups[2];
-        groups.nSubResource = 1;
         ASSERT_TRUE(
-            fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+            fixture.Start(DXXTest::ReductionComputeShader(c.group[0], c.group[1], c.group[2], c.bStripped),
+                          {c.groups[0], c.groups[1], c.groups[2]}));
+        const ComputeApplication& app = fixture.app;
         const std::uint32_t w = c.group[0] * c.groups[0];
         const std::uint32_t h = c.group[1] * c.groups[1];
         const std::uint32_t d = c.group[2] * c.groups[2];
         int nPartialSums = 0;
         std::string strPath;
-        do
-        {
-            const ProgramCounter pc = fixture.pDebugger->GetCurrentInstruction();
-            strPath += " " + std::to_string(pc.m_nPos);
-            if (pc.m_nPos != 10 && pc.m_nPos != 13)
-            {
-                continue;
-            }
-            const std::uint32_t p = pc.m_LoopStack.empty() ? 0 : pc.m_LoopStack.back().nLoopIteration;
-            nPartialSums += pc.m_nPos == 10;
-            for (std::uint32_t z = 0; z < d; ++z)
-            {
-                for (std::uint32_t y = 0; y < h; ++y)
-                {
-                    for (std::uint32_t x = 0; x < w; ++x)
-                    {
-                        const auto value =
-                            ValueAt3(*fixture.pDebugger, pc.m_nPos == 10 ? "r1" : "r0", x, y, z, d);
-                        EXPECT_EQ(pc.m_nPos == 10 ? value[0] : value[2],
-                                  pc.m_nPos == 10 ? (p + 1) * (p + 2) / 2 : 36u)
-                            << "position " << pc.m_nPos << " pass " << p << " thread (" << x << ", " << y
-                            << ", " << z << ")";
-                    }
-                }
-            }
-        } while (fixture.pDebugger->Step());
+        StepToTheEnd(*fixture.pDebugger,
+                     [&](const ProgramCounter& pc)
+                     {
+                         strPath += " " + std::to_string(pc.m_nPos);
+                         if (pc.m_nPos != 10 && pc.m_nPos != 13)
+                         {
+                             return;
+                         }
+                         const std::uint32_t p =
+                             pc.m_LoopStack.empty() ? 0 : pc.m_LoopStack.back().nLoopIteration;
+                         nPartialSums += pc.m_nPos == 10;
+                         for (std::uint32_t z = 0; z < d; ++z)
+                         {
+                             for (std::uint32_t y = 0; y < h; ++y)
+                             {
+                                 for (std::uint32_t x = 0; x < w; ++x)
+                                 {
+                                     const auto value = ValueAt3(*fixture.pDebugger,
+                                                                 pc.m_nPos == 10 ? "r1" : "r0", x, y, z, d);
+                                     EXPECT_EQ(pc.m_nPos == 10 ? value[0] : value[2],
+                                               pc.m_nPos == 10 ? (p + 1) * (p + 2) / 2 : 36u)
+                                         << "position " << pc.m_nPos << " pass " << p << " thread (" << x
+                                         << ", " << y << ", " << z << ")";
+                                 }
+                             }
+                         }
+                     });
         EXPECT_EQ(nPartialSums, 8) << "stops:" << strPath;
         fixture.pDebugger->EndDebugging(false);
         app.ExpectBindingsUnchanged();
@@ -475,20 +460,9 @@ TEST(ComputeDebugging, ASharedMemoryReductionShowsEveryPartialSumInEveryDimensio
 TEST(ComputeDebugging, ThreadsThatReturnEarlyKeepTheirValuesFromBeforeTheReturn)
 {
     Fixture fixture;
-    ASSERT_TRUE(fixture.pHost->IsValid());
-    const DXXTest::Bytes shader = DXXTest::EarlyReturnComputeShader();
-    ComputeApplication app;
-    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
-    ShaderUtils::ThreadID groups{};
-    groups.type = ShaderUtils::TID_3D;
-    groups.x = groups.y = groups.z = groups.nSubResource = 1;
-    ASSERT_TRUE(fixture.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
-    std::vector<std::uint32_t> visited;
-    do
-    {
-        visited.push_back(fixture.pDebugger->GetCurrentInstruction().m_nPos);
-    } while (fixture.pDebugger->Step());
-    EXPECT_EQ(visited, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    ASSERT_TRUE(fixture.Start(DXXTest::EarlyReturnComputeShader()));
+    EXPECT_EQ(StepToTheEnd(*fixture.pDebugger),
+              (std::vector<Stop>{{0, -1}, {1, -1}, {2, -1}, {3, -1}, {4, -1}, {5, -1}}));
     for (std::uint32_t i = 0; i < g_nItems; ++i)
     {
         const std::uint32_t x = i % g_nWidth;
