@@ -226,6 +226,7 @@ protected:
     bool CopyRestOfOpenConstructs(PatchWalk& walk);
     bool FinalizeFunctions(PatchWalk& walk);
     bool CopyOne(PatchWalk& walk, CShaderDebuggerInstructionIL& instruction, bool bAddOutputsBeforeReturn);
+    bool WritesOutput(const PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction) const;
 
     // ---- images
     bool PatchMetadata(::CCLMetadata& metadata, std::string* pDest);
@@ -318,7 +319,9 @@ protected:
     std::map<std::uint32_t, std::int32_t> m_maxThreadPerGroup;
     std::map<std::uint32_t, ShaderUtils::ThreadID> m_numThreadPerGroup;
     std::map<InstructionNumber, Register> m_RegisterOutput;
-    std::set<InstructionNumber> m_GlobalWrites; // global stores and atomics: never stepped over fast
+    std::set<InstructionNumber> m_GlobalWrites;  // global stores and atomics: never stepped over fast
+    std::set<InstructionNumber> m_OutputWriters; // write an output register, which a patched kernel drops
+    std::vector<IL> m_KernelTokens;              // the kernel's binary IL, as the analysis read it
 
     // Session state.
     bool m_bHasBeenExecuted = false;

@@ -253,6 +253,9 @@ bool CShaderDebuggerShaderIL::AnalyzeShader()
     {
         return false;
     }
+    // Every patched kernel starts from these tokens: taking them out of the image again at each stop
+    // cost a copy and a parse of the whole image.
+    m_KernelTokens = vTokens;
     if (bIsElf && !AnalyzeMetadata(strMetadata))
     {
         return false;
@@ -394,11 +397,11 @@ bool CShaderDebuggerShaderIL::AnalyzeShader()
             {
                 const bool bBreak =
                     IsOneOf(op, {IL_OP_BREAK, IL_OP_BREAKC, IL_OP_BREAK_LOGICALNZ, IL_OP_BREAK_LOGICALZ});
-                // Every construct up to the loop (or, for a break, the switch) it leaves is left by a jump.
+                // Every construct inside the loop (or, for a break, the switch) it leaves is left by a jump.
+                // The target itself is not: passed whole, it is left at its end like any other.
                 bool bTargetFound = false;
                 for (CIL_FCConstruct* p : walk.FCStack)
                 {
-                    m_LeftByJump.insert(p);
                     if (p->GetType() == FC_Loop || (bBreak && p->GetType() == FC_Switch))
                     {
                         if (bBreak && p->GetType() == FC_Switch)
@@ -409,6 +412,7 @@ bool CShaderDebuggerShaderIL::AnalyzeShader()
                         bTargetFound = true;
                         break;
                     }
+                    m_LeftByJump.insert(p);
                 }
                 if (!SD_CHECK(GetHost(), bTargetFound))
                 {
@@ -655,10 +659,14 @@ bool CShaderDebuggerShaderIL::AnalyzeInstruction(const CShaderDebuggerInstructio
     }
     // Internal temps have no number of their own and are not the kernel's.
     Register dest;
-    if (instruction.HasDestReg() && instruction.GetDestRegister(dest) && dest.reg.type == RT_Temp &&
-        dest.reg.number < NUM_IL_REGISTER_INDICES)
+    const bool bHasDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
+    if (bHasDest && dest.reg.type == RT_Temp && dest.reg.number < NUM_IL_REGISTER_INDICES)
     {
         m_vTempRegisterUsed[dest.reg.number] = true;
+    }
+    if (bHasDest && dest.reg.type == RT_Output)
+    {
+        m_OutputWriters.insert(n);
     }
     for (std::uint32_t i = 0; i < instruction.GetSrcRegCount(); ++i)
     {

@@ -220,13 +220,11 @@ bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
     {
         return false;
     }
-    std::vector<IL> vInput;
-    bool bIsElf = false;
-    if (!LoadShaderIL(vInput, bIsElf, nullptr) || vInput.empty())
+    if (m_KernelTokens.empty())
     {
         return false;
     }
-    CInputTokenStream<IL> src(m_pDebugger, vInput.data(), vInput.size());
+    CInputTokenStream<IL> src(m_pDebugger, m_KernelTokens.data(), m_KernelTokens.size());
     COutputTokenStream<IL> dest(m_pDebugger, 256);
     IL token = 0;
     if (src.PeekToken(token) && (token & 0xFFFF) == IL_OP_MACRODEF && !CopyMacros(src, dest))

@@ -65,14 +65,12 @@ bool CShaderDebuggerShaderIL::PatchILTokens(const ProgramCounter& target,
                                             const std::vector<Register>& vTargetRegs,
                                             std::vector<IL>& vTokens)
 {
-    std::vector<IL> vInput;
-    bool bIsElf = false;
-    if (!LoadShaderIL(vInput, bIsElf, nullptr) || vInput.empty())
+    if (m_KernelTokens.empty())
     {
         return false;
     }
-    CInputTokenStream<IL> src(m_pDebugger, vInput.data(), vInput.size());
-    COutputTokenStream<IL> dest(m_pDebugger, vInput.size() * 2);
+    CInputTokenStream<IL> src(m_pDebugger, m_KernelTokens.data(), m_KernelTokens.size());
+    COutputTokenStream<IL> dest(m_pDebugger, m_KernelTokens.size() * 2);
     if (!PatchIL(src, dest, target, vTargetRegs))
     {
         return false;
@@ -224,8 +222,7 @@ bool CShaderDebuggerShaderIL::PatchMacroDefinition(PatchWalk& walk,
 bool CShaderDebuggerShaderIL::CopyOne(PatchWalk& walk, CShaderDebuggerInstructionIL& instruction,
                                       bool bAddOutputsBeforeReturn)
 {
-    Register dest;
-    if (instruction.HasDestReg() && instruction.GetDestRegister(dest) && dest.reg.type == RT_Output)
+    if (WritesOutput(walk, instruction))
     {
         return true;
     }
@@ -235,6 +232,19 @@ bool CShaderDebuggerShaderIL::CopyOne(PatchWalk& walk, CShaderDebuggerInstructio
         WriteOutputs(walk.dest);
     }
     return instruction.WriteInstruction(walk.dest);
+}
+
+bool CShaderDebuggerShaderIL::WritesOutput(const PatchWalk& walk,
+                                           const CShaderDebuggerInstructionIL& instruction) const
+{
+    // The analysis decoded every destination once; decoding it again for each copied instruction showed in
+    // the cost of every stop.
+    if (walk.n < m_Instructions.size() && m_Instructions[walk.n].GetOpCode() == instruction.GetOpCode())
+    {
+        return m_OutputWriters.count(walk.n) != 0;
+    }
+    Register dest;
+    return instruction.HasDestReg() && instruction.GetDestRegister(dest) && dest.reg.type == RT_Output;
 }
 
 void CShaderDebuggerShaderIL::WriteLoopCounterStart(PatchWalk& walk, const CIL_Loop& loop,

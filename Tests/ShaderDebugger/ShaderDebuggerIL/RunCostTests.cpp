@@ -1,0 +1,218 @@
+// What a move costs on the device, counted by the test device: a step over an unwatched instruction runs
+// nothing, a continue passes a loop without a breakpoint in one move and builds one kernel at the stop, a
+// changed stop builds once and runs once per register, and a repeated stop builds nothing. Also that a long
+// walk of steps holds no more memory than its history needs.
+#include "ILKernels.h"
+#include "ILSession.h"
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's own allocator answers; its header does not come with every compiler.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define QUILLON_HEAP_IN_USE_KNOWN 1
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#define QUILLON_HEAP_IN_USE_KNOWN 1
+#endif
+
+using namespace ILEngineTest;
+
+namespace
+{
+Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
+{
+    Dispatch dispatch;
+    dispatch.globalSize = {nItems, 1, 1};
+    dispatch.localSize = {nGroup, 1, 1};
+    return dispatch;
+}
+
+void Track(CShaderDebuggerIL& debugger, const TrackingSet& names)
+{
+    debugger.SetEnableTrackingVariables(true);
+    debugger.SetTrackingVariables(names);
+}
+
+// Builds and launches since it was made.
+struct DeviceWork
+{
+    const CILTestDevice& device;
+    std::size_t nBuilds = device.GetBuildCount();
+    std::size_t nLaunches = device.GetLaunchCount();
+
+    std::size_t Builds() const { return device.GetBuildCount() - nBuilds; }
+    std::size_t Launches() const { return device.GetLaunchCount() - nLaunches; }
+};
+
+// s = gid; 8 passes of s = s * 1664525 + 1013904223 and, when s is odd, s ^= gid; then r9 = s.
+const KernelText g_LcgLoop = Kernel("dcl_literal l0, 0, 2, 0, 1\ndcl_literal l1, 1664525, 1013904223, 8, 0\n",
+                                    "mov r0.x, vAbsTid0.x\n"
+                                    "mov r1.x, r0.x\n"
+                                    "mov r1.y, l0.x\n"
+                                    "whileloop\n"
+                                    "ige r4.x, r1.y, l1.z\n"
+                                    "break_logicalnz r4.x\n"
+                                    "imul r1.x, r1.x, l1.x\n"
+                                    "iadd r1.x, r1.x, l1.y\n"
+                                    "iand r4.y, r1.x, l0.w\n"
+                                    "if_logicalnz r4.y\n"
+                                    "ixor r1.x, r1.x, r0.x\n"
+                                    "endif\n"
+                                    "iadd r1.y, r1.y, l0.w\n"
+                                    "endloop\n"
+                                    "mov r9.x, r1.x\n" +
+                                        std::string(g_StoreR9));
+constexpr LineNumber g_AfterLcgLoop = 14; // from the body's first line
+
+std::uint32_t LcgReference(std::uint32_t gid)
+{
+    std::uint32_t s = gid;
+    for (int pass = 0; pass < 8; ++pass)
+    {
+        s = s * 1664525u + 1013904223u;
+        if ((s & 1u) != 0)
+        {
+            s ^= gid;
+        }
+    }
+    return s;
+}
+
+#ifdef QUILLON_HEAP_IN_USE_KNOWN
+std::size_t HeapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+#endif
+} // namespace
+
+TEST(RunCost, AStepOverAnUnwatchedInstructionRunsNothingAndAWatchedOneBuildsAndRunsOnce)
+{
+    const KernelText kernel = Kernel("dcl_literal l0, 0, 2, 0, 1\n", "mov r1.x, vAbsTid0.x\n"
+                                                                     "iadd r2.x, r1.x, l0.w\n"
+                                                                     "iadd r2.y, r2.x, l0.w\n"
+                                                                     "iadd r1.x, r1.x, l0.w\n"
+                                                                     "mov r9.x, r1.x\n" +
+                                                                         std::string(g_StoreR9));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    Track(session.Debugger(), {"r1"});
+    struct Move
+    {
+        const char* szInstruction;
+        std::size_t nBuilds;
+        std::size_t nLaunches;
+        std::uint32_t nR1Offset; // r1.x shown after the move: gid + this
+    };
+    const Move moves[] = {
+        {"mov r1.x", 1, 1, 0},
+        {"iadd r2.x", 0, 0, 0},
+        {"iadd r2.y", 0, 0, 0},
+        {"iadd r1.x", 1, 1, 1},
+    };
+    for (std::size_t i = 0; i < std::size(moves); ++i)
+    {
+        const Move& move = moves[i];
+        const DeviceWork work{session.Device()};
+        ASSERT_TRUE(session.Debugger().Step()) << move.szInstruction << session.Log();
+        EXPECT_EQ(session.Debugger().GetCurrentLine(), kernel.nFirstBodyLine + i) << move.szInstruction;
+        EXPECT_EQ(work.Builds(), move.nBuilds) << "builds for the step onto " << move.szInstruction;
+        EXPECT_EQ(work.Launches(), move.nLaunches) << "launches for the step onto " << move.szInstruction;
+        EXPECT_EQ(session.Mask(), std::vector<std::uint32_t>(4, 1)) << move.szInstruction;
+        const std::vector<Words4> r1 = session.Values("r1");
+        ASSERT_EQ(r1.size(), 4u) << move.szInstruction;
+        for (std::uint32_t gid = 0; gid < 4; ++gid)
+        {
+            EXPECT_EQ(r1[gid][0], gid + move.nR1Offset)
+                << "work-item " << gid << " after " << move.szInstruction;
+        }
+    }
+}
+
+TEST(RunCost, ContinuePastALoopThatBreaksBuildsOneKernelAtTheStopAndRunsItOncePerRegister)
+{
+    Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, Linear(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    Track(session.Debugger(), {"r1"});
+    const LineNumber nStop = g_LcgLoop.nFirstBodyLine + g_AfterLcgLoop;
+    ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nStop, 0, nullptr));
+
+    const DeviceWork work{session.Device()};
+    ASSERT_TRUE(session.Debugger().Run()) << session.Log();
+    EXPECT_EQ(session.Debugger().GetNextLine(), nStop);
+    // One kernel, run for each tracked register written since the start: r1.x and r1.y before the loop and
+    // r1.xy, which the loop writes.
+    EXPECT_EQ(work.Builds(), 1u);
+    EXPECT_EQ(work.Launches(), 3u);
+    const std::vector<Words4> r1 = session.Values("r1");
+    ASSERT_EQ(r1.size(), 8u) << session.Log();
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        EXPECT_EQ(r1[gid][0], LcgReference(gid)) << "s of work-item " << gid;
+        EXPECT_EQ(r1[gid][1], 8u) << "passes of work-item " << gid;
+    }
+
+    // The same stop again reuses the kernel it built.
+    const DeviceWork again{session.Device()};
+    ASSERT_TRUE(session.Debugger().Execute()) << session.Log();
+    EXPECT_EQ(again.Builds(), 0u);
+    EXPECT_GE(again.Launches(), 1u);
+
+    session.Debugger().RemoveBreakPointAtLineNumber(nStop);
+    EXPECT_FALSE(session.Debugger().Run());
+    EXPECT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
+    session.Debugger().EndDebugging(true);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        expected.push_back(LcgReference(gid));
+    }
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), expected);
+}
+
+TEST(RunCost, TenThousandStepsHoldNoMoreMemoryThanTheirHistory)
+{
+#ifndef QUILLON_HEAP_IN_USE_KNOWN
+    GTEST_SKIP() << "this C runtime does not tell the heap in use";
+#else
+    // A straight kernel whose steps all pass without a run: only r9 is watched, and nothing writes it.
+    constexpr std::uint32_t nSteps = 10000;
+    constexpr std::uint32_t nWarmUp = 500;
+    std::string body = "mov r1.x, vAbsTid0.x\n";
+    for (std::uint32_t i = 0; i < nSteps + nWarmUp; ++i)
+    {
+        body += "iadd r1.x, r1.x, l0.w\n";
+    }
+    const KernelText kernel = Kernel("dcl_literal l0, 0, 2, 0, 1\n", body, 1, 64);
+    // Every step reads the last run's execution mask back: 32 KB here, which a step that kept it would show.
+    constexpr std::uint32_t nItems = 8192;
+    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(nItems, 0))}, Linear(nItems, 64));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    Track(session.Debugger(), {"r9"});
+    ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    for (std::uint32_t i = 0; i < nWarmUp; ++i)
+    {
+        ASSERT_TRUE(session.Debugger().Step()) << "warm-up step " << i << session.Log();
+    }
+
+    const DeviceWork work{session.Device()};
+    const std::size_t nBefore = HeapBytesInUse();
+    for (std::uint32_t i = 0; i < nSteps; ++i)
+    {
+        ASSERT_TRUE(session.Debugger().Step()) << "step " << i << session.Log();
+    }
+    const std::size_t nAfter = HeapBytesInUse();
+    EXPECT_EQ(work.Launches(), 0u) << "every step passed without a run";
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), kernel.nFirstBodyLine + nWarmUp + nSteps);
+    // The history keeps a program counter, a call stack and an active count per step: well under a
+    // kilobyte each, and nothing that grows with the dispatch.
+    const std::size_t nGrowth = nAfter > nBefore ? nAfter - nBefore : 0;
+    EXPECT_LT(nGrowth / nSteps, 2048u) << nGrowth << " bytes more after " << nSteps << " steps";
+#endif
+}
