@@ -103,6 +103,11 @@ unsigned char* AllocateZeroed(std::size_t nSize)
     return static_cast<unsigned char*>(std::calloc(std::max<std::size_t>(nSize, 1), 1));
 }
 
+unsigned char* AllocateUnset(std::size_t nSize)
+{
+    return static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(nSize, 1)));
+}
+
 } // namespace
 
 bool operator==(const RGBA_32F& a, const RGBA_32F& b)
@@ -160,6 +165,16 @@ void SUBuffer::CopyFrom(const SUBuffer& obj)
 
 bool SUBuffer::Create(const BufferDesc& desc, const void* pData)
 {
+    return CreateStorage(desc, true) && (pData == nullptr || UpdateData(pData, 0, 0, 1));
+}
+
+bool SUBuffer::CreateToOverwrite(const BufferDesc& desc)
+{
+    return CreateStorage(desc, false);
+}
+
+bool SUBuffer::CreateStorage(const BufferDesc& desc, bool bZeroed)
+{
     m_Desc = desc;
     const FormatInfo& info = InfoOf(desc.m_Format);
     if (info.nPointSize == 0)
@@ -186,7 +201,7 @@ bool SUBuffer::Create(const BufferDesc& desc, const void* pData)
     m_nSubResourceCount = static_cast<std::uint32_t>(nCount);
     bFits = bFits && MultiplyFits(m_nSubResourceSize, m_nSubResourceCount, m_nSize);
 
-    m_pData = SU_CHECK(bFits) ? AllocateZeroed(m_nSize) : nullptr;
+    m_pData = !SU_CHECK(bFits) ? nullptr : bZeroed ? AllocateZeroed(m_nSize) : AllocateUnset(m_nSize);
     if (m_pData == nullptr)
     {
         m_Desc.m_nWidth = 0;
@@ -196,7 +211,7 @@ bool SUBuffer::Create(const BufferDesc& desc, const void* pData)
         m_nSubResourceCount = 0;
         return false;
     }
-    return pData == nullptr || UpdateData(pData, 0, 0, 1);
+    return true;
 }
 
 bool SUBuffer::Create(ShaderType shaderType, std::uint32_t nWidth, std::uint32_t nHeight,
@@ -345,6 +360,18 @@ std::size_t SUBuffer::GetActiveItemCount(std::uint32_t nSubResource) const
     }
     std::size_t nActive = 0;
     const std::size_t nPoints = m_nSubResourceSize / info.nPointSize;
+    if (info.nPointSize == sizeof(std::uint32_t))
+    {
+        // An execution mask holds one word per work-item and is counted at every capture: word by word the
+        // count keeps up with a wide dispatch.
+        for (std::size_t i = 0; i < nPoints; ++i)
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, pBytes + i * sizeof(word), sizeof(word));
+            nActive += word != 0 ? 1 : 0;
+        }
+        return nActive;
+    }
     for (std::size_t i = 0; i < nPoints; ++i)
     {
         if (!IsAllZero(pBytes + i * info.nPointSize, info.nPointSize))

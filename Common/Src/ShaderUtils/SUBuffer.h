@@ -46,6 +46,9 @@ public:
     // pData, sub-resource 0 is filled from it as packed rows. False for an unknown format, a size that
     // overflows, or a failed allocation (then width, height and size are 0). Called once, on an empty buffer.
     bool Create(const BufferDesc& desc, const void* pData);
+    // The same without data, but the bytes are left unset: for a caller that writes every one of them before
+    // any is read, such as a read-back of a whole buffer, which then need not clear megabytes first.
+    bool CreateToOverwrite(const BufferDesc& desc);
     // Builds a description with depth 1, array size 1, sample count 1 and every other field 0.
     virtual bool Create(ShaderType shaderType, std::uint32_t nWidth, std::uint32_t nHeight,
                         std::uint32_t nPitch, BufferType type, BufferFormat format, BufferUsage usage,
@@ -130,6 +133,7 @@ protected:
     unsigned char* m_pData = nullptr; // malloc'ed, owned
 
 private:
+    bool CreateStorage(const BufferDesc& desc, bool bZeroed);
     void CopyFrom(const SUBuffer& obj);
     bool ReadPoint(void* pDest, std::size_t nBytes, const ThreadID& threadID) const;
     ThreadID FindPoint(const void* pValue, std::size_t nBytes, std::int32_t nSubResource) const;

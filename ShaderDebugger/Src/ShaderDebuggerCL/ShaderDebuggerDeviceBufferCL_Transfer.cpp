@@ -205,10 +205,19 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferCL::GetDataBuffer(CShaderDebug
             SD_LOG(m_pHost, logERROR, "%spDataBuffer == NULL\n", s_szGetDataBuffer);
             return nullptr;
         }
-        if (!SD_CHECK_MSG(m_pHost, pCreated->Create(m_Desc, nullptr), "pDataBuffer->Create failed"))
+        // A buffer's read-back writes every byte of its size; anything else may leave zeros standing.
+        const bool bOverwritten = mem != nullptr && m_Desc.m_Type == BT_Buffer;
+        const bool bCreated =
+            bOverwritten ? pCreated->CreateToOverwrite(m_Desc) : pCreated->Create(m_Desc, nullptr);
+        if (!SD_CHECK_MSG(m_pHost, bCreated, "pDataBuffer->Create failed"))
         {
             SD_LOG(m_pHost, logERROR, "%spDataBuffer->Create failed.\n", s_szGetDataBuffer);
             return nullptr;
+        }
+        if (bOverwritten && pCreated->GetSize() > m_Desc.m_nSize)
+        {
+            std::memset(static_cast<std::uint8_t*>(pCreated->GetData()) + m_Desc.m_nSize, 0,
+                        pCreated->GetSize() - m_Desc.m_nSize);
         }
         pDataBuffer = pCreated.get();
     }
