@@ -1,5 +1,9 @@
 #include "ILProcessingStateMachine.h"
 
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 namespace
 {
 
@@ -68,7 +72,7 @@ constexpr Transition TRANSITIONS[] = {
     {15, ANY, Action::LineFeedThenAgain, 0},
 };
 
-bool Matches(const Transition& t, int state, char c)
+constexpr bool Matches(const Transition& t, int state, char c)
 {
     if (t.state != state)
     {
@@ -85,16 +89,46 @@ bool Matches(const Transition& t, int state, char c)
     return t.c == c;
 }
 
-const Transition* Find(int state, char c)
+constexpr int STATE_COUNT = 16;
+constexpr std::uint8_t NO_TRANSITION = 0xFF;
+static_assert(std::size(TRANSITIONS) < NO_TRANSITION);
+
+// The first row that each state takes for each character, found once from the rows above: the filter runs
+// over every patched kernel's text, and trying the rows one by one per character showed in every stop.
+using TransitionIndex = std::array<std::array<std::uint8_t, 256>, STATE_COUNT>;
+
+constexpr TransitionIndex IndexTransitions()
 {
-    for (const Transition& t : TRANSITIONS)
+    TransitionIndex index{};
+    for (int state = 0; state < STATE_COUNT; ++state)
     {
-        if (Matches(t, state, c))
+        for (int code = 0; code < 256; ++code)
         {
-            return &t;
+            const char c = static_cast<char>(code);
+            index[state][code] = NO_TRANSITION;
+            for (std::size_t row = 0; row < std::size(TRANSITIONS); ++row)
+            {
+                if (Matches(TRANSITIONS[row], state, c))
+                {
+                    index[state][code] = static_cast<std::uint8_t>(row);
+                    break;
+                }
+            }
         }
     }
-    return nullptr;
+    return index;
+}
+
+constexpr TransitionIndex TRANSITION_INDEX = IndexTransitions();
+
+const Transition* Find(int state, char c)
+{
+    if (state < 0 || state >= STATE_COUNT)
+    {
+        return nullptr;
+    }
+    const std::uint8_t row = TRANSITION_INDEX[state][static_cast<unsigned char>(c)];
+    return row == NO_TRANSITION ? nullptr : &TRANSITIONS[row];
 }
 
 } // namespace
