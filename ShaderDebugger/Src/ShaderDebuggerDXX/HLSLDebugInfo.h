@@ -152,6 +152,11 @@ public:
     bool GetLineProgramCounters(std::vector<ProgramCounter>& out, const ProgramCounter& line) const;
     // The line on which the record of a flow-control instruction was placed; false when none was.
     bool GetFlowControlLine(std::uint32_t& line, std::uint32_t nInstruction) const;
+    // The line of the token that an instruction was compiled from, wherever its record was placed; false
+    // beyond the debug information's instructions.
+    bool GetInstructionLine(std::uint32_t& line, std::uint32_t nInstruction) const;
+    // How many instructions the debug information describes, one per executable instruction.
+    std::size_t GetInstructionCount() const { return m_InstructionLines.size(); }
     // The smallest program counter of the line's records; false (g_PC_NULL) when there is none.
     bool GetFirstProgramCounterOfLine(ProgramCounter& out, const ProgramCounter& line) const;
     // The name of the first input record holding a component of the register; empty when none.
@@ -204,6 +209,7 @@ private:
     std::uint32_t m_nEntryEndLine = 0;
     std::string m_strLastError;
     std::map<std::uint32_t, std::uint32_t> m_FlowControlLines;
+    std::vector<std::uint32_t> m_InstructionLines; // by instruction, its token's line
     // While the debug information is parsed: where each variable record's one component is.
     std::map<ComponentKey, std::size_t> m_ComponentRecords;
     // The number of lines the table is made with; each instance its own, grown only by lines that lie in

@@ -245,6 +245,7 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingShaderDebugChunk()
         records.clear();
     }
     m_ComponentRecords.clear();
+    m_InstructionLines.clear();
     if (!SD_CHECK_MSG(Host(), m_pShaderObject != nullptr, "m_pShaderObject != NULL"))
     {
         return false;
@@ -283,6 +284,7 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::SemanticParsingShaderDebugChunk()
         }
         const std::uint32_t line = static_cast<std::uint32_t>(lines[i]);
         EnsureLineCapacity(line);
+        m_InstructionLines.push_back(line);
         const std::string strScope = GetFunctionScopeName(i);
         const std::uint32_t nOpcode = instruction.Opcode & g_nOpcodeMask;
         if (GetDX10OpCodeDestRegCount(nOpcode) != 0)

@@ -256,6 +256,17 @@ bool CShaderDebuggerDXX_HLSLInstrumentation::GetFlowControlLine(std::uint32_t& l
     return true;
 }
 
+bool CShaderDebuggerDXX_HLSLInstrumentation::GetInstructionLine(std::uint32_t& line,
+                                                                std::uint32_t nInstruction) const
+{
+    if (nInstruction >= m_InstructionLines.size())
+    {
+        return false;
+    }
+    line = m_InstructionLines[nInstruction];
+    return true;
+}
+
 bool CShaderDebuggerDXX_HLSLInstrumentation::GetFirstProgramCounterOfLine(ProgramCounter& out,
                                                                           const ProgramCounter& line) const
 {

@@ -59,7 +59,8 @@ std::string FormatOpMessage(const char* szFormat, std::uint32_t opcode)
 
 CShaderDebuggerShaderDXX::CShaderDebuggerShaderDXX(CShaderDebuggerDXX* pDebugger, const void* pData,
                                                    std::size_t nSize)
-    : CShaderDebuggerShader(pDebugger, pData, nSize), m_pDXXDebugger(pDebugger)
+    : CShaderDebuggerShader(pDebugger, pData, nSize), m_pDXXDebugger(pDebugger),
+      m_HLSLInstrumentation(pDebugger)
 {
 }
 
@@ -105,6 +106,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeShader()
     }
     m_ShaderInfo.debugModes = DM_Asm;
     m_bAnalyzed = true;
+    AnalyzeSource();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "ShaderDebuggerShaderDXX.h"
 
 #include "ShaderUtils/KeyWords/DXXAsmKeyWords.h"
+#include "ShaderUtils/KeyWords/HLSLKeyWords.h"
 #include "ShaderDebuggerBuffer.h"
 #include "ShaderDebuggerDXX.h"
 #include "ShaderDebuggerHost.h"
@@ -22,6 +23,10 @@ bool CShaderDebuggerShaderDXX::StartDebugging(Mode mode)
     }
     m_bReadInputRegisters = true;
     m_ExecMaskHistory.clear();
+    if (GetMode() == DM_Source)
+    {
+        return StartSourceDebugging();
+    }
     m_ExecuteList.assign(1, m_nCurrentInstruction);
     return true;
 }
@@ -34,11 +39,20 @@ bool CShaderDebuggerShaderDXX::SetMode(Mode mode)
         return true;
     case DM_Asm:
     case DM_Mixed:
-        m_Mode = mode;
-        return true;
+    case DM_Source:
+        break;
     default:
         return false;
     }
+    // Positions of a run are instructions or lines from its start to its end.
+    const bool bBegun = IsDebugging() && (!m_LineStops.empty() || !m_ExecutedStepHistory.empty());
+    if ((mode == DM_Source && !IsShaderDebuggable(DM_Source)) ||
+        (bBegun && (mode == DM_Source) != (m_Mode == DM_Source)))
+    {
+        return false;
+    }
+    m_Mode = mode;
+    return true;
 }
 
 bool CShaderDebuggerShaderDXX::GetShaderText(std::string& strText, Mode mode)
@@ -61,9 +75,17 @@ bool CShaderDebuggerShaderDXX::GetShaderKeyWords(ShaderUtils::KeyWordsList& keyW
     keyWords.clear();
     if (mode == DM_Current)
     {
-        mode = DM_Asm;
+        mode = GetMode() == DM_Source ? DM_Source : DM_Asm;
     }
-    return mode == DM_Asm && ShaderUtils::GetDXXAsmKeyWords(keyWords, m_ShaderObject);
+    switch (mode)
+    {
+    case DM_Asm:
+        return ShaderUtils::GetDXXAsmKeyWords(keyWords, m_ShaderObject);
+    case DM_Source:
+        return ShaderUtils::GetHLSLKeyWords(keyWords, m_ShaderObject);
+    default:
+        return false;
+    }
 }
 
 InstructionNumber CShaderDebuggerShaderDXX::GetInstruction(LineNumber nLine)
@@ -80,21 +102,29 @@ LineNumber CShaderDebuggerShaderDXX::GetLine(InstructionNumber nInstruction)
 
 LineNumber CShaderDebuggerShaderDXX::GetCurrentLine()
 {
-    return GetLine(m_nCurrentInstruction.m_nPos);
+    return GetMode() == DM_Source ? m_nCurrentLine.m_nPos : GetLine(m_nCurrentInstruction.m_nPos);
 }
 
 LineNumber CShaderDebuggerShaderDXX::GetNextLine()
 {
-    return GetLine(m_nNextInstruction.m_nPos);
+    return GetMode() == DM_Source ? LineOfNextStop() : GetLine(m_nNextInstruction.m_nPos);
 }
 
 LineNumber CShaderDebuggerShaderDXX::GetPreviousLine()
 {
+    if (GetMode() == DM_Source)
+    {
+        return m_LineStops.size() >= 2 ? m_LineStops[m_LineStops.size() - 2].line.m_nPos : GetCurrentLine();
+    }
     return GetLine(m_nCurrentInstruction.m_nPos - 1);
 }
 
 LineNumber CShaderDebuggerShaderDXX::GetNearestLine(LineNumber nLine, LineNumber range)
 {
+    if (GetMode() == DM_Source)
+    {
+        return GetNearestSourceLine(nLine, range);
+    }
     const auto it = m_PC_LineNumberMap.right.lower_bound(nLine);
     if (it == m_PC_LineNumberMap.right.end() || it->first - nLine > range)
     {
@@ -265,6 +295,10 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
         {
             bOk = RunStop(nullptr, Register(id, mask)) && bOk;
         }
+    }
+    if (GetMode() == DM_Source)
+    {
+        return ExecuteLine() && bOk;
     }
     for (const ProgramCounter& pc : m_ExecuteList)
     {

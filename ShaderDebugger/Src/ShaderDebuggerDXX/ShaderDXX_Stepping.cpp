@@ -36,7 +36,7 @@ void PopLoop(ProgramCounter& pc)
 
 bool CShaderDebuggerShaderDXX::Step()
 {
-    return StepAsm();
+    return GetMode() == DM_Source ? StepHLSL() : StepAsm();
 }
 
 bool CShaderDebuggerShaderDXX::StepAsm()
@@ -143,6 +143,11 @@ void CShaderDebuggerShaderDXX::SequentialSuccessor(std::uint32_t c)
 
 bool CShaderDebuggerShaderDXX::PostStep()
 {
+    return GetMode() == DM_Source ? PostStepHLSL() : PostStepAsm();
+}
+
+bool CShaderDebuggerShaderDXX::PostStepAsm()
+{
     const std::uint32_t c = m_nCurrentInstruction.m_nPos;
     if (c + 1 >= m_Instructions.size())
     {
@@ -200,7 +205,7 @@ bool CShaderDebuggerShaderDXX::PostStep()
 
 bool CShaderDebuggerShaderDXX::Back()
 {
-    return BackAsm();
+    return GetMode() == DM_Source ? BackHLSL() : BackAsm();
 }
 
 bool CShaderDebuggerShaderDXX::BackAsm()
@@ -228,10 +233,20 @@ bool CShaderDebuggerShaderDXX::BackAsm()
 
 bool CShaderDebuggerShaderDXX::PostBack()
 {
+    return GetMode() == DM_Source ? !m_LineStops.empty() : PostBackAsm();
+}
+
+bool CShaderDebuggerShaderDXX::PostBackAsm()
+{
     return !m_ExecutedStepHistory.empty();
 }
 
 bool CShaderDebuggerShaderDXX::Run()
+{
+    return GetMode() == DM_Source ? RunHLSL() : RunAsm();
+}
+
+bool CShaderDebuggerShaderDXX::RunAsm()
 {
     if (!StepAsm())
     {
@@ -239,7 +254,7 @@ bool CShaderDebuggerShaderDXX::Run()
     }
     for (std::uint32_t nStops = 0; !m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()); ++nStops)
     {
-        if (nStops == g_nRunStopLimit || !m_pDXXDebugger->DoExecute(true) || !PostStep())
+        if (nStops == g_nRunStopLimit || !m_pDXXDebugger->DoExecute(true) || !PostStepAsm())
         {
             return false;
         }
@@ -252,6 +267,11 @@ bool CShaderDebuggerShaderDXX::Run()
 }
 
 bool CShaderDebuggerShaderDXX::RunBack()
+{
+    return GetMode() == DM_Source ? RunBackHLSL() : RunBackAsm();
+}
+
+bool CShaderDebuggerShaderDXX::RunBackAsm()
 {
     if (!BackAsm())
     {

@@ -50,6 +50,7 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
     m_pLastTouchedResult = nullptr;
     m_Results.clear();
     m_ValueHistory.clear();
+    m_LineJournals.clear();
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
     if (pShader == nullptr)
@@ -71,7 +72,7 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
     }
     if (!pShader->StartDebugging(mode) || !CreateTargetBuffers())
     {
-        SetLastError(info.strDebugErrorAsm);
+        SetLastError(mode == DM_Source ? info.strDebugErrorSource : info.strDebugErrorAsm);
         DeleteTargetBuffers();
         SetCurrentShader(nullptr);
         return false;
@@ -100,6 +101,7 @@ void CShaderDebuggerDXX::EndDebugging(bool bUpdateOriginalBuffers)
     m_pLastTouchedResult = nullptr;
     m_Results.clear();
     m_ValueHistory.clear();
+    m_LineJournals.clear();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }
 

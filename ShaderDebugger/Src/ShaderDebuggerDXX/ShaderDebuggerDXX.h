@@ -17,12 +17,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace NEB_ShaderDebugger
 {
 
 class CShaderDebuggerShaderDXX;
 class CShaderDebuggerBuffer;
+class CShaderDebuggerVariables;
+struct RegisterComponent;
 
 // Indices of the debugger's target arrays.
 enum TargetIndex : std::uint32_t
@@ -104,6 +107,10 @@ public:
     void UndoResultStep(const Register& reg, const ProgramCounter& pc);
     // Points the last-touched result at the newest write at or before `pc`; false when there is none.
     bool FindLastResult(const ProgramCounter& pc);
+    // Source mode keeps, per line run, what each result it changed was before; undoing the newest line
+    // puts those results back exactly (and removes the ones it created).
+    void BeginLineJournal();
+    void UndoLineJournal();
     CShaderDebuggerShaderDXX* GetCurrentShader() const;
     const std::map<std::string, std::unique_ptr<CShaderDebuggerResult>>& GetResults() const
     {
@@ -136,6 +143,14 @@ protected:
 
     void RecordResult(const ProgramCounter& pc, const Register& reg,
                       std::unique_ptr<CShaderDebuggerBuffer> pValue, const CShaderDebuggerBuffer& execMask);
+    // Source mode: the HLSL variables that the stop at `pc` (or an input capture) wrote, each merged under
+    // the execution mask so that items that did not run keep what they showed.
+    void UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack);
+    void UpdateInputVariables(const Register& inputReg, const CShaderDebuggerBuffer& values);
+    void WriteVariable(const ProgramCounter* pPC, const std::string& strName,
+                       const RegisterComponent& component, const CShaderDebuggerBuffer& values,
+                       const CShaderDebuggerBuffer* pExecMask);
+    void AddSourceVariables(CShaderDebuggerVariables& variables, const ShaderUtils::ThreadID& threadID) const;
     void UpdateDataType(CShaderDebuggerResult& result, const ProgramCounter& pc, const Register& reg);
     bool ChooseThread(ShaderUtils::ThreadID& threadID);
 
@@ -153,6 +168,20 @@ protected:
     // exactly, whichever items a re-run would reach.
     std::map<std::string, std::vector<std::unique_ptr<CShaderDebuggerBuffer>>> m_ValueHistory;
     CShaderDebuggerResult* m_pLastTouchedResult = nullptr; // points into m_Results
+    struct SavedResult
+    {
+        bool bExisted = false;
+        std::size_t nSteps = 0;
+        std::unique_ptr<CShaderDebuggerBuffer> pValue;
+        std::unique_ptr<CShaderDebuggerBuffer> pExecMask;
+    };
+    struct LineJournal
+    {
+        std::map<std::string, SavedResult> saved;    // by result, as it was before the line
+        std::map<std::string, RegisterMask> changed; // by result, the variable components the line wrote
+        std::string strLastTouched;                  // empty: none
+    };
+    std::vector<LineJournal> m_LineJournals;
 };
 
 } // namespace NEB_ShaderDebugger

@@ -41,6 +41,11 @@ bool CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc)
         return false;
     }
     pShader->UpdateExecMaskHistory(pc, readBack.pExecMask.get());
+    if (GetMode() == DM_Source)
+    {
+        UpdateVariables(pc, readBack);
+        return true;
+    }
     const Register reg = pShader->GetDestRegister(pc);
     const Register reg2 = pShader->GetDestRegister2(pc);
     if (IsCaptured(reg))
@@ -82,6 +87,11 @@ bool CShaderDebuggerDXX::UpdateResults(const Register& inputReg)
     if (GetCurrentShader() == nullptr || !RetrieveResultsBuffers(readBack) || readBack.pResults == nullptr)
     {
         return false;
+    }
+    if (GetMode() == DM_Source)
+    {
+        UpdateInputVariables(inputReg, *readBack.pResults);
+        return true;
     }
     CShaderDebuggerResult* pResult = GetResult(inputReg);
     pResult->UpdateDataType(
@@ -256,6 +266,11 @@ CShaderDebuggerVariables* CShaderDebuggerDXX::GetVariables(const ShaderUtils::Th
     auto* pVariables = new CShaderDebuggerVariables();
     if (GetCurrentShader() == nullptr)
     {
+        return pVariables;
+    }
+    if (GetMode() == DM_Source)
+    {
+        AddSourceVariables(*pVariables, threadID);
         return pVariables;
     }
     const ProgramCounter current = GetCurrentInstruction();

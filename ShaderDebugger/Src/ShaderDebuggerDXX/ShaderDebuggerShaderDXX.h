@@ -7,6 +7,10 @@
 // Positions are executable-instruction numbers; declarations and custom data are not counted. A stop's
 // program counter carries, for every loop around it, the pass in which it is taken.
 //
+// A container with HLSL source and debug information can also be stepped by source line. A source step runs
+// the instructions of one line through the same stops, in the same order and with the same choice of
+// branches and loop passes as assembly steps, and shows the HLSL variables that they wrote.
+//
 // The object is used on its debugger's thread only. Everything read from the container is input: a program
 // the analysis cannot follow is refused with a message in the shader info, never asserted.
 #pragma once
@@ -14,6 +18,7 @@
 #include "ShaderUtils/DX10/D3D10ShaderObject.h"
 #include "DXXDeviceObject.h"
 #include "DXX_FCConstructs.h"
+#include "HLSLDebugInfo.h"
 #include "ShaderDebuggerInstructionDXX.h"
 #include "ShaderDebuggerShader.h"
 
@@ -49,7 +54,8 @@ public:
     bool GetShaderText(std::string& strText, Mode mode) override;
     bool GetShaderKeyWords(ShaderUtils::KeyWordsList& keyWords, Mode mode) override;
     Mode GetMode() override { return m_Mode; }
-    // DM_Current keeps the mode; assembly is the only mode the patch supports, so any other is refused.
+    // DM_Current keeps the mode. Source mode is taken only for a shader that can be stepped by source line,
+    // and a run that has begun keeps stepping by lines or by instructions as it began.
     bool SetMode(Mode mode) override;
     bool Step() override;
     bool Back() override;
@@ -68,6 +74,22 @@ public:
     // Chooses the next stop after a forward (backward) move from the execution-mask history.
     bool PostStep();
     bool PostBack();
+
+    // An HLSL variable component that an instruction writes: the variable's name and where it is held.
+    struct VariableWrite
+    {
+        std::string strName;
+        std::string strType; // the HLSL type name
+        RegisterComponent component;
+    };
+    // What an instruction writes of HLSL variables; empty outside source mode.
+    const std::vector<VariableWrite>& GetVariableWrites(const ProgramCounter& pc) const;
+    // The first write of a variable of that name; null when no instruction writes one.
+    const VariableWrite* FindVariable(const std::string& strName) const;
+    const CShaderDebuggerDXX_HLSLInstrumentation& GetHLSLInstrumentation() const
+    {
+        return m_HLSLInstrumentation;
+    }
     // Records how many items were active at `pc` (the mask buffer's non-zero entries).
     void UpdateExecMaskHistory(const ProgramCounter& pc, const CShaderDebuggerBuffer* pExecMask);
 
@@ -79,6 +101,8 @@ public:
     // loads (DX10ResultType values).
     std::uint32_t GetRegisterDataType(const ProgramCounter& pc, const Register& reg) const;
     LineNumber GetNearestLine(LineNumber nLine, LineNumber range);
+    // The source line that an instruction was compiled from; g_INVALID_LINE_NUMBER without one.
+    LineNumber GetSourceLine(std::uint32_t nPos) const;
 
     // Builds the patched program for the stop (or, with an input register, the capture of that input) and
     // binds it in place of the application's shader. False when it could not be built or bound; whatever
@@ -139,6 +163,9 @@ protected:
                             std::vector<CDXX_FCConstruct*>& open, std::uint32_t& nLoopDepth,
                             std::uint32_t& nMaxLoopDepth);
     void AllocateSpareRegisters(std::uint32_t nMaxLoopDepth);
+    // Offers source mode when the container's debug information describes this very program.
+    void AnalyzeSource();
+    void RefuseSource(const std::string& strMessage);
 
     // Patching steps (ShaderDXX_Patching.cpp).
     void WriteClears(DXXOutputTokenStream& out, std::uint32_t nFirst, std::uint32_t nCount) const;
@@ -160,11 +187,28 @@ protected:
 
     // Stepping steps (ShaderDXX_Stepping.cpp).
     bool StepAsm();
+    bool PostStepAsm();
     bool BackAsm();
+    bool PostBackAsm();
+    bool RunAsm();
+    bool RunBackAsm();
     void SequentialSuccessor(std::uint32_t c);
     bool LeaveBlockAfterExit(std::uint32_t c);
     void EnterOrRepeatLoops();
     std::uint64_t ActiveCountAt(std::uint32_t nPos, const ProgramCounter& loops, bool& bKnown) const;
+
+    // Source stepping (ShaderDXX_SourceStepping.cpp).
+    bool StartSourceDebugging();
+    bool StepHLSL();
+    bool PostStepHLSL();
+    bool BackHLSL();
+    bool RunHLSL();
+    bool RunBackHLSL();
+    // Runs the line that the last source step chose, stop by stop, until the next stop belongs to another
+    // line; the flow control between two lines runs with the line before it.
+    bool ExecuteLine();
+    LineNumber LineOfNextStop() const;
+    LineNumber GetNearestSourceLine(LineNumber nLine, LineNumber range) const;
 
     CShaderDebuggerDXX* m_pDXXDebugger; // not owned
     Mode m_Mode = DM_Asm;
@@ -193,6 +237,20 @@ protected:
     std::map<std::uint32_t, std::uint32_t> m_OutputTempRegisters;
     D3D10ShaderObject m_ShaderObject;
     bool m_bDeclaresThreadID = false;
+
+    // Source mode: the line and variable writes of every instruction, and the lines run so far, newest last,
+    // each with the stops it ended between.
+    CShaderDebuggerDXX_HLSLInstrumentation m_HLSLInstrumentation;
+    std::vector<LineNumber> m_SourceLines;
+    std::vector<std::vector<VariableWrite>> m_VariableWrites;
+    struct LineStop
+    {
+        ProgramCounter line;
+        ProgramCounter current;
+        ProgramCounter next;
+    };
+    std::vector<LineStop> m_LineStops;
+    bool m_bLinePending = false;
 
     // What a switch displaced and what it bound.
     CDeviceObjectRef m_PatchedShader;

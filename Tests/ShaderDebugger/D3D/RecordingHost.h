@@ -58,6 +58,7 @@ struct Failures
     bool bCreateShader = false;
     bool bCreateBuffer = false;
     bool bShortReadBack = false;
+    bool bNoItemRuns = false; // the masks read back empty: no item reached the stop
 };
 
 class RecordingDevice;
@@ -92,9 +93,10 @@ public:
         {
             return nullptr;
         }
-        // Every item reached the stop: masks are all ones, values a recognisable pattern.
+        // Every item reached the stop (unless none did): masks are all ones, values a recognisable pattern.
         auto* p = static_cast<unsigned char*>(pBuffer->GetData());
-        std::memset(p, m_Desc.m_Usage == ShaderUtils::BU_ExecMask ? 0xFF : 0x40, pBuffer->GetSize());
+        const int nMask = m_Failures.bNoItemRuns ? 0 : 0xFF;
+        std::memset(p, m_Desc.m_Usage == ShaderUtils::BU_ExecMask ? nMask : 0x40, pBuffer->GetSize());
         return pBuffer.release();
     }
     const void* GetDeviceBuffer() const override { return this; }

@@ -1,119 +1,14 @@
 // The Direct3D 10 and 11 debuggers on a pixel program drawn over a small float target: every register at
 // every pixel is plain arithmetic of the pixel's position, the application's target keeps its contents and
 // its bindings come back, and its own draw afterwards gives the program's colour.
-#include "D3D11Host.h"
-#include "DXXTestPrograms.h"
-#include "IShaderDebugger.h"
-#include "ShaderDebuggerBuffer.h"
+#include "PixelApplication.h"
 
-#include <d3dcompiler.h>
-#include <gtest/gtest.h>
-
-#include <array>
-#include <cstring>
 #include <memory>
 
 namespace
 {
 
-using namespace NEB_ShaderDebugger;
-using D3D11Host::ComPtr;
-
-constexpr UINT g_nWidth = 4;
-constexpr UINT g_nHeight = 2;
-// A triangle that covers the viewport, from the vertex id alone (the application's vertex stage).
-constexpr char g_szVertexShader[] = "float4 main(uint id : SV_VertexID) : SV_Position\n"
-                                    "{\n"
-                                    "    float2 uv = float2((id << 1) & 2, id & 2);\n"
-                                    "    return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);\n"
-                                    "}\n";
-
-struct PixelApplication
-{
-    D3D11Host::CD3D11Host* pHost = nullptr;
-    ComPtr<ID3D11Texture2D> pTarget;
-    ComPtr<ID3D11RenderTargetView> pView;
-    ComPtr<ID3D11VertexShader> pVertexShader;
-    ComPtr<ID3D11PixelShader> pPixelShader;
-
-    bool SetUp(D3D11Host::CD3D11Host& host, const DXXTest::Bytes& shader)
-    {
-        pHost = &host;
-        ID3D11Device* pDevice = host.GetD3DDevice();
-        ComPtr<ID3DBlob> pCode;
-        if (FAILED(D3DCompile(g_szVertexShader, sizeof(g_szVertexShader) - 1, nullptr, nullptr, nullptr,
-                              "main", "vs_4_0", 0, 0, &pCode, nullptr)) ||
-            FAILED(pDevice->CreateVertexShader(pCode->GetBufferPointer(), pCode->GetBufferSize(), nullptr,
-                                               &pVertexShader)) ||
-            FAILED(pDevice->CreatePixelShader(shader.data(), shader.size(), nullptr, &pPixelShader)))
-        {
-            return false;
-        }
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = g_nWidth;
-        desc.Height = g_nHeight;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-        if (FAILED(pDevice->CreateTexture2D(&desc, nullptr, &pTarget)) ||
-            FAILED(pDevice->CreateRenderTargetView(pTarget.Get(), nullptr, &pView)))
-        {
-            return false;
-        }
-        ID3D11DeviceContext* pContext = host.GetContext();
-        const float marker[4] = {-7, -7, -7, -7};
-        pContext->ClearRenderTargetView(pView.Get(), marker);
-        ID3D11RenderTargetView* pRaw = pView.Get();
-        pContext->OMSetRenderTargets(1, &pRaw, nullptr);
-        const D3D11_VIEWPORT viewport{0, 0, float(g_nWidth), float(g_nHeight), 0, 1};
-        pContext->RSSetViewports(1, &viewport);
-        pContext->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        pContext->VSSetShader(pVertexShader.Get(), nullptr, 0);
-        pContext->PSSetShader(pPixelShader.Get(), nullptr, 0);
-        host.SetReplay([](ID3D11DeviceContext* p) { p->Draw(3, 0); });
-        return true;
-    }
-
-    std::vector<float> Target() const
-    {
-        const auto bytes = D3D11Host::ReadResource(pHost->GetD3DDevice(), pHost->GetContext(), pTarget.Get());
-        std::vector<float> values(bytes.size() / 4);
-        std::memcpy(values.data(), bytes.data(), values.size() * 4);
-        return values;
-    }
-
-    void ExpectBindingsUnchanged() const
-    {
-        ComPtr<ID3D11PixelShader> pBound;
-        pHost->GetContext()->PSGetShader(&pBound, nullptr, nullptr);
-        EXPECT_EQ(pBound.Get(), pPixelShader.Get());
-        ComPtr<ID3D11RenderTargetView> pViews[3];
-        pHost->GetContext()->OMGetRenderTargets(3, pViews[0].GetAddressOf(), nullptr);
-        EXPECT_EQ(pViews[0].Get(), pView.Get());
-        EXPECT_EQ(pViews[1].Get(), nullptr);
-        EXPECT_EQ(pViews[2].Get(), nullptr);
-    }
-};
-
-std::array<float, 4> ValueAt(IShaderDebugger& debugger, const char* szName, int x, int y)
-{
-    VariableID id;
-    id.type = VID_ByName;
-    id.strName = szName;
-    std::array<float, 4> values{-1, -1, -1, -1};
-    CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
-    ShaderUtils::ThreadID pixel{};
-    pixel.type = ShaderUtils::TID_2D;
-    pixel.x = x;
-    pixel.y = y;
-    if (pBuffer != nullptr)
-    {
-        pBuffer->GetThreadValue(values.data(), pixel);
-    }
-    return values;
-}
+using namespace PixelTest;
 
 class PixelDebugging : public testing::TestWithParam<Platform>
 {

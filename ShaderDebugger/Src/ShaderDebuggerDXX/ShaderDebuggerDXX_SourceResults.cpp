@@ -1,0 +1,309 @@
+// The results of source-mode stepping: one per HLSL variable, each built from the registers that hold the
+// variable's components as the stops of a line wrote them, and what a front end reads of them.
+#include "ShaderDebuggerDXX.h"
+
+#include "DXXRegisterEncoding.h"
+#include "HLSLDebugInfo.h"
+#include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerShaderDXX.h"
+#include "ShaderDebuggerVariables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+constexpr std::size_t g_nComponentBytes = 4;
+constexpr std::size_t g_nValuePointBytes = 4 * g_nComponentBytes;
+
+// Whether an item's mask point says that it ran the stop: any byte set.
+bool IsActive(const unsigned char* pPoint, std::size_t nBytes)
+{
+    return std::any_of(pPoint, pPoint + nBytes, [](unsigned char c) { return c != 0; });
+}
+
+// A variable component written through a register: the register kinds that the patch captures.
+bool Holds(const RegisterComponent& component, const Register& reg)
+{
+    const bool bCaptured = reg.mask != 0 && (reg.reg.type == RT_Temp || IsOutputRegister(reg));
+    return bCaptured && component.reg.reg.type == reg.reg.type &&
+           component.reg.reg.number == reg.reg.number && (component.reg.mask & reg.mask) != 0;
+}
+
+bool SameShape(const CShaderDebuggerBuffer& a, const CShaderDebuggerBuffer& b)
+{
+    return a.GetFormat() == b.GetFormat() && a.GetSize() == b.GetSize() &&
+           a.GetSubResourceCount() == b.GetSubResourceCount() && a.GetPointSize() == b.GetPointSize();
+}
+
+ShaderUtils::DataType DataTypeOf(const std::string& strType)
+{
+    if (strType == "FLOAT")
+    {
+        return ShaderUtils::DT_Float32;
+    }
+    if (strType == "INT")
+    {
+        return ShaderUtils::DT_Int32;
+    }
+    if (strType == "BOOL" || strType == "BOOL ")
+    {
+        return ShaderUtils::DT_Boolean;
+    }
+    if (strType == "UINT")
+    {
+        return ShaderUtils::DT_UInt32;
+    }
+    return ShaderUtils::DT_Unknown;
+}
+
+} // namespace
+
+void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack)
+{
+    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    const Register reg = pShader->GetDestRegister(pc);
+    const Register reg2 = pShader->GetDestRegister2(pc);
+    for (const CShaderDebuggerShaderDXX::VariableWrite& write : pShader->GetVariableWrites(pc))
+    {
+        const CShaderDebuggerBuffer* pValues = nullptr;
+        if (Holds(write.component, reg))
+        {
+            pValues = readBack.pResults.get();
+        }
+        else if (Holds(write.component, reg2))
+        {
+            pValues = readBack.pResults2.get();
+        }
+        if (pValues != nullptr)
+        {
+            WriteVariable(&pc, write.strName, write.component, *pValues, readBack.pExecMask.get());
+        }
+    }
+}
+
+void CShaderDebuggerDXX::UpdateInputVariables(const Register& inputReg, const CShaderDebuggerBuffer& values)
+{
+    VariableRegisterList inputs;
+    if (!GetCurrentShader()->GetHLSLInstrumentation().GetInputVariables(inputs))
+    {
+        return;
+    }
+    for (const CVariableRegisterMapping& record : inputs)
+    {
+        for (const RegisterComponent& component : record.GetComponents())
+        {
+            if (!record.GetName().empty() && component.reg.reg.type == inputReg.reg.type &&
+                component.reg.reg.number == inputReg.reg.number && (component.reg.mask & inputReg.mask) != 0)
+            {
+                WriteVariable(nullptr, record.GetName(), component, values, nullptr);
+            }
+        }
+    }
+}
+
+void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::string& strName,
+                                       const RegisterComponent& component,
+                                       const CShaderDebuggerBuffer& values,
+                                       const CShaderDebuggerBuffer* pExecMask)
+{
+    if (values.GetPointSize() != g_nValuePointBytes || values.GetData() == nullptr)
+    {
+        return;
+    }
+    CShaderDebuggerResult* pResult = FindResult(strName);
+    if (!m_LineJournals.empty() && m_LineJournals.back().saved.count(strName) == 0)
+    {
+        SavedResult& saved = m_LineJournals.back().saved[strName];
+        saved.bExisted = pResult != nullptr;
+        if (pResult != nullptr)
+        {
+            saved.nSteps = pResult->GetStepCount();
+            if (pResult->GetResult() != nullptr)
+            {
+                saved.pValue = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetResult());
+            }
+            if (pResult->GetExecMask() != nullptr)
+            {
+                saved.pExecMask = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetExecMask());
+            }
+        }
+    }
+    if (pResult == nullptr)
+    {
+        auto& pNew = m_Results[strName];
+        pNew = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
+        pResult = pNew.get();
+    }
+    // The variable's components that this register holds take the register's values at the items that ran
+    // the stop; every other component and item keeps what the variable showed.
+    auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
+    const CShaderDebuggerBuffer* pBefore = pResult->GetResult();
+    if (pBefore != nullptr && SameShape(*pBefore, values))
+    {
+        std::memcpy(pVariable->GetData(), pBefore->GetData(), pVariable->GetSize());
+    }
+    else
+    {
+        std::memset(pVariable->GetData(), 0, pVariable->GetSize());
+    }
+    const bool bMasked =
+        pExecMask != nullptr && pExecMask->GetSubResourceCount() == values.GetSubResourceCount();
+    const std::size_t nItems = values.GetSubResourceSize() / g_nValuePointBytes;
+    for (std::uint32_t s = 0; s < values.GetSubResourceCount(); ++s)
+    {
+        const auto* pSource = static_cast<const unsigned char*>(values.GetSubResource(s));
+        auto* pDest = static_cast<unsigned char*>(pVariable->GetSubResource(s));
+        const auto* pMask =
+            bMasked ? static_cast<const unsigned char*>(pExecMask->GetSubResource(s)) : nullptr;
+        const std::size_t nMaskPoint = bMasked ? pExecMask->GetPointSize() : 0;
+        const std::size_t nMaskItems =
+            bMasked && nMaskPoint != 0 ? pExecMask->GetSubResourceSize() / nMaskPoint : 0;
+        for (std::size_t i = 0; i < nItems; ++i)
+        {
+            // Without a mask (an input) every item has the value; with one, an item the mask does not cover
+            // did not run the stop.
+            if (pExecMask != nullptr &&
+                (pMask == nullptr || i >= nMaskItems || !IsActive(pMask + i * nMaskPoint, nMaskPoint)))
+            {
+                continue;
+            }
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                const std::uint8_t nChannel = component.channelMap[c];
+                if (nChannel < 4)
+                {
+                    std::memcpy(pDest + i * g_nValuePointBytes + c * g_nComponentBytes,
+                                pSource + i * g_nValuePointBytes + nChannel * g_nComponentBytes,
+                                g_nComponentBytes);
+                }
+            }
+        }
+    }
+    pResult->UpdateResult(pVariable.release(), nullptr, 0, 0, 0);
+    if (pPC == nullptr)
+    {
+        return; // an input is no step and keeps no mask
+    }
+    pResult->SetProgramCounter(*pPC, component.variableMask);
+    pResult->UpdateExecMask(new CShaderDebuggerBuffer(*pExecMask));
+    m_pLastTouchedResult = pResult;
+    if (!m_LineJournals.empty())
+    {
+        m_LineJournals.back().changed[strName] |= component.variableMask;
+    }
+}
+
+void CShaderDebuggerDXX::BeginLineJournal()
+{
+    LineJournal journal;
+    if (m_pLastTouchedResult != nullptr)
+    {
+        journal.strLastTouched = m_pLastTouchedResult->GetName();
+    }
+    m_LineJournals.push_back(std::move(journal));
+}
+
+void CShaderDebuggerDXX::UndoLineJournal()
+{
+    if (m_LineJournals.empty())
+    {
+        return;
+    }
+    LineJournal journal = std::move(m_LineJournals.back());
+    m_LineJournals.pop_back();
+    for (auto& [strName, saved] : journal.saved)
+    {
+        CShaderDebuggerResult* pResult = FindResult(strName);
+        if (pResult == nullptr)
+        {
+            continue;
+        }
+        if (!saved.bExisted)
+        {
+            m_Results.erase(strName);
+            continue;
+        }
+        while (pResult->GetStepCount() > saved.nSteps)
+        {
+            pResult->PopLastStep();
+        }
+        if (saved.pValue != nullptr)
+        {
+            pResult->UpdateResult(saved.pValue.release(), nullptr, 0, 0, 0);
+        }
+        if (saved.pExecMask != nullptr)
+        {
+            pResult->UpdateExecMask(saved.pExecMask.release());
+        }
+    }
+    // The pointer follows the result it named before the line, and never one that the undo removed.
+    m_pLastTouchedResult = journal.strLastTouched.empty() ? nullptr : FindResult(journal.strLastTouched);
+}
+
+void CShaderDebuggerDXX::AddSourceVariables(CShaderDebuggerVariables& variables,
+                                            const ShaderUtils::ThreadID& threadID) const
+{
+    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    const CShaderDebuggerDXX_HLSLInstrumentation& hlsl = pShader->GetHLSLInstrumentation();
+    // What the current line can see: the variables of its function written on the way to it, and the inputs.
+    std::set<std::string> visible;
+    VariableRegisterList records;
+    if (hlsl.GetVisibleVariables(records, GetCurrentLine()))
+    {
+        for (const CVariableRegisterMapping& record : records)
+        {
+            visible.insert(record.GetName());
+        }
+    }
+    VariableRegisterList inputs;
+    hlsl.GetInputVariables(inputs);
+    const std::map<std::string, RegisterMask> noChanges;
+    const std::map<std::string, RegisterMask>& changed =
+        m_LineJournals.empty() ? noChanges : m_LineJournals.back().changed;
+    for (const auto& [strName, pResult] : m_Results)
+    {
+        std::string strType;
+        std::uint32_t nChannels = 4;
+        const auto input =
+            std::find_if(inputs.begin(), inputs.end(),
+                         [&](const CVariableRegisterMapping& r) { return r.GetName() == strName; });
+        if (const auto* pWrite = pShader->FindVariable(strName);
+            pWrite != nullptr && visible.count(strName) != 0)
+        {
+            strType = pWrite->strType;
+            nChannels = pWrite->component.nComponents;
+        }
+        else if (input != inputs.end() && !input->GetComponents().empty())
+        {
+            strType = input->GetType();
+            nChannels = input->GetComponents().front().nComponents;
+        }
+        else
+        {
+            continue;
+        }
+        float values[4] = {0, 0, 0, 0};
+        if (pResult->GetResult() != nullptr)
+        {
+            pResult->GetResult()->GetThreadValue(values, threadID);
+        }
+        const auto it = changed.find(strName);
+        variables.AddVariable(strName, it != changed.end() ? it->second : RegisterMask{0}, nChannels, values,
+                              DataTypeOf(strType));
+    }
+    variables.SetThreadID(threadID);
+    variables.SetWidth(GetBufferWidth());
+    variables.SetHeight(GetBufferHeight());
+    variables.SetDepth(GetBufferDepth());
+    variables.SetArraySize(GetBufferArraySize());
+    variables.SetBufferType(GetBufferType());
+    variables.Sort();
+}
+
+} // namespace NEB_ShaderDebugger

@@ -1,0 +1,341 @@
+// A pixel shader with HLSL source and hand-built debug information, for source-mode stepping, and the same
+// source written as plain C++ over every pixel: what each source line leaves in each variable.
+//
+// The program is assembled from tokens, instruction by instruction as a compiler would lay out this source,
+// and the debug information says which line and which variable each instruction belongs to:
+//
+//  0: mul r0.x, v0.x, l(2.0)      a = pos.x * 2           9: loop                            for
+//  1: mov r0.y, l(0.0)            b = 0                  10: ge r1.x, r0.w, v0.x            for (i < pos.x)
+//  2: lt r0.z, l(4.0), r0.x       if (a > 4)             11: breakc_nz r1.x                 for
+//  3: if_nz r0.z                  if                     12: mul r0.y, r0.y, l(2.0)         b = b * 2
+//  4: add r0.y, r0.x, l(-4.0)     b = a - 4              13: add r0.w, r0.w, l(1.0)         for (i++)
+//  5: else                        else                   14: endloop                        for
+//  6: add r0.y, v0.y, l(1.0)      b = pos.y + 1          15: mov o0.xy, r0.xyxx             return
+//  7: endif                                              16: mov o0.zw, l(0, 0, 0, 1.0)     return
+//  8: mov r0.w, l(0.0)            for (i = 0)            17: ret                            return
+#pragma once
+
+#include "../DXX/ContainerFixtures.h"
+#include "DXXTestPrograms.h"
+#include "IShaderDebugger.h"
+#include "ShaderDebuggerBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace SourceModeTest
+{
+
+inline const char* const g_szSource = "float4 main(float4 pos : SV_Position) : SV_Target\n"
+                                      "{\n"
+                                      "    float a = pos.x * 2;\n"
+                                      "    float b = 0;\n"
+                                      "    if (a > 4)\n"
+                                      "        b = a - 4;\n"
+                                      "    else\n"
+                                      "        b = pos.y + 1;\n"
+                                      "    for (float i = 0; i < pos.x; i++)\n"
+                                      "        b = b * 2;\n"
+                                      "    return float4(a, b, 0, 1);\n"
+                                      "}\n";
+
+// Lines of the joined source text, counted from 0.
+enum Line : std::uint32_t
+{
+    L_A = 2,
+    L_B = 3,
+    L_If = 4,
+    L_Then = 5,
+    L_Else = 7,
+    L_For = 8,
+    L_Body = 9,
+    L_Return = 10,
+};
+
+// An output of a debug instruction record: one register, and the variable that one of its components holds
+// (none for a component below 0).
+inline ContainerFixture::DebugOutput Writes(std::uint32_t nSet, std::uint32_t nRegister, int nComponent,
+                                            std::uint32_t nVar)
+{
+    ContainerFixture::DebugOutput output;
+    output.nSet = nSet;
+    output.nRegister = nRegister;
+    if (nComponent >= 0)
+    {
+        output.vars[nComponent].nVar = nVar;
+    }
+    return output;
+}
+
+// The container; `edit` may change the debug information first.
+inline DXXTest::Bytes Shader(const std::function<void(ContainerFixture::DebugInfo&)>& edit = {})
+{
+    using namespace DXXTest;
+    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
+    constexpr std::uint32_t InputX = 0x0010100A;
+    constexpr std::uint32_t InputY = 0x0010101A;
+    const Tokens tokens = {
+        Op(100, 4, nLinearNoPerspective),
+        0x00101032,
+        0,
+        1, // dcl_input_ps_siv v0.xy, position
+        Op(101, 3),
+        OutputMask(0xF),
+        0, // dcl_output o0.xyzw
+        Op(104, 2),
+        2, // dcl_temps 2
+        Op(56, 7),
+        TempMask(0x1),
+        0,
+        InputX,
+        0,
+        Imm1,
+        DXXTest::FloatBits(2.0f),
+        Op(54, 5),
+        TempMask(0x2),
+        0,
+        Imm1,
+        DXXTest::FloatBits(0.0f),
+        Op(49, 7),
+        TempMask(0x4),
+        0,
+        Imm1,
+        DXXTest::FloatBits(4.0f),
+        TempComponent(0),
+        0,
+        Op(31, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(0, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        DXXTest::FloatBits(-4.0f),
+        Op(18, 1),
+        Op(0, 7),
+        TempMask(0x2),
+        0,
+        InputY,
+        0,
+        Imm1,
+        DXXTest::FloatBits(1.0f),
+        Op(21, 1),
+        Op(54, 5),
+        TempMask(0x8),
+        0,
+        Imm1,
+        DXXTest::FloatBits(0.0f),
+        Op(48, 1),
+        Op(29, 7),
+        TempMask(0x1),
+        1,
+        TempComponent(3),
+        0,
+        InputX,
+        0,
+        Op(3, 3, TestNonZero),
+        TempComponent(0),
+        1,
+        Op(56, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        DXXTest::FloatBits(2.0f),
+        Op(0, 7),
+        TempMask(0x8),
+        0,
+        TempComponent(3),
+        0,
+        Imm1,
+        DXXTest::FloatBits(1.0f),
+        Op(22, 1),
+        Op(54, 5),
+        OutputMask(0x3),
+        0,
+        0x00100046,
+        0,
+        Op(54, 8),
+        OutputMask(0xC),
+        0,
+        Imm4,
+        0,
+        0,
+        0,
+        DXXTest::FloatBits(1.0f),
+        Op(62, 1),
+    };
+
+    ContainerFixture::DebugInfo info;
+    info.strTarget = "ps_4_0";
+    info.files = {{"main.hlsl", g_szSource}};
+    // Tokens by 1-based line: a, b, if, b, else, b, i, b, return, main.
+    info.tokens = {{0, 3, 11, "a"},      {0, 4, 11, "b"},  {0, 5, 5, "if"}, {0, 6, 9, "b"},
+                   {0, 7, 5, "else"},    {0, 8, 9, "b"},   {0, 9, 16, "i"}, {0, 10, 9, "b"},
+                   {0, 11, 5, "return"}, {0, 1, 8, "main"}};
+    info.scopes = {{0, ""}, {4, "main"}};
+    const std::vector<std::uint32_t> inMain = {0, 1};
+    constexpr std::uint32_t nTemp = 4, nOutput = 1;
+    constexpr std::uint32_t varA = 0, varB = 1, varI = 2;
+    info.instructions = {
+        {56, 0, {Writes(nTemp, 0, 0, varA)}, inMain}, // a = pos.x * 2
+        {54, 1, {Writes(nTemp, 0, 1, varB)}, inMain}, // b = 0
+        {49, 2, {Writes(nTemp, 0, -1, 0)}, inMain},   // a > 4
+        {31, 2, {}, inMain},
+        {0, 3, {Writes(nTemp, 0, 1, varB)}, inMain}, // b = a - 4
+        {18, 4, {}, inMain},
+        {0, 5, {Writes(nTemp, 0, 1, varB)}, inMain}, // b = pos.y + 1
+        {21, 5, {}, inMain},
+        {54, 6, {Writes(nTemp, 0, 3, varI)}, inMain}, // i = 0
+        {48, 6, {}, inMain},
+        {29, 6, {Writes(nTemp, 1, -1, 0)}, inMain}, // i < pos.x
+        {3, 6, {}, inMain},
+        {56, 7, {Writes(nTemp, 0, 1, varB)}, inMain}, // b = b * 2
+        {0, 6, {Writes(nTemp, 0, 3, varI)}, inMain},  // i++
+        {22, 6, {}, inMain},
+        {54, 8, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {54, 8, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {62, 8, {}, inMain},
+    };
+    // TokenId, Type (3: FLOAT), Register, Component, ScopeVar, ScopeVarOffset.
+    info.variables = {{0, 3, 0, 0, 0, 0}, {1, 3, 0, 1, 1, 0}, {6, 3, 0, 3, 2, 0}};
+    // Scalars: one variable each.
+    info.scopeVariables = {{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0},
+                           {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1},
+                           {6, 0, 0, 1, 1, 0, 0, 0, 0, 1, 2}};
+
+    if (edit)
+    {
+        edit(info);
+    }
+    return DXXTest::Container({SignatureChunk("ISGN", {{"SV_Position", 0, 1, 0, 0xF}}),
+                               SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}),
+                               ProgramChunk("SHDR", PS_4_0, tokens), ContainerFixture::DebugInfoChunk(info)});
+}
+
+// What one line's run leaves: the line, and per variable that exists the values at each pixel (x + width y).
+struct Stop
+{
+    std::uint32_t line;
+    std::map<std::string, std::vector<float>> variables;
+};
+
+// The source above as plain C++ over every pixel of a width x height target, run as the device runs it:
+// all pixels line by line, a pixel taking part in a line only when its branch or loop pass reaches it.
+inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
+{
+    struct Pixel
+    {
+        float px, py;
+        float a = 0, b = 0, i = 0;
+        bool bThen = false, bInLoop = false;
+    };
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < nHeight; ++y)
+    {
+        for (int x = 0; x < nWidth; ++x)
+        {
+            pixels.push_back({x + 0.5f, y + 0.5f});
+        }
+    }
+    std::vector<Stop> stops;
+    std::vector<std::string> written;
+    auto line = [&](std::uint32_t nLine, auto statement, std::vector<std::string> writes)
+    {
+        for (Pixel& p : pixels)
+        {
+            statement(p);
+        }
+        for (const std::string& strName : writes)
+        {
+            if (std::find(written.begin(), written.end(), strName) == written.end())
+            {
+                written.push_back(strName);
+            }
+        }
+        Stop stop{nLine, {}};
+        for (const std::string& strName : written)
+        {
+            for (const Pixel& p : pixels)
+            {
+                stop.variables[strName].push_back(strName == "a" ? p.a : strName == "b" ? p.b : p.i);
+            }
+        }
+        stops.push_back(stop);
+    };
+    line(L_A, [](Pixel& p) { p.a = p.px * 2; }, {"a"});
+    line(L_B, [](Pixel& p) { p.b = 0; }, {"b"});
+    line(L_If, [](Pixel& p) { p.bThen = p.a > 4; }, {});
+    line(L_Then, [](Pixel& p) { p.b = p.bThen ? p.a - 4 : p.b; }, {"b"});
+    line(L_Else, [](Pixel& p) { p.b = p.bThen ? p.b : p.py + 1; }, {"b"});
+    line(L_For,
+         [](Pixel& p)
+         {
+             p.i = 0;
+             p.bInLoop = p.i < p.px;
+         },
+         {"i"});
+    auto anyInLoop = [&]
+    { return std::any_of(pixels.begin(), pixels.end(), [](const Pixel& p) { return p.bInLoop; }); };
+    while (anyInLoop())
+    {
+        line(L_Body, [](Pixel& p) { p.b = p.bInLoop ? p.b * 2 : p.b; }, {"b"});
+        line(L_For,
+             [](Pixel& p)
+             {
+                 if (p.bInLoop)
+                 {
+                     p.i = p.i + 1;
+                     p.bInLoop = p.i < p.px;
+                 }
+             },
+             {"i"});
+    }
+    line(L_Return, [](Pixel&) {}, {});
+    return stops;
+}
+
+// Whether the debugger shows the stop: its line, and every variable at every pixel as the reference has it
+// (a variable that no line has written yet has no result).
+inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop& stop, int nWidth,
+                       const std::string& strWhere)
+{
+    using namespace NEB_ShaderDebugger;
+    EXPECT_EQ(debugger.GetCurrentLine(), stop.line) << strWhere;
+    for (const char* szName : {"a", "b", "i"})
+    {
+        VariableID id;
+        id.type = VID_ByName;
+        id.strName = szName;
+        const CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
+        const auto it = stop.variables.find(szName);
+        if (it == stop.variables.end())
+        {
+            EXPECT_EQ(pBuffer, nullptr) << strWhere << ": " << szName << " is not written yet";
+            continue;
+        }
+        ASSERT_NE(pBuffer, nullptr) << strWhere << ": " << szName;
+        for (std::size_t n = 0; n < it->second.size(); ++n)
+        {
+            ShaderUtils::ThreadID pixel{};
+            pixel.type = ShaderUtils::TID_2D;
+            pixel.x = int(n) % nWidth;
+            pixel.y = int(n) / nWidth;
+            float values[4] = {-1, -1, -1, -1};
+            EXPECT_TRUE(pBuffer->GetThreadValue(values, pixel));
+            EXPECT_EQ(values[0], it->second[n])
+                << strWhere << ": " << szName << " at pixel (" << pixel.x << ", " << pixel.y << ")";
+        }
+    }
+}
+
+} // namespace SourceModeTest

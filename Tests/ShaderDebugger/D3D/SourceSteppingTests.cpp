@@ -1,0 +1,174 @@
+// Source-mode stepping against the recording host, whose read-backs are a fixed pattern and whose masks say
+// that every item, or no item, ran a stop: which lines a step passes, what going back and a failed device
+// run leave, and which shaders are refused.
+#include "RecordingHost.h"
+#include "ShaderDebuggerDX11.h"
+#include "ShaderDebuggerMessages.h"
+#include "SourceModeShader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+using namespace NEB_ShaderDebugger;
+using namespace SourceModeTest;
+
+// The recording host's value pattern: every byte 0x40.
+float Pattern()
+{
+    const std::uint32_t nBits = 0x40404040;
+    float f = 0;
+    std::memcpy(&f, &nBits, 4);
+    return f;
+}
+
+class SourceStepping : public testing::Test
+{
+protected:
+    SourceStepping()
+    {
+        m_pHost = new DXXTest::RecordingHost();
+        m_pOwner.reset(m_pHost);
+        m_pDebugger = new CShaderDebuggerDX11(m_pHost);
+        m_pHost->RegisterDebugger(m_pDebugger);
+        m_pHost->Device().BindApplicationShader(ShaderUtils::ST_Pixel);
+    }
+
+    bool Start(const DXXTest::Bytes& shader)
+    {
+        return m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source);
+    }
+
+    std::string LastError()
+    {
+        std::string strError;
+        m_pDebugger->GetLastError(strError);
+        return strError;
+    }
+
+    // The lines of the whole run, from the first one to the last that a step reaches.
+    std::vector<std::uint32_t> LinesToTheEnd()
+    {
+        std::vector<std::uint32_t> lines = {m_pDebugger->GetCurrentLine()};
+        while (lines.size() < 64 && m_pDebugger->Step())
+        {
+            lines.push_back(m_pDebugger->GetCurrentLine());
+        }
+        return lines;
+    }
+
+    // Every variable's value at the first item, or -1 where it has no result.
+    std::map<std::string, float> Values()
+    {
+        std::map<std::string, float> values;
+        for (const char* szName : {"a", "b", "i"})
+        {
+            VariableID id;
+            id.type = VID_ByName;
+            id.strName = szName;
+            const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
+            ShaderUtils::ThreadID item{};
+            item.type = ShaderUtils::TID_2D;
+            float point[4] = {-1, -1, -1, -1};
+            if (pBuffer != nullptr)
+            {
+                pBuffer->GetThreadValue(point, item);
+            }
+            values[szName] = point[0];
+        }
+        return values;
+    }
+
+    DXXTest::RecordingHost* m_pHost = nullptr;
+    std::unique_ptr<CShaderDebuggerHost> m_pOwner;
+    CShaderDebuggerDX11* m_pDebugger = nullptr;
+    const DXXTest::Bytes m_Shader = Shader();
+};
+
+TEST_F(SourceStepping, LinesThatNoItemReachesArePassedOverAndALoopNoItemEntersIsLeft)
+{
+    m_pHost->Device().failures.bNoItemRuns = true;
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
+    // No item takes either branch, and none begins a pass of the loop.
+    EXPECT_EQ(LinesToTheEnd(), (std::vector<std::uint32_t>{L_A, L_B, L_If, L_For, L_Return}));
+    // The variables were written by no item: they keep the zeros they began with.
+    EXPECT_EQ(Values(), (std::map<std::string, float>{{"a", 0.0f}, {"b", 0.0f}, {"i", 0.0f}}));
+}
+
+TEST_F(SourceStepping, GoingBackShowsWhatWasSeenAndAFailedLineShowsNothingNew)
+{
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
+    std::vector<std::pair<std::uint32_t, std::map<std::string, float>>> seen = {
+        {m_pDebugger->GetCurrentLine(), Values()}};
+    // Every item runs every stop: both branches run, and the loop goes on past what a few steps see.
+    for (int n = 0; n < 8; ++n)
+    {
+        ASSERT_TRUE(m_pDebugger->Step());
+        seen.emplace_back(m_pDebugger->GetCurrentLine(), Values());
+    }
+    const std::vector<std::uint32_t> lines = {L_A, L_B, L_If, L_Then, L_Else, L_For, L_Body, L_For, L_Body};
+    for (std::size_t n = 0; n < seen.size(); ++n)
+    {
+        EXPECT_EQ(seen[n].first, lines[n]) << "step " << n;
+    }
+    EXPECT_EQ(seen[0].second, (std::map<std::string, float>{{"a", Pattern()}, {"b", -1.0f}, {"i", -1.0f}}));
+    EXPECT_EQ(seen.back().second,
+              (std::map<std::string, float>{{"a", Pattern()}, {"b", Pattern()}, {"i", Pattern()}}));
+
+    // A device run that fails during a line: false, and the line and every result are as they were.
+    m_pHost->Device().failures.bExecute = true;
+    EXPECT_FALSE(m_pDebugger->Step());
+    EXPECT_EQ(m_pDebugger->GetCurrentLine(), lines.back());
+    EXPECT_EQ(Values(), seen.back().second);
+    m_pHost->Device().failures.bExecute = false;
+
+    for (std::size_t n = seen.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(m_pDebugger->Back()) << "back to step " << n;
+        EXPECT_EQ(m_pDebugger->GetCurrentLine(), seen[n].first) << "back to step " << n;
+        EXPECT_EQ(Values(), seen[n].second) << "back to step " << n;
+    }
+    EXPECT_FALSE(m_pDebugger->Back());
+    // What the first line wrote is the last touched result again; nothing points at a removed one.
+    VariableID last;
+    last.type = VID_LastTouched;
+    VariableID a;
+    a.type = VID_ByName;
+    a.strName = "a";
+    EXPECT_NE(m_pDebugger->GetRegisterResultsBuffer(last), nullptr);
+    EXPECT_EQ(m_pDebugger->GetRegisterResultsBuffer(last), m_pDebugger->GetRegisterResultsBuffer(a));
+    // A run begun by lines goes on by lines.
+    EXPECT_FALSE(m_pDebugger->SetMode(DM_Asm));
+    EXPECT_EQ(m_pDebugger->GetMode(), DM_Source);
+    m_pDebugger->EndDebugging(false);
+}
+
+TEST_F(SourceStepping, AShaderWithoutDebugInformationOfItsOwnProgramIsRefused)
+{
+    struct Case
+    {
+        const char* szWhat;
+        DXXTest::Bytes shader;
+    };
+    const Case cases[] = {
+        {"no debug information", DXXTest::PositionPixelShader()},
+        {"debug information of fewer instructions",
+         Shader([](ContainerFixture::DebugInfo& info) { info.instructions.pop_back(); })},
+        {"debug information of other instructions",
+         Shader([](ContainerFixture::DebugInfo& info) { info.instructions[1].nOpcode = 56; })},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(Start(c.shader)) << c.szWhat;
+        EXPECT_EQ(LastError(), std::string(ES_CanNotDebug_HLSLInstrumentation)) << c.szWhat;
+        EXPECT_TRUE(m_pDebugger->StartDebugging(c.shader.data(), c.shader.size(), nullptr, nullptr, DM_Asm))
+            << c.szWhat << ": assembly mode is still offered";
+        m_pDebugger->EndDebugging(false);
+    }
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The Direct3D 10 and 11 debuggers stepping a pixel program by HLSL line on a real device: through an
+// if/else that the pixels split over and a loop that each pixel leaves in another pass, every line shows
+// every variable at every pixel as the same source run as plain C++; breakpoints stop the run on their lines,
+// a run shows what stepping showed, and going back shows again what was seen going forward.
+#include "PixelApplication.h"
+#include "ShaderDebuggerVariables.h"
+#include "SourceModeShader.h"
+
+#include <memory>
+
+namespace
+{
+
+using namespace PixelTest;
+using SourceModeTest::ExpectStop;
+using SourceModeTest::Stop;
+
+class SourceDebugging : public testing::TestWithParam<Platform>
+{
+protected:
+    void SetUp() override
+    {
+        m_pHost = new D3D11Host::CD3D11Host();
+        m_pOwner.reset(m_pHost);
+        ASSERT_TRUE(m_pHost->IsValid());
+        m_pDebugger = IShaderDebugger::CreateShaderDebugger(GetParam(), m_pHost);
+        ASSERT_NE(m_pDebugger, nullptr);
+        ASSERT_TRUE(m_App.SetUp(*m_pHost, m_Shader));
+    }
+
+    bool Start()
+    {
+        return m_pDebugger->StartDebugging(m_Shader.data(), m_Shader.size(), nullptr, nullptr, DM_Source);
+    }
+
+    std::string LastError()
+    {
+        std::string strError;
+        m_pDebugger->GetLastError(strError);
+        return strError;
+    }
+
+    const DXXTest::Bytes m_Shader = SourceModeTest::Shader();
+    const std::vector<Stop> m_Reference = SourceModeTest::ReferenceStops(g_nWidth, g_nHeight);
+    D3D11Host::CD3D11Host* m_pHost = nullptr;
+    std::unique_ptr<CShaderDebuggerHost> m_pOwner;
+    IShaderDebugger* m_pDebugger = nullptr;
+    PixelApplication m_App;
+};
+
+TEST_P(SourceDebugging, EveryLineShowsWhatThePlainSourceGivesForwardAndBack)
+{
+    ShaderInfo info;
+    ASSERT_TRUE(m_pDebugger->GetShaderInfo(m_Shader.data(), m_Shader.size(), info));
+    EXPECT_NE(info.debugModes & DM_Source, 0u) << info.strDebugErrorSource;
+    ASSERT_TRUE(Start()) << LastError();
+    for (std::size_t n = 0; n < m_Reference.size(); ++n)
+    {
+        if (n > 0)
+        {
+            ASSERT_TRUE(m_pDebugger->Step()) << "line run " << n;
+        }
+        ExpectStop(*m_pDebugger, m_Reference[n], g_nWidth, "forward, line run " + std::to_string(n));
+        m_App.ExpectBindingsUnchanged();
+    }
+    EXPECT_FALSE(m_pDebugger->Step()) << "the return is the last line";
+    for (std::size_t n = m_Reference.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(m_pDebugger->Back()) << "line run " << n;
+        ExpectStop(*m_pDebugger, m_Reference[n], g_nWidth, "back, line run " + std::to_string(n));
+    }
+    EXPECT_FALSE(m_pDebugger->Back());
+    // The pixel position comes in as an input variable.
+    ShaderUtils::ThreadID pixel{};
+    pixel.type = ShaderUtils::TID_2D;
+    pixel.x = 3;
+    pixel.y = 1;
+    const std::unique_ptr<CShaderDebuggerVariables> pVariables(m_pDebugger->GetVariables(pixel));
+    bool bPosition = false;
+    for (const auto& variable : pVariables->GetVariables())
+    {
+        if (variable.m_strName == "SV_Position0")
+        {
+            bPosition = true;
+            EXPECT_EQ(variable.m_data[0].fValue, 3.5f);
+            EXPECT_EQ(variable.m_data[1].fValue, 1.5f);
+        }
+    }
+    EXPECT_TRUE(bPosition);
+    m_pDebugger->EndDebugging(false);
+    EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
+    m_App.ExpectBindingsUnchanged();
+}
+
+TEST_P(SourceDebugging, ARunStopsOnEachBreakpointLineAsSteppingWouldAndRunsBackToOne)
+{
+    ASSERT_TRUE(Start()) << LastError();
+    // A line without code takes its breakpoint on the next line that has some.
+    LineNumber nPlaced = 0;
+    EXPECT_FALSE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Else - 1, 0, &nPlaced));
+    EXPECT_EQ(nPlaced, LineNumber(SourceModeTest::L_Else));
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Body, 0, nullptr));
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Return, 0, nullptr));
+    std::size_t nRuns = 0;
+    for (std::size_t n = 1; n < m_Reference.size(); ++n)
+    {
+        const std::uint32_t line = m_Reference[n].line;
+        if (line == SourceModeTest::L_Body || line == SourceModeTest::L_Return)
+        {
+            ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
+            ExpectStop(*m_pDebugger, m_Reference[n], g_nWidth, "run to line run " + std::to_string(n));
+            ++nRuns;
+        }
+    }
+    EXPECT_EQ(nRuns, 5u) << "four passes of the body, then the return";
+    // Back to the then-line, over the loop and the else-line.
+    m_pDebugger->RemoveAllBreakPoints();
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Then, 0, nullptr));
+    ASSERT_TRUE(m_pDebugger->RunBack());
+    ExpectStop(*m_pDebugger, m_Reference[3], g_nWidth, "run back to the then-line");
+    // Forward again without breakpoints: the run ends on the last line as stepping did.
+    m_pDebugger->RemoveAllBreakPoints();
+    ASSERT_TRUE(m_pDebugger->Run());
+    ExpectStop(*m_pDebugger, m_Reference.back(), g_nWidth, "run to the end");
+    m_pDebugger->EndDebugging(false);
+    EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
+    m_App.ExpectBindingsUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, SourceDebugging, testing::Values(PLT_DX10, PLT_DX11),
+                         [](const testing::TestParamInfo<Platform>& info)
+                         { return info.param == PLT_DX10 ? "Direct3D10" : "Direct3D11"; });
+
+} // namespace
