@@ -4,6 +4,7 @@
 #include "RecordingHost.h"
 #include "ShaderDebuggerDX11.h"
 #include "ShaderDebuggerMessages.h"
+#include "ShaderDebuggerVariables.h"
 #include "SourceModeShader.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,53 @@ TEST_F(SourceStepping, GoingBackShowsWhatWasSeenAndAFailedLineShowsNothingNew)
     EXPECT_FALSE(m_pDebugger->SetMode(DM_Asm));
     EXPECT_EQ(m_pDebugger->GetMode(), DM_Source);
     m_pDebugger->EndDebugging(false);
+}
+
+TEST_F(SourceStepping, AnItemsVariablesAreThoseItsLineSeesWithWhatTheLineWroteMarked)
+{
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
+    struct Listed
+    {
+        RegisterMask changed;
+        std::uint32_t nChannels;
+        ShaderUtils::DataType type;
+        bool operator==(const Listed& other) const
+        {
+            return changed == other.changed && nChannels == other.nChannels && type == other.type;
+        }
+    };
+    auto listed = [&]
+    {
+        ShaderUtils::ThreadID none{};
+        none.type = ShaderUtils::TID_2D;
+        none.x = none.y = -1;
+        const std::unique_ptr<CShaderDebuggerVariables> pVariables(m_pDebugger->GetVariables(none));
+        std::map<std::string, Listed> variables;
+        for (const auto& variable : pVariables->GetVariables())
+        {
+            variables[variable.m_strName] = {variable.m_ChangedMask, variable.m_nChannels,
+                                             variable.m_nDataType[0]};
+        }
+        return variables;
+    };
+    constexpr auto Float = ShaderUtils::DT_Float32;
+    const Listed position = {0, 4, Float};
+    ASSERT_TRUE(m_pDebugger->Step()); // b = 0
+    EXPECT_EQ(listed(), (std::map<std::string, Listed>{
+                            {"SV_Position0", position}, {"a", {0, 1, Float}}, {"b", {0x1, 1, Float}}}));
+    for (int n = 0; n < 4; ++n) // to the loop's head: i = 0
+    {
+        ASSERT_TRUE(m_pDebugger->Step());
+    }
+    ASSERT_EQ(m_pDebugger->GetCurrentLine(), std::uint32_t(L_For));
+    EXPECT_EQ(
+        listed(),
+        (std::map<std::string, Listed>{
+            {"SV_Position0", position}, {"a", {0, 1, Float}}, {"b", {0, 1, Float}}, {"i", {0x1, 1, Float}}}));
+    ASSERT_TRUE(m_pDebugger->Back());
+    EXPECT_EQ(listed(), (std::map<std::string, Listed>{
+                            {"SV_Position0", position}, {"a", {0, 1, Float}}, {"b", {0x1, 1, Float}}}))
+        << "back on the else-line, which wrote b; i is not written yet";
 }
 
 TEST_F(SourceStepping, AShaderWithoutDebugInformationOfItsOwnProgramIsRefused)
