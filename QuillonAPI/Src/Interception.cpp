@@ -98,15 +98,20 @@ bool IsNEBEventCallbackSupported(cl_device_id device)
 
 void* GetExtensionFunction(cl_platform_id platform, const char* szName)
 {
-    if (g_CLDispatchTable.OpenCLLoaded() == OpenCLModule::OpenCL_1_2)
+    // The platform form exists from OpenCL 1.2 on, whatever later level the loader reports. It asks the
+    // platform itself; the plain form, which a loader may answer only for some platforms or not at all, is
+    // the fallback.
+    void* pEntry = nullptr;
+    if (g_CLDispatchTable.OpenCLLoaded() >= OpenCLModule::OpenCL_1_2 &&
+        g_CLDispatchTable.GetExtensionFunctionAddressForPlatform != nullptr)
     {
-        return g_CLDispatchTable.GetExtensionFunctionAddressForPlatform != nullptr
-                   ? g_CLDispatchTable.GetExtensionFunctionAddressForPlatform(platform, szName)
-                   : nullptr;
+        pEntry = g_CLDispatchTable.GetExtensionFunctionAddressForPlatform(platform, szName);
     }
-    return g_CLDispatchTable.GetExtensionFunctionAddress != nullptr
-               ? g_CLDispatchTable.GetExtensionFunctionAddress(szName)
-               : nullptr;
+    if (pEntry == nullptr && g_CLDispatchTable.GetExtensionFunctionAddress != nullptr)
+    {
+        pEntry = g_CLDispatchTable.GetExtensionFunctionAddress(szName);
+    }
+    return pEntry;
 }
 
 bool IsEXTObjectMetadataSupported(cl_platform_id platform)

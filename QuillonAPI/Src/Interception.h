@@ -23,8 +23,8 @@ bool IsNEBEventCallbackSupported(cl_device_id device);
 bool IsEXTObjectMetadataSupported(cl_platform_id platform);
 bool IsEXTObjectMetadataSupported(cl_device_id device);
 
-// An extension entry point of the platform: through the platform form of the look-up on an OpenCL 1.2 table,
-// through the plain form otherwise. Null when neither exists or the name is unknown.
+// An extension entry point of the platform: through the platform form of the look-up on a table of OpenCL 1.2
+// or later, else (or when that finds nothing) through the plain form. Null when neither finds the name.
 void* GetExtensionFunction(cl_platform_id platform, const char* szName);
 
 // Whether some platform lists the device. A platform without devices is skipped.
