@@ -1,6 +1,7 @@
 #include "Kernel.h"
 
 #include "Platform.h"
+#include "Sampler.h"
 
 #include <cstring>
 #include <utility>
@@ -99,6 +100,24 @@ cl_int Kernel::SetArgument(cl_uint nIndex, size_t nSize, const void* pValue)
         }
         value.nLocalSize = nSize;
         break;
+    case KernelArgument::Kind::Sampler:
+    {
+        // The sampler's settings are kept, as a kernel-defined sampler's value is.
+        cl_sampler sampler = nullptr;
+        if (nSize != sizeof(cl_sampler) || pValue == nullptr)
+        {
+            return nSize != sizeof(cl_sampler) ? CL_INVALID_ARG_SIZE : CL_INVALID_SAMPLER;
+        }
+        std::memcpy(&sampler, pValue, sizeof(sampler));
+        const std::optional<std::uint32_t> bits = SamplerBits(sampler, m_pProgram->GetContext().get());
+        if (!bits)
+        {
+            return CL_INVALID_SAMPLER;
+        }
+        value.bytes.resize(sizeof(*bits));
+        std::memcpy(value.bytes.data(), &*bits, sizeof(*bits));
+        break;
+    }
     default:
     {
         cl_int error = ReadMemArgument(*this, argument, nSize, pValue, value);

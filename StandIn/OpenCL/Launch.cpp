@@ -130,6 +130,8 @@ size_t SlotBytes(const KernelArgument& argument, const ArgumentValue& value)
         return (value.bytes.size() + 15) / 16 * 16;
     case KernelArgument::Kind::Image:
         return g_ImageArgumentBytes;
+    case KernelArgument::Kind::Sampler:
+        return 0;
     default:
         return g_PointerSlotBytes;
     }
@@ -225,6 +227,8 @@ cl_int PlanArguments(const KernelDefinition& definition, const std::vector<Argum
             WriteLittleEndian(plan.cb1, at, nLocal, nPointer);
             nLocal += static_cast<std::uint32_t>(value.nLocalSize);
             break;
+        case KernelArgument::Kind::Sampler:
+            break;
         case KernelArgument::Kind::Image:
             WriteImageSlot(plan.cb1, at, *value.pMem);
             plan.setup.images.push_back(DescribeImage(argument, *value.pMem));
@@ -285,13 +289,29 @@ std::vector<Machine::PrivateMemory> PrivateMemoryOf(const KernelDefinition& defi
     return memory;
 }
 
-std::vector<Machine::Sampler> SamplersOf(const KernelDefinition& definition)
+Machine::Sampler SamplerOf(std::uint32_t nId, std::uint32_t value)
+{
+    return {nId, (value & g_SamplerNormalized) != 0, ToAddressing(value), (value & g_SamplerLinear) != 0};
+}
+
+// The kernel's own samplers, and those passed as arguments with the settings captured at the enqueue.
+std::vector<Machine::Sampler> SamplersOf(const KernelDefinition& definition,
+                                         const std::vector<ArgumentValue>& values)
 {
     std::vector<Machine::Sampler> samplers;
     for (const KernelImage::KernelSampler& sampler : definition.metadata.samplers)
     {
-        samplers.push_back({sampler.id, (sampler.value & g_SamplerNormalized) != 0,
-                            ToAddressing(sampler.value), (sampler.value & g_SamplerLinear) != 0});
+        samplers.push_back(SamplerOf(sampler.id, sampler.value));
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const KernelArgument& argument = definition.metadata.arguments[i];
+        if (argument.kind == KernelArgument::Kind::Sampler && values[i].bytes.size() == sizeof(std::uint32_t))
+        {
+            std::uint32_t value = 0;
+            std::memcpy(&value, values[i].bytes.data(), sizeof(value));
+            samplers.push_back(SamplerOf(argument.nResourceId, value));
+        }
     }
     return samplers;
 }
@@ -305,7 +325,7 @@ cl_int PlanLaunch(const KernelDefinition& definition, const std::vector<Argument
         return error;
     }
     plan.setup.privateMemory = PrivateMemoryOf(definition);
-    plan.setup.samplers = SamplersOf(definition);
+    plan.setup.samplers = SamplersOf(definition, values);
     plan.setup.dimensions = dispatch.dimensions;
     plan.setup.globalSize = dispatch.global;
     plan.setup.localSize = dispatch.local;

@@ -1,3 +1,5 @@
+#include "Sampler.h"
+
 #include "Context.h"
 #include "Entry.h"
 
@@ -17,6 +19,16 @@ public:
         : Object(Kind::Sampler), m_pContext(std::move(pContext)), m_bNormalized(bNormalized),
           m_Addressing(addressing), m_Filter(filter)
     {
+    }
+
+    const Context* GetContext() const { return m_pContext.get(); }
+
+    std::uint32_t Bits() const
+    {
+        // CL_ADDRESS_NONE to CL_ADDRESS_MIRRORED_REPEAT are consecutive, as are OpenCL C's values 0 to 8.
+        const std::uint32_t nAddressing = static_cast<std::uint32_t>(m_Addressing - CL_ADDRESS_NONE) * 2;
+        return (m_bNormalized == CL_TRUE ? 0x1u : 0u) | nAddressing |
+               (m_Filter == CL_FILTER_LINEAR ? 0x20u : 0x10u);
     }
 
     cl_int Answer(cl_sampler_info param, const InfoAnswer& answer) const
@@ -44,6 +56,16 @@ private:
     cl_addressing_mode m_Addressing;
     cl_filter_mode m_Filter;
 };
+
+std::optional<std::uint32_t> SamplerBits(cl_sampler sampler, const Context* pContext)
+{
+    auto pSampler = Registry::Find<Sampler>(sampler);
+    if (pSampler == nullptr || pSampler->GetContext() != pContext)
+    {
+        return std::nullopt;
+    }
+    return pSampler->Bits();
+}
 
 } // namespace StandIn::CL
 

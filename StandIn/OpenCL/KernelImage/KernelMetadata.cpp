@@ -9,6 +9,10 @@ namespace StandIn::KernelImage
 namespace
 {
 
+// The location field of a sampler line: the sampler is passed as a kernel argument (else the kernel defines
+// it, with its value in the line).
+constexpr std::uint32_t g_SamplerLocationArgument = 0;
+
 struct DataType
 {
     std::string_view name;
@@ -228,9 +232,21 @@ std::optional<KernelMetadata> ParseKernelMetadata(const std::string& strText, st
         {
             metadata.privateUavId = *Number(f[1]);
         }
-        else if (keyword == "sampler" && f.size() == 5 && Number(f[2]) && Number(f[4]))
+        else if (keyword == "sampler" && f.size() == 5 && Number(f[2]) && Number(f[3]) && Number(f[4]))
         {
-            metadata.samplers.push_back({*Number(f[2]), *Number(f[4])});
+            if (*Number(f[3]) == g_SamplerLocationArgument)
+            {
+                KernelArgument argument;
+                argument.kind = KernelArgument::Kind::Sampler;
+                argument.name = f[1];
+                argument.typeName = "sampler_t";
+                argument.nResourceId = *Number(f[2]);
+                metadata.arguments.push_back(argument);
+            }
+            else
+            {
+                metadata.samplers.push_back({*Number(f[2]), *Number(f[4])});
+            }
         }
         else if (keyword == "value" || keyword == "pointer" || keyword == "image" || keyword == "counter")
         {

@@ -19,7 +19,8 @@ struct KernelArgument
         GlobalPointer, // a buffer's device address
         LocalPointer,  // an offset into local memory; the size comes with the argument
         Image,         // an image, bound by its id
-        Counter        // a buffer's device address
+        Counter,       // a buffer's device address
+        Sampler        // a sampler object, bound by its id; it takes no room in the constant buffer
     };
 
     Kind kind = Kind::Value;
@@ -27,7 +28,7 @@ struct KernelArgument
     std::string typeName;          // value and pointee data type ("i32", "float", "struct", ...)
     std::uint32_t nElements = 1;   // values and pointers
     std::uint32_t nCbOffset = 0;   // byte offset in cb1
-    std::uint32_t nResourceId = 0; // image id, or a pointer's buffer number
+    std::uint32_t nResourceId = 0; // image or sampler id, or a pointer's buffer number
     std::string imageType;         // "1D", "2D", "3D", "1DA", "2DA" ...
     bool bWritableImage = false;   // an image not declared "RO"
     std::string accessQualifier;   // "RO", "WO", "RW" (images and pointers that carry one)
@@ -36,6 +37,7 @@ struct KernelArgument
     std::uint32_t ValueSize() const;
 };
 
+// A sampler that the kernel defines; one passed as an argument is an argument of the sampler kind.
 struct KernelSampler
 {
     std::uint32_t id = 0;
