@@ -23,7 +23,7 @@ constexpr const char* s_szShaderDataFunction = "GetShaderData";
 // The sections of compiled code and compiler intermediate form, which a patched kernel must not keep.
 constexpr const char* s_CompiledSections[] = {".nebil", ".llvmir", ".text"};
 
-// One argument's slot by the kind of its metadata entry; counters have none.
+// One argument's slot by the kind of its metadata entry; counters and samplers have none.
 KernelArgCBEntry SlotOf(const CCLMetadataEntry& entry)
 {
     KernelArgCBEntry slot;
@@ -159,7 +159,7 @@ bool CShaderDebuggerDeviceCL::InitKernelABIAndArgCBInfo()
     }
     m_bUses64BitABI = metadata.Uses64BitABI();
     m_KernelArgCBInfo.clear();
-    for (const CCLMetadataEntry* pEntry : metadata.GetArgumentEntries())
+    for (const CCLMetadataEntry* pEntry : metadata.GetKernelArgumentEntries())
     {
         m_KernelArgCBInfo.push_back(SlotOf(*pEntry));
     }

@@ -238,6 +238,14 @@ bool CCLMetadata::IsArgumentEntry(const CCLMetadataEntry* pEntry)
            HasKeyword(pEntry, CCLMetadataCounterEntry::ClassEntryType);
 }
 
+bool CCLMetadata::IsKernelArgumentEntry(const CCLMetadataEntry* pEntry)
+{
+    const auto* pSampler = dynamic_cast<const CCLMetadataSamplerEntry*>(pEntry);
+    return IsArgumentEntry(pEntry) ||
+           (pSampler != nullptr &&
+            pSampler->GetLocation() == CCLMetadataSamplerEntry::SAMPLER_LOCATION_KERNEL_ARGUMENT);
+}
+
 // The first entry of class T; a plain entry that merely bears T's keyword is passed over.
 template <typename T>
 T* CCLMetadata::FindFirst() const
@@ -473,15 +481,23 @@ std::vector<CCLMetadataEntry*> CCLMetadata::GetArgumentEntries() const
     return vArguments;
 }
 
+std::vector<CCLMetadataEntry*> CCLMetadata::GetKernelArgumentEntries() const
+{
+    std::vector<CCLMetadataEntry*> vArguments;
+    std::copy_if(m_vEntries.begin(), m_vEntries.end(), std::back_inserter(vArguments), IsKernelArgumentEntry);
+    return vArguments;
+}
+
 bool CCLMetadata::AddArgumentEntry(CCLMetadataEntry* pEntry)
 {
     if (pEntry == nullptr || !IsFramed())
     {
         return false;
     }
-    // After the last argument, so that a sampler or memory line among the arguments cannot place the new
-    // one before an argument of the kernel's own; constarg lines right behind it stay with the arguments.
-    const auto lastArgument = std::find_if(m_vEntries.rbegin(), m_vEntries.rend(), IsArgumentEntry);
+    // After the last argument (a sampler passed as one included), so that a kernel-defined sampler or a
+    // memory line among the arguments cannot place the new one before an argument of the kernel's own;
+    // constarg lines right behind it stay with the arguments.
+    const auto lastArgument = std::find_if(m_vEntries.rbegin(), m_vEntries.rend(), IsKernelArgumentEntry);
     auto position = m_vEntries.end();
     if (lastArgument != m_vEntries.rend())
     {

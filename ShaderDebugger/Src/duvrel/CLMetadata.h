@@ -74,6 +74,9 @@ public:
     virtual bool RemoveEntry(CCLMetadataEntry* pEntry);
     // The image, value, pointer and counter entries in document order; the document keeps them.
     virtual std::vector<CCLMetadataEntry*> GetArgumentEntries() const;
+    // One entry per kernel argument, in argument order: the argument entries and the sampler entries of
+    // samplers passed as arguments (which have no constant-buffer slot); the document keeps them.
+    std::vector<CCLMetadataEntry*> GetKernelArgumentEntries() const;
     // Inserts right after the last argument entry (constarg entries among the arguments are passed over),
     // or, when the kernel has no argument, right before the function entry. False without either.
     virtual bool AddArgumentEntry(CCLMetadataEntry* pEntry);
@@ -83,6 +86,7 @@ public:
 private:
     bool IsFramed() const;
     static bool IsArgumentEntry(const CCLMetadataEntry* pEntry);
+    static bool IsKernelArgumentEntry(const CCLMetadataEntry* pEntry);
     template <typename T>
     bool AddEntryAsTypedEntry(const CCLMetadataEntry& entry, T** ppTypedEntry);
     bool AddEntryOfKeyword(const CCLMetadataEntry& entry, unsigned int nRevision);

@@ -135,6 +135,14 @@ bool FillFromEntry(const CCLMetadataEntry& entry, KernelInfo::ArgInfo& arg)
         arg.SetArgName(pCounter->GetArgumentName());
         return true;
     }
+    // A sampler argument is passed on as the application set it: its handle's bytes, like a value.
+    if (const auto* pSampler = dynamic_cast<const CCLMetadataSamplerEntry*>(&entry); pSampler != nullptr)
+    {
+        arg.SetArgType(KernelInfo::ArgInfo::ARG_VALUE);
+        arg.SetArgName(pSampler->GetArgumentName());
+        arg.SetArgResourceId(pSampler->GetId());
+        return true;
+    }
     return false;
 }
 
@@ -215,7 +223,7 @@ bool GetKernelArgTypes(const std::string& strKernelName, KernelInfo::ArgInfoArra
         return false;
     }
     std::size_t nArg = 0;
-    for (const CCLMetadataEntry* pEntry : metadata.GetArgumentEntries())
+    for (const CCLMetadataEntry* pEntry : metadata.GetKernelArgumentEntries())
     {
         if (nArg >= args.size())
         {
