@@ -188,7 +188,8 @@ void CShaderDebuggerShaderDXX::UpdateExecMaskHistory(const ProgramCounter& pc,
     {
         return;
     }
-    m_ExecMaskHistory[pc] = pExecMask->GetActiveItemCount(0);
+    // A dispatch with depth has a slice of the mask per z: items of every slice decide the blocks taken.
+    m_ExecMaskHistory[pc] = pExecMask->GetTotalActiveItemCount();
 }
 
 std::uint64_t CShaderDebuggerShaderDXX::GetActiveCount(const ProgramCounter& pc) const

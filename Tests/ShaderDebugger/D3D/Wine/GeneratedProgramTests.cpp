@@ -200,8 +200,10 @@ ShaderUtils::ThreadID ThreadOf(const Program& program, std::uint32_t nItem)
 class CMeasure
 {
 public:
-    CMeasure(std::uint64_t nSeed, const Program& program, DXXStage stage)
-        : m_nSeed(nSeed), m_Program(program), m_Stage(stage), m_Shader(EmitDXXShader(program, stage)),
+    // A pixel program for Direct3D 10 is written as a model 4 program.
+    CMeasure(std::uint64_t nSeed, const Program& program, DXXStage stage, Platform platform = PLT_DX11)
+        : m_nSeed(nSeed), m_Program(program), m_Stage(stage), m_Platform(platform),
+          m_Shader(ForPlatform(EmitDXXShader(program, stage), platform)),
           m_Container(DXXTest::GeneratedContainer(m_Shader)),
           m_Trace(EvaluateReference(program, InitialOutput(program)))
     {
@@ -234,11 +236,22 @@ public:
     }
 
 private:
+    static DXXShaderTokens ForPlatform(DXXShaderTokens shader, Platform platform)
+    {
+        constexpr std::uint32_t g_VersionPS4 = 0x00000040;
+        if (platform == PLT_DX10)
+        {
+            shader.nVersion = g_VersionPS4;
+        }
+        return shader;
+    }
+
     std::string Describe() const
     {
         std::ostringstream text;
-        text << "seed " << m_nSeed << (m_Stage == DXXStage::Compute ? ", compute\n" : ", pixel\n")
-             << QuillonTest::Describe(m_Program) << "positions:";
+        text << "seed " << m_nSeed << (m_Stage == DXXStage::Compute ? ", compute" : ", pixel")
+             << (m_Platform == PLT_DX10 ? ", Direct3D 10\n" : "\n") << QuillonTest::Describe(m_Program)
+             << "positions:";
         for (std::size_t p = 0; p < m_Shader.roles.size(); ++p)
         {
             const DXXInstructionRole& role = m_Shader.roles[p];
@@ -255,7 +268,7 @@ private:
         {
             return ::testing::AssertionFailure() << "no Direct3D 11 device";
         }
-        m_pDebugger = IShaderDebugger::CreateShaderDebugger(PLT_DX11, m_pHost);
+        m_pDebugger = IShaderDebugger::CreateShaderDebugger(m_Platform, m_pHost);
         const std::string strSetUp = m_Stage == DXXStage::Compute
                                          ? m_App.SetUpCompute(*m_pHost, m_Container, m_Program)
                                          : m_App.SetUpPixel(*m_pHost, m_Container, m_Program);
@@ -658,6 +671,7 @@ private:
     std::uint64_t m_nSeed;
     const Program& m_Program;
     DXXStage m_Stage;
+    Platform m_Platform;
     DXXShaderTokens m_Shader;
     DXXTest::Bytes m_Container;
     Trace m_Trace;
@@ -728,6 +742,37 @@ TEST(GeneratedPrograms, APassThatEveryThreadContinuesIsFollowedByTheNextPass)
     next.kind = Statement::Kind::Continue;
     loop.body.push_back(next);
     program.main.push_back(loop);
+    NumberStatements(program);
+    EXPECT_TRUE(CMeasure(1, program, DXXStage::Compute).Run());
+}
+
+// Only the threads of the second slice of a dispatch with depth take the branch: it is stepped into.
+TEST(GeneratedPrograms, ABranchThatOnlyDeeperSlicesTakeIsSteppedInto)
+{
+    Program program;
+    for (std::uint32_t& n : program.dispatch.globalSize)
+    {
+        n = 2;
+    }
+    for (std::uint32_t& n : program.dispatch.localSize)
+    {
+        n = 2;
+    }
+    program.nTemps = 2;
+    Statement condition;
+    condition.kind = Statement::Kind::Assign;
+    condition.op = BinaryOp::Mov;
+    condition.a = Operand::Global(2);
+    program.main.push_back(condition);
+    Statement branch;
+    branch.kind = Statement::Kind::If;
+    Statement inside = condition;
+    inside.nDest = 1;
+    inside.op = BinaryOp::Add;
+    inside.a = Operand::Global(0);
+    inside.b = Operand::Imm(5);
+    branch.body.push_back(inside);
+    program.main.push_back(branch);
     NumberStatements(program);
     EXPECT_TRUE(CMeasure(1, program, DXXStage::Compute).Run());
 }
