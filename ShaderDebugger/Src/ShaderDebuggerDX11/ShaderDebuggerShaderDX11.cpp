@@ -35,6 +35,31 @@ std::uint32_t UAVDest(RegisterMask mask)
     return DXXDestRegister(DXXOp::OperandUAV, EncodeComponentMask(mask));
 }
 
+// The runtime's thread-group limits: per dimension and in all, for shader model 5 and for model 4.
+struct ThreadGroupLimits
+{
+    std::uint32_t nMax[3];
+    std::uint32_t nMaxThreads;
+};
+
+constexpr ThreadGroupLimits g_Model5Limits = {{1024, 1024, 64}, 1024};
+constexpr ThreadGroupLimits g_Model4Limits = {{768, 768, 1}, 768};
+
+bool IsThreadGroupWithinLimits(const std::uint32_t (&size)[3], std::uint32_t nVersionMajor)
+{
+    const ThreadGroupLimits& limits = nVersionMajor >= 5 ? g_Model5Limits : g_Model4Limits;
+    std::uint64_t nThreads = 1;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (size[i] > limits.nMax[i])
+        {
+            return false;
+        }
+        nThreads *= size[i];
+    }
+    return nThreads <= limits.nMaxThreads;
+}
+
 } // namespace
 
 CShaderDebuggerShaderDX11::CShaderDebuggerShaderDX11(CShaderDebuggerDXX* pDebugger, const void* pData,
@@ -61,6 +86,13 @@ bool CShaderDebuggerShaderDX11::AnalyzeShader()
         for (int i = 0; i < 3; ++i)
         {
             m_ShaderInfo.CS.nThreadGroupSize[i] = std::max<std::uint32_t>(pSize[i], 1);
+        }
+        // The results targets hold one entry per thread; a group that no runtime would run must not size
+        // them.
+        if (!IsThreadGroupWithinLimits(m_ShaderInfo.CS.nThreadGroupSize, m_ShaderInfo.versionMajor))
+        {
+            m_bAnalyzed = false;
+            return Refuse(ES_CanNotDebug_InvalidShader);
         }
     }
     return true;

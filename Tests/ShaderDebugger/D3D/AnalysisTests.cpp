@@ -85,6 +85,31 @@ TEST(Analysis, ProgramsThePatchCannotFollowAreRefusedWithTheirMessage)
     }
 }
 
+// A group's threads each take an entry of the results targets: a group that the runtime would not run is
+// refused before it sizes them.
+TEST(Analysis, AComputeThreadGroupIsDebuggedOnlyWithinTheRuntimesLimits)
+{
+    struct Case
+    {
+        std::uint32_t group[3];
+        bool bAccepted;
+    };
+    const Case cases[] = {{{1024, 1, 1}, true},  {{1, 1024, 1}, true},    {{16, 1, 64}, true},
+                          {{1025, 1, 1}, false}, {{1, 1025, 1}, false},   {{1, 1, 65}, false},
+                          {{32, 32, 2}, false},  {{2, 1, 2162689}, false}};
+    for (const Case& c : cases)
+    {
+        const DXXTest::Bytes shader =
+            DXXTest::ReductionComputeShader(c.group[0], c.group[1], c.group[2], false);
+        Debugger debugger;
+        ShaderInfo info;
+        debugger.pDebugger->GetShaderInfo(shader.data(), shader.size(), info);
+        EXPECT_EQ(info.debugModes != 0, c.bAccepted)
+            << c.group[0] << " x " << c.group[1] << " x " << c.group[2];
+        EXPECT_EQ(info.strDebugErrorAsm, c.bAccepted ? "" : "Invalid shader.");
+    }
+}
+
 TEST(Analysis, AStrippedProgramsOwnTemporariesAreNotReused)
 {
     // No statistics chunk: the temporaries come from dcl_temps 3.
