@@ -190,6 +190,13 @@ void WriteD3DSeeds(CSeeds& seeds, const fs::path& corpus)
         const Bytes container = ReadFile(path);
         seeds.Write("D3DContainer", path.stem().string(), container);
         seeds.Write("D3DShader", path.stem().string(), container);
+        // The patch and stepping targets take one and two bytes of choices before the container.
+        Bytes patch = {0x25};
+        patch.insert(patch.end(), container.begin(), container.end());
+        seeds.Write("D3DPatch", path.stem().string(), patch);
+        Bytes stepping = {0x94, 0x05};
+        stepping.insert(stepping.end(), container.begin(), container.end());
+        seeds.Write("D3DStepping", path.stem().string(), stepping);
         D3D10ShaderObject object;
         if (!object.ParseShaderData(container.data(), container.size()))
         {
