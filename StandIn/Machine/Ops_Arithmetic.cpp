@@ -1,4 +1,5 @@
 #include "Machine/Exec.h"
+#include "Machine/WordOps.h"
 
 #include <bit>
 #include <cmath>
@@ -78,125 +79,8 @@ U64 DB(double v)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Operations that the device has for 32-bit and 64-bit words alike: W is the word (U or U64), T the type
-// that the operation reads it as (signed or unsigned), R the real type of a floating-point word.
-
-template <class W>
-W Mask(bool b)
-{
-    return b ? ~W(0) : W(0);
-}
-template <class W>
-W Copy(W a, W, W)
-{
-    return a;
-}
-
-namespace Integer
-{
-template <class W>
-W Add(W a, W b, W)
-{
-    return a + b;
-}
-template <class W>
-W Sub(W a, W b, W)
-{
-    return a - b;
-}
-template <class W>
-W Mul(W a, W b, W)
-{
-    return a * b;
-}
-template <class W>
-W Negate(W a, W, W)
-{
-    return W(0) - a;
-}
-// Shifts take the count modulo the width.
-template <class W>
-W ShiftLeft(W a, W b, W)
-{
-    return a << (b & (8 * sizeof(W) - 1));
-}
-template <class T, class W>
-W ShiftRight(W a, W b, W)
-{
-    return static_cast<W>(static_cast<T>(a) >> (b & (8 * sizeof(W) - 1)));
-}
-template <class W>
-W Equal(W a, W b, W)
-{
-    return Mask<W>(a == b);
-}
-template <class W>
-W NotEqual(W a, W b, W)
-{
-    return Mask<W>(a != b);
-}
-template <class T, class W>
-W Less(W a, W b, W)
-{
-    return Mask<W>(static_cast<T>(a) < static_cast<T>(b));
-}
-template <class T, class W>
-W GreaterEqual(W a, W b, W)
-{
-    return Mask<W>(static_cast<T>(a) >= static_cast<T>(b));
-}
-template <class T, class W>
-W Min(W a, W b, W)
-{
-    return static_cast<T>(a) < static_cast<T>(b) ? a : b;
-}
-template <class T, class W>
-W Max(W a, W b, W)
-{
-    return static_cast<T>(a) > static_cast<T>(b) ? a : b;
-}
-template <class T, class W>
-W Min3(W a, W b, W c)
-{
-    return Min<T>(Min<T>(a, b, W(0)), c, W(0));
-}
-template <class T, class W>
-W Max3(W a, W b, W c)
-{
-    return Max<T>(Max<T>(a, b, W(0)), c, W(0));
-}
-template <class T, class W>
-W Med3(W a, W b, W c)
-{
-    return Max<T>(Min<T>(a, b, W(0)), Min<T>(Max<T>(a, b, W(0)), c, W(0)), W(0));
-}
-// Division by zero does not trap: it gives all bits set. The one signed quotient that overflows gives the
-// dividend, and its remainder is 0.
-template <class T, class W>
-W Divide(W a, W b, W)
-{
-    if (b == 0)
-        return ~W(0);
-    if constexpr (std::is_signed_v<T>)
-    {
-        if (static_cast<T>(a) == std::numeric_limits<T>::min() && static_cast<T>(b) == -1)
-            return a;
-    }
-    return static_cast<W>(static_cast<T>(a) / static_cast<T>(b));
-}
-template <class T, class W>
-W Remainder(W a, W b, W)
-{
-    if (b == 0)
-        return ~W(0);
-    if constexpr (std::is_signed_v<T>)
-    {
-        if (static_cast<T>(b) == -1)
-            return 0;
-    }
-    return static_cast<W>(static_cast<T>(a) % static_cast<T>(b));
-}
-} // namespace Integer
+// Floating-point operations that the device has for float and double alike: R is the real type, Word<R>
+// the word that holds it.
 
 namespace Real
 {
@@ -277,22 +161,22 @@ Word<R> Fraction(Word<R> a, Word<R>, Word<R>)
 template <class R>
 Word<R> Equal(Word<R> a, Word<R> b, Word<R>)
 {
-    return Mask<Word<R>>(Value<R>(a) == Value<R>(b));
+    return Integer::Mask<Word<R>>(Value<R>(a) == Value<R>(b));
 }
 template <class R>
 Word<R> NotEqual(Word<R> a, Word<R> b, Word<R>)
 {
-    return Mask<Word<R>>(Value<R>(a) != Value<R>(b));
+    return Integer::Mask<Word<R>>(Value<R>(a) != Value<R>(b));
 }
 template <class R>
 Word<R> Less(Word<R> a, Word<R> b, Word<R>)
 {
-    return Mask<Word<R>>(Value<R>(a) < Value<R>(b));
+    return Integer::Mask<Word<R>>(Value<R>(a) < Value<R>(b));
 }
 template <class R>
 Word<R> GreaterEqual(Word<R> a, Word<R> b, Word<R>)
 {
-    return Mask<Word<R>>(Value<R>(a) >= Value<R>(b));
+    return Integer::Mask<Word<R>>(Value<R>(a) >= Value<R>(b));
 }
 } // namespace Real
 
@@ -339,22 +223,6 @@ U IMul24High(U a, U b, U)
 U UMul24High(U a, U b, U)
 {
     return static_cast<U>((static_cast<U64>(a & 0xFFFFFFu) * (b & 0xFFFFFFu)) >> 32);
-}
-U INot(U a, U, U)
-{
-    return ~a;
-}
-U IAnd(U a, U b, U)
-{
-    return a & b;
-}
-U IOr(U a, U b, U)
-{
-    return a | b;
-}
-U IXor(U a, U b, U)
-{
-    return a ^ b;
 }
 U ICountBits(U a, U, U)
 {
@@ -735,10 +603,10 @@ const Row g_Rows[] = {
     IntOp<Integer::Divide<U, U>, 2>(159),
     IntOp<Integer::Remainder<U, U>, 2>(160),
     IntOp<Integer::Negate<U>, 1>(154),
-    IntOp<INot, 1>(142),
-    IntOp<IAnd, 2>(172),
-    IntOp<IOr, 2>(143),
-    IntOp<IXor, 2>(144),
+    IntOp<Integer::Not<U>, 1>(142),
+    IntOp<Integer::And<U>, 2>(172),
+    IntOp<Integer::Or<U>, 2>(143),
+    IntOp<Integer::Xor<U>, 2>(144),
     IntOp<Integer::ShiftLeft<U>, 2>(156),
     IntOp<Integer::ShiftRight<S, U>, 2>(157),
     IntOp<Integer::ShiftRight<U, U>, 2>(158),
@@ -774,7 +642,7 @@ const Row g_Rows[] = {
     FloatOp<FToIRoundUp, 1>(447),
     FloatOp<FToIFloor, 1>(448),
     FloatOp<FSign, 1>(87),
-    {71, &ElementWise<Copy<U>, 1, ValueKind::Float>, ValueKind::Float, true},
+    {71, &ElementWise<Integer::Copy<U>, 1, ValueKind::Float>, ValueKind::Float, true},
     FloatOp<Real::Add<float>, 2>(3),
     FloatOp<Real::Sub<float>, 2>(91),
     FloatOp<Real::Mul<float>, 2>(73),
@@ -837,7 +705,7 @@ const Row g_Rows[] = {
     DoubleOp<Real::NotEqual<double>, 2>(203),
     DoubleOp<Real::Less<double>, 2>(206),
     DoubleOp<Real::GreaterEqual<double>, 2>(205),
-    DoubleOp<Copy<U64>, 1>(340),
+    DoubleOp<Integer::Copy<U64>, 1>(340),
     {194, &Narrow<DToF>, ValueKind::Double},
     {443, &Narrow<DToI>, ValueKind::Double},
     {444, &Narrow<DToU>, ValueKind::Double},

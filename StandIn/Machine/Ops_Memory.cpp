@@ -1,4 +1,5 @@
 #include "Machine/Exec.h"
+#include "Machine/WordOps.h"
 
 #include <cstring>
 
@@ -8,6 +9,7 @@ namespace
 {
 using U = std::uint32_t;
 using U64 = std::uint64_t;
+using S = std::int32_t;
 
 // Where an instruction's addresses point; the builder chooses it from the opcode and the UAV id.
 enum Space : U
@@ -117,45 +119,9 @@ U Store(Exec& exec, const Instr& instr, U pc)
 
 // Atomic read-modify-write of one 32-bit word per work-item, carried out in work-item order.
 using Update = U (*)(U old, U value, U compare);
-U Add(U o, U v, U)
-{
-    return o + v;
-}
-U Sub(U o, U v, U)
-{
-    return o - v;
-}
 U RSub(U o, U v, U)
 {
     return v - o;
-}
-U Min(U o, U v, U)
-{
-    return static_cast<std::int32_t>(o) < static_cast<std::int32_t>(v) ? o : v;
-}
-U Max(U o, U v, U)
-{
-    return static_cast<std::int32_t>(o) > static_cast<std::int32_t>(v) ? o : v;
-}
-U UMin(U o, U v, U)
-{
-    return o < v ? o : v;
-}
-U UMax(U o, U v, U)
-{
-    return o > v ? o : v;
-}
-U And(U o, U v, U)
-{
-    return o & v;
-}
-U Or(U o, U v, U)
-{
-    return o | v;
-}
-U Xor(U o, U v, U)
-{
-    return o ^ v;
 }
 U Exchange(U, U v, U)
 {
@@ -233,57 +199,57 @@ const Row g_Rows[] = {
     {400, &Store<1>},
     {401, &Store<2>},
     // Global atomics
-    {233, &Atomic<Add, false, false>},
-    {234, &Atomic<Sub, false, false>},
+    {233, &Atomic<Integer::Add<U>, false, false>},
+    {234, &Atomic<Integer::Sub<U>, false, false>},
     {235, &Atomic<RSub, false, false>},
-    {236, &Atomic<Min, false, false>},
-    {237, &Atomic<Max, false, false>},
-    {238, &Atomic<UMin, false, false>},
-    {239, &Atomic<UMax, false, false>},
-    {240, &Atomic<And, false, false>},
-    {241, &Atomic<Or, false, false>},
-    {242, &Atomic<Xor, false, false>},
+    {236, &Atomic<Integer::Min<S, U>, false, false>},
+    {237, &Atomic<Integer::Max<S, U>, false, false>},
+    {238, &Atomic<Integer::Min<U, U>, false, false>},
+    {239, &Atomic<Integer::Max<U, U>, false, false>},
+    {240, &Atomic<Integer::And<U>, false, false>},
+    {241, &Atomic<Integer::Or<U>, false, false>},
+    {242, &Atomic<Integer::Xor<U>, false, false>},
     {243, &Atomic<CompareExchange, false, true>},
     {390, &Atomic<Increment, false, false>},
     {391, &Atomic<Decrement, false, false>},
-    {244, &Atomic<Add, true, false>},
-    {245, &Atomic<Sub, true, false>},
+    {244, &Atomic<Integer::Add<U>, true, false>},
+    {245, &Atomic<Integer::Sub<U>, true, false>},
     {246, &Atomic<RSub, true, false>},
-    {247, &Atomic<Min, true, false>},
-    {248, &Atomic<Max, true, false>},
-    {249, &Atomic<UMin, true, false>},
-    {250, &Atomic<UMax, true, false>},
-    {251, &Atomic<And, true, false>},
-    {252, &Atomic<Or, true, false>},
-    {253, &Atomic<Xor, true, false>},
+    {247, &Atomic<Integer::Min<S, U>, true, false>},
+    {248, &Atomic<Integer::Max<S, U>, true, false>},
+    {249, &Atomic<Integer::Min<U, U>, true, false>},
+    {250, &Atomic<Integer::Max<U, U>, true, false>},
+    {251, &Atomic<Integer::And<U>, true, false>},
+    {252, &Atomic<Integer::Or<U>, true, false>},
+    {253, &Atomic<Integer::Xor<U>, true, false>},
     {254, &Atomic<Exchange, true, false>},
     {255, &Atomic<CompareExchange, true, true>},
     {394, &Atomic<Increment, true, false>},
     {395, &Atomic<Decrement, true, false>},
     // Local atomics
-    {266, &Atomic<Add, false, false>},
-    {267, &Atomic<Sub, false, false>},
+    {266, &Atomic<Integer::Add<U>, false, false>},
+    {267, &Atomic<Integer::Sub<U>, false, false>},
     {268, &Atomic<RSub, false, false>},
-    {269, &Atomic<Min, false, false>},
-    {270, &Atomic<Max, false, false>},
-    {271, &Atomic<UMin, false, false>},
-    {272, &Atomic<UMax, false, false>},
-    {273, &Atomic<And, false, false>},
-    {274, &Atomic<Or, false, false>},
-    {275, &Atomic<Xor, false, false>},
+    {269, &Atomic<Integer::Min<S, U>, false, false>},
+    {270, &Atomic<Integer::Max<S, U>, false, false>},
+    {271, &Atomic<Integer::Min<U, U>, false, false>},
+    {272, &Atomic<Integer::Max<U, U>, false, false>},
+    {273, &Atomic<Integer::And<U>, false, false>},
+    {274, &Atomic<Integer::Or<U>, false, false>},
+    {275, &Atomic<Integer::Xor<U>, false, false>},
     {276, &Atomic<CompareExchange, false, true>},
     {427, &Atomic<Increment, false, false>},
     {428, &Atomic<Decrement, false, false>},
-    {277, &Atomic<Add, true, false>},
-    {278, &Atomic<Sub, true, false>},
+    {277, &Atomic<Integer::Add<U>, true, false>},
+    {278, &Atomic<Integer::Sub<U>, true, false>},
     {279, &Atomic<RSub, true, false>},
-    {280, &Atomic<Min, true, false>},
-    {281, &Atomic<Max, true, false>},
-    {282, &Atomic<UMin, true, false>},
-    {283, &Atomic<UMax, true, false>},
-    {284, &Atomic<And, true, false>},
-    {285, &Atomic<Or, true, false>},
-    {286, &Atomic<Xor, true, false>},
+    {280, &Atomic<Integer::Min<S, U>, true, false>},
+    {281, &Atomic<Integer::Max<S, U>, true, false>},
+    {282, &Atomic<Integer::Min<U, U>, true, false>},
+    {283, &Atomic<Integer::Max<U, U>, true, false>},
+    {284, &Atomic<Integer::And<U>, true, false>},
+    {285, &Atomic<Integer::Or<U>, true, false>},
+    {286, &Atomic<Integer::Xor<U>, true, false>},
     {287, &Atomic<Exchange, true, false>},
     {288, &Atomic<CompareExchange, true, true>},
     {429, &Atomic<Increment, true, false>},
