@@ -112,6 +112,20 @@ CD3D11DeviceBuffer::CD3D11DeviceBuffer(SD::CShaderDebuggerHost* pHost, ID3D11Dev
 bool CD3D11DeviceBuffer::Create(const ShaderUtils::BufferDesc& bufferDesc)
 {
     m_Desc = bufferDesc;
+    m_bDebuggerTarget = true;
+    if (bufferDesc.m_Type == ShaderUtils::BT_Buffer && bufferDesc.m_Format == ShaderUtils::BF_XYZW_32F)
+    {
+        D3D11_BUFFER_DESC desc{};
+        desc.ByteWidth = static_cast<UINT>(bufferDesc.m_nSize);
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_STREAM_OUTPUT;
+        if (desc.ByteWidth == 0 || FAILED(m_pDevice->CreateBuffer(&desc, nullptr, &m_pStreamOut)))
+        {
+            return false;
+        }
+        m_pResource = m_pStreamOut;
+        return true;
+    }
     if (bufferDesc.m_Type == ShaderUtils::BT_Buffer && bufferDesc.m_Format == ShaderUtils::BF_RAW)
     {
         D3D11_BUFFER_DESC desc{};
@@ -186,6 +200,21 @@ void CD3D11DeviceBuffer::WrapUnorderedAccess(ID3D11UnorderedAccessView* pView)
     m_Desc.m_ShaderType = ShaderUtils::ST_Compute;
 }
 
+void CD3D11DeviceBuffer::WrapStreamOut(ID3D11Buffer* pBuffer)
+{
+    m_pStreamOut = pBuffer;
+    m_pResource = pBuffer;
+    D3D11_BUFFER_DESC desc;
+    pBuffer->GetDesc(&desc);
+    m_Desc = ShaderUtils::BufferDesc{};
+    m_Desc.m_Type = ShaderUtils::BT_Buffer;
+    m_Desc.m_Format = ShaderUtils::BF_XYZW_32F;
+    m_Desc.m_ShaderType = ShaderUtils::ST_Vertex;
+    m_Desc.m_nWidth = desc.ByteWidth / 16;
+    m_Desc.m_nHeight = 1;
+    m_Desc.m_nSize = desc.ByteWidth;
+}
+
 SD::CShaderDebuggerBuffer* CD3D11DeviceBuffer::GetDataBuffer(SD::CShaderDebuggerBuffer* pDataBuffer)
 {
     if (m_pResource == nullptr)
@@ -221,8 +250,12 @@ SD::CShaderDebuggerBuffer* CD3D11DeviceBuffer::GetDataBuffer(SD::CShaderDebugger
 
 const void* CD3D11DeviceBuffer::GetDeviceBuffer() const
 {
-    return m_pRTV != nullptr ? static_cast<const void*>(m_pRTV.Get())
-                             : static_cast<const void*>(m_pUAV.Get());
+    if (m_pRTV != nullptr)
+    {
+        return m_pRTV.Get();
+    }
+    return m_pUAV != nullptr ? static_cast<const void*>(m_pUAV.Get())
+                             : static_cast<const void*>(m_pStreamOut.Get());
 }
 
 bool CD3D11DeviceBuffer::Clear()
@@ -237,6 +270,13 @@ bool CD3D11DeviceBuffer::Clear()
     {
         const UINT zero[4] = {0, 0, 0, 0};
         m_pContext->ClearUnorderedAccessViewUint(m_pUAV.Get(), zero);
+        return true;
+    }
+    if (m_pStreamOut != nullptr)
+    {
+        // A stream-output buffer has no view to clear through; it is overwritten with zeros.
+        const std::vector<unsigned char> zeros(m_Desc.m_nSize, 0);
+        m_pContext->UpdateSubresource(m_pStreamOut.Get(), 0, nullptr, zeros.data(), 0, 0);
         return true;
     }
     return false;

@@ -4,6 +4,8 @@
 
 #include <d3dcompiler.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace D3D11Host
@@ -13,6 +15,109 @@ namespace
 {
 
 constexpr UINT g_nRenderTargetSlots = D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT;
+constexpr UINT g_nStreamOutSlots = D3D11_SO_BUFFER_SLOT_COUNT;
+constexpr UINT g_nFloat4Bytes = 16;
+
+// Where the stream-output shader sends each output of a patched vertex program, by its semantic: the
+// stream-output slot is the debugger's target index.
+struct StreamOutRoute
+{
+    const char* szSemantic;
+    UINT nIndex;
+    BYTE nSlot;
+};
+constexpr StreamOutRoute g_StreamOutRoutes[] = {
+    {"DBG_OUTPUT", 0, 0}, {"DBG_EXEC_MASK", 0, 1}, {"DBG_OUTPUT", 1, 2}, {"SV_Position", 0, 3}};
+
+// The output elements (semantic name and index) of a shader container, read bounds-checked; empty when the
+// container has no readable output signature.
+struct OutputElement
+{
+    std::string strSemantic;
+    UINT nIndex = 0;
+};
+
+std::vector<OutputElement> ReadOutputSignature(const void* pData, std::size_t nSize)
+{
+    const auto* pBytes = static_cast<const unsigned char*>(pData);
+    auto word = [&](std::size_t nAt, std::uint32_t& n)
+    {
+        if (nAt > nSize || nSize - nAt < 4)
+        {
+            return false;
+        }
+        std::memcpy(&n, pBytes + nAt, 4);
+        return true;
+    };
+    constexpr std::size_t nChunkCountAt = 28;
+    constexpr std::uint32_t nTagOSGN = 0x4E47534F;
+    constexpr std::size_t nElementBytes = 24;
+    std::vector<OutputElement> elements;
+    std::uint32_t nChunks = 0;
+    if (!word(nChunkCountAt, nChunks))
+    {
+        return elements;
+    }
+    for (std::uint32_t c = 0; c < nChunks; ++c)
+    {
+        std::uint32_t nChunkAt = 0;
+        std::uint32_t nTag = 0;
+        std::uint32_t nChunkSize = 0;
+        std::uint32_t nCount = 0;
+        if (!word(nChunkCountAt + 4 + 4 * std::size_t{c}, nChunkAt) || !word(nChunkAt, nTag) ||
+            nTag != nTagOSGN || !word(nChunkAt + 4, nChunkSize) || !word(nChunkAt + 8, nCount))
+        {
+            continue;
+        }
+        const std::size_t nDataAt = nChunkAt + 8;
+        const std::size_t nDataEnd = std::min<std::size_t>(nSize, nDataAt + nChunkSize);
+        for (std::uint32_t e = 0; e < nCount; ++e)
+        {
+            const std::size_t nAt = nDataAt + 8 + nElementBytes * e;
+            std::uint32_t nNameAt = 0;
+            OutputElement element;
+            if (!word(nAt, nNameAt) || !word(nAt + 4, element.nIndex) || nDataAt + nNameAt >= nDataEnd)
+            {
+                return {};
+            }
+            const char* pName = reinterpret_cast<const char*>(pBytes + nDataAt + nNameAt);
+            element.strSemantic.assign(pName, strnlen(pName, nDataEnd - (nDataAt + nNameAt)));
+            elements.push_back(element);
+        }
+    }
+    return elements;
+}
+
+// The stream-output declaration of a patched vertex program: each routed output, four floats, to its slot.
+bool MakeStreamOutDeclaration(const void* pData, std::size_t nSize,
+                              std::vector<D3D11_SO_DECLARATION_ENTRY>& entries,
+                              std::vector<std::string>& names)
+{
+    const std::vector<OutputElement> elements = ReadOutputSignature(pData, nSize);
+    names.clear();
+    names.reserve(elements.size());
+    entries.clear();
+    for (const OutputElement& element : elements)
+    {
+        for (const StreamOutRoute& route : g_StreamOutRoutes)
+        {
+            if (element.strSemantic == route.szSemantic && element.nIndex == route.nIndex)
+            {
+                names.push_back(element.strSemantic);
+                D3D11_SO_DECLARATION_ENTRY entry{};
+                entry.SemanticIndex = element.nIndex;
+                entry.ComponentCount = 4;
+                entry.OutputSlot = route.nSlot;
+                entries.push_back(entry);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].SemanticName = names[i].c_str();
+    }
+    return !entries.empty();
+}
 
 CD3D11Device* MakeDevice()
 {
@@ -100,6 +205,17 @@ SD::CShaderDebuggerDeviceBuffer* CD3D11Device::GetDeviceBuffer(ShaderUtils::Shad
         pBuffer->WrapUnorderedAccess(pView.Get());
         return pBuffer.release();
     }
+    if (shaderType == ShaderUtils::ST_Vertex && nDeviceBufferIndex < g_nStreamOutSlots)
+    {
+        ComPtr<ID3D11Buffer> pTargets[g_nStreamOutSlots];
+        m_pContext->SOGetTargets(g_nStreamOutSlots, pTargets[0].GetAddressOf());
+        if (pTargets[nDeviceBufferIndex] == nullptr)
+        {
+            return nullptr;
+        }
+        pBuffer->WrapStreamOut(pTargets[nDeviceBufferIndex].Get());
+        return pBuffer.release();
+    }
     return nullptr;
 }
 
@@ -143,7 +259,35 @@ bool CD3D11Device::SetDeviceBuffer(ShaderUtils::ShaderType shaderType, unsigned 
         m_pContext->CSSetUnorderedAccessViews(nDeviceBufferIndex, 1, &pView, nullptr);
         return true;
     }
+    if (shaderType == ShaderUtils::ST_Vertex && nDeviceBufferIndex < g_nStreamOutSlots)
+    {
+        return SetStreamOutTarget(nDeviceBufferIndex, pBuffer);
+    }
     return false;
+}
+
+bool CD3D11Device::SetStreamOutTarget(UINT nSlot, const CD3D11DeviceBuffer* pBuffer)
+{
+    if (pBuffer != nullptr && pBuffer->GetStreamOutBuffer() == nullptr)
+    {
+        return false;
+    }
+    ComPtr<ID3D11Buffer> pTargets[g_nStreamOutSlots];
+    m_pContext->SOGetTargets(g_nStreamOutSlots, pTargets[0].GetAddressOf());
+    pTargets[nSlot] = pBuffer != nullptr ? pBuffer->GetStreamOutBuffer() : nullptr;
+    const bool bDebugger = pBuffer != nullptr && pBuffer->IsDebuggerTarget();
+    m_nDebuggerStreamOutSlots = bDebugger ? (m_nDebuggerStreamOutSlots | (1u << nSlot))
+                                          : (m_nDebuggerStreamOutSlots & ~(1u << nSlot));
+    // The debugger's buffers take every replay from their start; the application's go on where they were.
+    ID3D11Buffer* pRaw[g_nStreamOutSlots];
+    UINT offsets[g_nStreamOutSlots];
+    for (UINT i = 0; i < g_nStreamOutSlots; ++i)
+    {
+        pRaw[i] = pTargets[i].Get();
+        offsets[i] = (m_nDebuggerStreamOutSlots & (1u << i)) != 0 ? 0 : UINT(-1);
+    }
+    m_pContext->SOSetTargets(g_nStreamOutSlots, pRaw, offsets);
+    return true;
 }
 
 bool CD3D11Device::CreateShader(ShaderUtils::ShaderType shaderType, const void* pShaderData,
@@ -169,6 +313,23 @@ bool CD3D11Device::CreateShader(ShaderUtils::ShaderType shaderType, const void* 
         hr = m_pDevice->CreateVertexShader(pShaderData, nShaderSize, nullptr,
                                            reinterpret_cast<ID3D11VertexShader**>(ppShader));
         break;
+    case ShaderUtils::ST_Geometry_SO:
+    {
+        // Nothing is rasterised: the patched vertex program's outputs only stream out.
+        std::vector<D3D11_SO_DECLARATION_ENTRY> entries;
+        std::vector<std::string> names;
+        if (!MakeStreamOutDeclaration(pShaderData, nShaderSize, entries, names))
+        {
+            return false;
+        }
+        UINT strides[g_nStreamOutSlots];
+        std::fill(std::begin(strides), std::end(strides), g_nFloat4Bytes);
+        hr = m_pDevice->CreateGeometryShaderWithStreamOutput(
+            pShaderData, nShaderSize, entries.data(), static_cast<UINT>(entries.size()), strides,
+            g_nStreamOutSlots, D3D11_SO_NO_RASTERIZED_STREAM, nullptr,
+            reinterpret_cast<ID3D11GeometryShader**>(ppShader));
+        break;
+    }
     default:
         break;
     }
@@ -193,6 +354,9 @@ bool CD3D11Device::SetShader(ShaderUtils::ShaderType shaderType, const void* pSh
         return true;
     case ShaderUtils::ST_Vertex:
         m_pContext->VSSetShader(static_cast<ID3D11VertexShader*>(p), nullptr, 0);
+        return true;
+    case ShaderUtils::ST_Geometry:
+        m_pContext->GSSetShader(static_cast<ID3D11GeometryShader*>(p), nullptr, 0);
         return true;
     default:
         return false;
@@ -223,6 +387,12 @@ void* CD3D11Device::GetShader(ShaderUtils::ShaderType shaderType)
     {
         ID3D11VertexShader* pShader = nullptr;
         m_pContext->VSGetShader(&pShader, nullptr, nullptr);
+        return pShader;
+    }
+    case ShaderUtils::ST_Geometry:
+    {
+        ID3D11GeometryShader* pShader = nullptr;
+        m_pContext->GSGetShader(&pShader, nullptr, nullptr);
         return pShader;
     }
     default:
@@ -274,7 +444,17 @@ bool CD3D11Host::ExecuteShader()
     UINT nSampleMask = 0;
     pContext->OMGetBlendState(&pBlend, factor, &nSampleMask);
     pContext->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+    // A patched vertex program streams one element per vertex that the draw runs: as points, no vertex is
+    // repeated or dropped by the primitive assembly.
+    const bool bStreaming = static_cast<CD3D11Device*>(m_pDevice)->IsStreamingDebugOutput();
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    pContext->IAGetPrimitiveTopology(&topology);
+    if (bStreaming)
+    {
+        pContext->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    }
     m_Replay(pContext);
+    pContext->IASetPrimitiveTopology(topology);
     pContext->OMSetBlendState(pBlend.Get(), factor, nSampleMask);
     pContext->Flush();
     return true;

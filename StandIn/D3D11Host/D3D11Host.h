@@ -24,6 +24,8 @@ namespace D3D11Host
 using Microsoft::WRL::ComPtr;
 namespace SD = NEB_ShaderDebugger;
 
+class CD3D11DeviceBuffer;
+
 class CD3D11Device : public SD::CShaderDebuggerDevice
 {
 public:
@@ -40,7 +42,8 @@ public:
     {
         return nullptr;
     }
-    // Pixel stage: render-target slots; compute stage: unordered-access slots. Null when nothing is bound.
+    // Pixel stage: render-target slots; compute stage: unordered-access slots; vertex stage: stream-output
+    // slots. Null when nothing is bound.
     SD::CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType shaderType,
                                                      unsigned int nDeviceBufferIndex) override;
     bool SetDeviceBuffer(ShaderUtils::ShaderType, std::string, SD::CShaderDebuggerDeviceBuffer*) override
@@ -49,6 +52,9 @@ public:
     }
     bool SetDeviceBuffer(ShaderUtils::ShaderType shaderType, unsigned int nDeviceBufferIndex,
                          SD::CShaderDebuggerDeviceBuffer* pDeviceBuffer) override;
+    // ST_Geometry_SO makes, from a patched vertex program, a geometry shader that streams its outputs by
+    // semantic (DBG_OUTPUT 0, DBG_EXEC_MASK, DBG_OUTPUT 1, SV_Position to slots 0 to 3) and rasterises
+    // nothing.
     bool CreateShader(ShaderUtils::ShaderType shaderType, const void* pShaderData, std::size_t nShaderSize,
                       void** ppShader) override;
     bool SetShader(ShaderUtils::ShaderType shaderType, const void* pShader, std::size_t nShaderSize) override;
@@ -58,10 +64,15 @@ public:
 
     ID3D11Device* GetD3DDevice() const { return m_pDevice.Get(); }
     ID3D11DeviceContext* GetContext() const { return m_pContext.Get(); }
+    // Whether a buffer of the debugger is bound for stream output.
+    bool IsStreamingDebugOutput() const { return m_nDebuggerStreamOutSlots != 0; }
 
 private:
+    bool SetStreamOutTarget(UINT nSlot, const CD3D11DeviceBuffer* pBuffer);
+
     ComPtr<ID3D11Device> m_pDevice;
     ComPtr<ID3D11DeviceContext> m_pContext;
+    std::uint32_t m_nDebuggerStreamOutSlots = 0; // bit per stream-output slot
 };
 
 class CD3D11Host : public SD::CShaderDebuggerHost
@@ -78,7 +89,8 @@ public:
     ID3D11DeviceContext* GetContext() const;
     void SetReplay(Replay replay) { m_Replay = std::move(replay); }
 
-    // Replays the application's command without blending, then waits for it. False without a command.
+    // Replays the application's command without blending (as points while the debugger streams a vertex
+    // program's outputs), then waits for it. False without a command.
     bool ExecuteShader() override;
     void LogMessage(SD::LogType type, const std::string& strMessage) override;
     const std::vector<std::string>& GetLog() const { return m_vstrLog; }

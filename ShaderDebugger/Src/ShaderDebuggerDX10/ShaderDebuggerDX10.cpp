@@ -21,17 +21,25 @@ CShaderDebuggerShaderDXX* CShaderDebuggerDX10::CreateShader(const void* pShaderD
 
 bool CShaderDebuggerDX10::CreateTargetBuffers()
 {
-    return GetShaderType() == ShaderUtils::ST_Pixel && CreateRenderTargetBuffers();
+    switch (GetShaderType())
+    {
+    case ShaderUtils::ST_Pixel:
+        return CreateRenderTargetBuffers();
+    case ShaderUtils::ST_Vertex:
+        return CreateStreamOutTargetBuffers();
+    default:
+        return false;
+    }
 }
 
 bool CShaderDebuggerDX10::SwitchTargetBuffers()
 {
-    return SwitchRenderTargets();
+    return SwitchDrawTargets();
 }
 
 bool CShaderDebuggerDX10::RestoreTargetBuffers()
 {
-    return RestoreRenderTargets();
+    return RestoreSlots(GetShaderType());
 }
 
 } // namespace NEB_ShaderDebugger

@@ -1,4 +1,5 @@
-// The Direct3D 10 debugger: the common Direct3D 10/11 debugger on pixel programs and their render targets.
+// The Direct3D 10 debugger: the common Direct3D 10/11 debugger on pixel programs (render targets) and vertex
+// programs (stream output).
 #pragma once
 
 #include "ShaderDebuggerDXX.h"

@@ -18,13 +18,6 @@ namespace
 constexpr std::uint32_t g_nFloat4Bytes = 16;
 constexpr std::uint32_t g_nMaskBytes = 4;
 
-// A mask float of the packed buffer as the byte a render target's mask would hold (1.0 gives 255).
-unsigned char MaskByte(float f)
-{
-    const double scaled = static_cast<double>(f * 255.0f) + 0.5;
-    return scaled <= 0.0 ? 0 : (scaled >= 255.0 ? 255 : static_cast<unsigned char>(scaled));
-}
-
 } // namespace
 
 CShaderDebuggerDX11::CShaderDebuggerDX11(CShaderDebuggerHost* pHost) : CShaderDebuggerDXX(pHost) {}
@@ -50,6 +43,8 @@ bool CShaderDebuggerDX11::CreateTargetBuffers()
     {
     case ShaderUtils::ST_Pixel:
         return CreateRenderTargetBuffers();
+    case ShaderUtils::ST_Vertex:
+        return CreateStreamOutTargetBuffers();
     case ShaderUtils::ST_Compute:
         return CreateComputeTargetBuffers();
     default:
@@ -90,7 +85,8 @@ bool CShaderDebuggerDX11::SwitchTargetBuffers()
     switch (GetShaderType())
     {
     case ShaderUtils::ST_Pixel:
-        return SwitchRenderTargets();
+    case ShaderUtils::ST_Vertex:
+        return SwitchDrawTargets();
     case ShaderUtils::ST_Compute:
         return GetCurrentShader() != nullptr && SwitchSlot(SD_Results, ShaderUtils::ST_Compute,
                                                            GetCurrentShader()->GetResultsOutputRegister());
@@ -142,20 +138,8 @@ bool CShaderDebuggerDX11::RetrieveResultsBuffers(ReadBack& readBack)
     {
         return false;
     }
-    desc.m_Format = ShaderUtils::BF_RGBA_8;
-    readBack.pExecMask = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
-    if (!readBack.pExecMask->Create(desc, nullptr))
-    {
-        return false;
-    }
-    auto* pMask = static_cast<unsigned char*>(readBack.pExecMask->GetData());
-    for (std::size_t i = 0; i < nItems; ++i, pRead += g_nMaskBytes)
-    {
-        float f = 0;
-        std::memcpy(&f, pRead, sizeof(f));
-        std::memset(pMask + i * 4, MaskByte(f), 4);
-    }
-    return true;
+    readBack.pExecMask = MaskFromFloats(m_pHost, desc, pRead, g_nMaskBytes, nItems);
+    return readBack.pExecMask != nullptr;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -44,6 +44,7 @@ inline constexpr std::uint32_t DclUAVTyped = 156;
 inline constexpr std::uint32_t DclUAVRaw = 157;
 inline constexpr std::uint32_t DclUAVStructured = 158;
 inline constexpr std::uint32_t StoreRaw = 166;
+inline constexpr std::uint32_t AtomicIAdd = 173;
 inline constexpr std::uint32_t ImmAtomicFirst = 178;
 inline constexpr std::uint32_t ImmAtomicLast = 189;
 inline constexpr std::uint32_t Sync = 190;

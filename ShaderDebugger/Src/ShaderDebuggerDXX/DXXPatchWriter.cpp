@@ -62,6 +62,12 @@ void DclOutput(DXXOutputTokenStream& out, std::uint32_t nOutput)
     Tokens(out, {DXXOp::OpToken(DXXOp::DclOutput, 3), g_nDestOutputXYZW, nOutput});
 }
 
+void DclOutputPosition(DXXOutputTokenStream& out, std::uint32_t nOutput)
+{
+    constexpr std::uint32_t nSystemValuePosition = 1;
+    Tokens(out, {DXXOp::OpToken(DXXOp::DclOutputSIV, 4), g_nDestOutputXYZW, nOutput, nSystemValuePosition});
+}
+
 void DclTemps(DXXOutputTokenStream& out, std::uint32_t nCount)
 {
     Tokens(out, {DXXOp::OpToken(DXXOp::DclTemps, 2), nCount});
@@ -77,6 +83,12 @@ void DclInputThreadID(DXXOutputTokenStream& out, RegisterMask mask)
     const std::uint32_t operand =
         (DXXDestRegister(DXXOp::OperandThreadID, EncodeComponentMask(mask)) & ~g_nIndexDimensionMask);
     Tokens(out, {DXXOp::OpToken(DXXOp::DclInput, 2), operand});
+}
+
+void AtomicIncrement(DXXOutputTokenStream& out, std::uint32_t nSlot, std::uint32_t nByteOffset)
+{
+    Tokens(out, {DXXOp::OpToken(DXXOp::AtomicIAdd, 7), DXXDestRegister(DXXOp::OperandUAV, 0), nSlot,
+                 g_nImmediate1, nByteOffset, g_nImmediate1, 1});
 }
 
 void MovImmediate4(DXXOutputTokenStream& out, std::uint32_t t, RegisterMask mask, std::uint32_t a,

@@ -12,6 +12,8 @@ namespace NEB_ShaderDebugger::DXXPatch
 
 bool WriteInstruction(DXXOutputTokenStream& out, const CShaderDebuggerInstructionDXX& instruction);
 void DclOutput(DXXOutputTokenStream& out, std::uint32_t nOutput);
+// dcl_output_siv o[nOutput].xyzw, position
+void DclOutputPosition(DXXOutputTokenStream& out, std::uint32_t nOutput);
 void DclTemps(DXXOutputTokenStream& out, std::uint32_t nCount);
 void DclUAVRaw(DXXOutputTokenStream& out, std::uint32_t nSlot);
 void DclInputThreadID(DXXOutputTokenStream& out, RegisterMask mask);
@@ -25,6 +27,8 @@ void MovCScalar(DXXOutputTokenStream& out, std::uint32_t t, std::uint32_t k, std
                 std::uint32_t kc, std::uint32_t a, std::uint32_t b);
 // movc r[t].xyzw, r[cond].kc, r[t].xyzw, l(1.0, 1.0, 1.0, 1.0): 1.0 where the condition is zero.
 void MovCSetOne(DXXOutputTokenStream& out, std::uint32_t t, std::uint32_t cond, std::uint32_t kc);
+// atomic_iadd u[nSlot], l(nByteOffset), l(1)
+void AtomicIncrement(DXXOutputTokenStream& out, std::uint32_t nSlot, std::uint32_t nByteOffset);
 // breakc_z r[c].k
 void BreakCZero(DXXOutputTokenStream& out, std::uint32_t c, std::uint32_t k);
 // iadd r[c].k, r[c].k, l(v)

@@ -48,6 +48,14 @@ bool IsFirstOperandRelative(const CShaderDebuggerInstructionDXX& instruction)
            ((instruction.GetTokens()[nOffset] >> nIndexRepresentationShift) & 0x7) != 0;
 }
 
+// A dcl_output_siv of the position: its last token is the system-value name.
+bool IsPositionDeclaration(const CShaderDebuggerInstructionDXX& instruction)
+{
+    constexpr std::uint32_t nSystemValuePosition = 1;
+    return instruction.GetOpCode() == DXXOp::DclOutputSIV && instruction.GetLength() >= 4 &&
+           instruction.GetTokens()[instruction.GetLength() - 1] == nSystemValuePosition;
+}
+
 std::string FormatOpMessage(const char* szFormat, std::uint32_t opcode)
 {
     char szText[256];
@@ -115,10 +123,8 @@ bool CShaderDebuggerShaderDXX::IsStageSupported(ShaderUtils::ShaderType type, st
     switch (type)
     {
     case ShaderUtils::ST_Pixel:
-        return true;
     case ShaderUtils::ST_Vertex:
-        strRefusal = ES_CanNotDebug_VertexShader;
-        return false;
+        return true;
     case ShaderUtils::ST_Geometry:
         strRefusal = ES_CanNotDebug_GeometryShader;
         return false;
@@ -172,6 +178,8 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
     m_Constructs.clear();
     m_bHasTwoDestInstructions = false;
     m_bDeclaresThreadID = false;
+    m_bWritesPosition = false;
+    AssignOutputRegisters(pChunk);
 
     DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramHeaderTokens,
                            nTokenCount - g_nProgramHeaderTokens);
@@ -218,9 +226,16 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
             if (instruction.IsDCLOutput())
             {
                 m_OutputRegMasks[GetOutputKey(reg.reg)] = reg.mask;
-                if (reg.reg.type == RT_Output)
+                if (GetShaderType() == ShaderUtils::ST_Pixel && reg.reg.type == RT_Output)
                 {
                     m_ShaderInfo.PS.bOutputsColor = true;
+                }
+                if (GetShaderType() == ShaderUtils::ST_Vertex && IsPositionDeclaration(instruction))
+                {
+                    m_nPositionOutputKey = GetOutputKey(reg.reg);
+                    m_bWritesPosition = true;
+                    m_ShaderInfo.VS.bOutputsPosition = true;
+                    m_ShaderInfo.VS.nPositionReg = reg.reg.number;
                 }
             }
             else if (instruction.IsDCLInput() && reg.reg.type != RT_Unknown && reg.reg.type != RT_Null)
@@ -380,6 +395,20 @@ bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructi
     }
     m_Instructions.push_back(instruction);
     return true;
+}
+
+void CShaderDebuggerShaderDXX::AssignOutputRegisters(const void* pChunk)
+{
+    // A shader-model-4 vertex program keeps output 0 for the position, as its own programs do; every
+    // other program takes the patch's outputs from 0 and puts a vertex position after them.
+    constexpr std::uint32_t nTagSHDR = 0x52444853;
+    std::uint32_t nTag = 0;
+    std::memcpy(&nTag, pChunk, sizeof(nTag));
+    const bool bShaderModel4Vertex = GetShaderType() == ShaderUtils::ST_Vertex && nTag == nTagSHDR;
+    m_nResultsOutputRegisters[0] = bShaderModel4Vertex ? 1 : 0;
+    m_nExecMaskOutputRegister = bShaderModel4Vertex ? 2 : 1;
+    m_nResultsOutputRegisters[1] = bShaderModel4Vertex ? 3 : 2;
+    m_nPatchedPositionRegister = bShaderModel4Vertex ? 0 : 3;
 }
 
 void CShaderDebuggerShaderDXX::AllocateSpareRegisters(std::uint32_t /*nMaxLoopDepth*/)

@@ -209,15 +209,32 @@ bool CShaderDebuggerShaderDXX::CreateDeviceShader(std::unique_ptr<IBlob> pContai
     {
         SD_LOG_TEXT(GetHost(), logVERBOSE, strText);
     }
-    if (!GetHost()->CreateShader(GetShaderType(), pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
-                                 m_PatchedShader.Receive()) ||
-        !m_PatchedShader)
+    const bool bCreated =
+        GetHost()->CreateShader(GetShaderType(), pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
+                                m_PatchedShader.Receive()) &&
+        m_PatchedShader &&
+        (GetShaderType() != ShaderUtils::ST_Vertex ||
+         (GetHost()->CreateShader(ShaderUtils::ST_Geometry_SO, pContainer->GetBufferPointer(),
+                                  pContainer->GetBufferSize(), m_StreamOutShader.Receive()) &&
+          m_StreamOutShader));
+    if (!bCreated)
     {
         m_PatchedShader.Reset();
+        m_StreamOutShader.Reset();
         SD_LOG(GetHost(), logERROR, "CreateShader failed.\n");
-        return false;
     }
-    return true;
+    return bCreated;
+}
+
+bool CShaderDebuggerShaderDXX::BindStage(ShaderUtils::ShaderType type, const CDeviceObjectRef& shader)
+{
+    SwitchedStage switched;
+    switched.type = type;
+    switched.original = CDeviceObjectRef(GetHost()->GetShader(type));
+    // From here on the stage is the debugger's, whatever the host answers: the restore puts back what was
+    // bound, an empty stage included.
+    m_SwitchedStages.push_back(std::move(switched));
+    return GetHost()->SetShader(type, shader.Get(), 0);
 }
 
 bool CShaderDebuggerShaderDXX::BindPatchedShader()
@@ -226,11 +243,12 @@ bool CShaderDebuggerShaderDXX::BindPatchedShader()
     {
         return false;
     }
-    m_OriginalShader = CDeviceObjectRef(GetHost()->GetShader(GetShaderType()));
-    // From here on the stage is the debugger's, whatever the host answers: the restore puts back what was
-    // bound, an empty stage included.
-    m_bShaderSwitched = true;
-    return GetHost()->SetShader(GetShaderType(), m_PatchedShader.Get(), 0);
+    if (!BindStage(GetShaderType(), m_PatchedShader))
+    {
+        return false;
+    }
+    return GetShaderType() != ShaderUtils::ST_Vertex ||
+           (m_StreamOutShader && BindStage(ShaderUtils::ST_Geometry, m_StreamOutShader));
 }
 
 bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)
@@ -238,6 +256,7 @@ bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)
     if (!m_bHasPatchedPC || m_PatchedPC != pc || !m_PatchedShader)
     {
         m_PatchedShader.Reset();
+        m_StreamOutShader.Reset();
         m_bHasPatchedPC = false;
         if (!CreateDeviceShader(CreatePatchedContainer(pc, g_Reg_NULL)))
         {
@@ -252,6 +271,7 @@ bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)
 bool CShaderDebuggerShaderDXX::SwitchShader(const Register& inputReg)
 {
     m_PatchedShader.Reset();
+    m_StreamOutShader.Reset();
     m_bHasPatchedPC = false;
     return CreateDeviceShader(CreatePatchedContainer(g_PC_NULL, inputReg)) && BindPatchedShader();
 }
@@ -259,15 +279,15 @@ bool CShaderDebuggerShaderDXX::SwitchShader(const Register& inputReg)
 bool CShaderDebuggerShaderDXX::RestoreShader(bool bRelease)
 {
     bool bOk = true;
-    if (m_bShaderSwitched)
+    for (auto it = m_SwitchedStages.rbegin(); it != m_SwitchedStages.rend(); ++it)
     {
-        m_bShaderSwitched = false;
-        bOk = GetHost() != nullptr && GetHost()->SetShader(GetShaderType(), m_OriginalShader.Get(), 0);
-        m_OriginalShader.Reset();
+        bOk = GetHost() != nullptr && GetHost()->SetShader(it->type, it->original.Get(), 0) && bOk;
     }
+    m_SwitchedStages.clear();
     if (bRelease)
     {
         m_PatchedShader.Reset();
+        m_StreamOutShader.Reset();
         m_bHasPatchedPC = false;
     }
     return bOk;

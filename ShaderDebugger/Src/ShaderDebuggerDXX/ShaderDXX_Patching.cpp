@@ -95,11 +95,21 @@ void CShaderDebuggerShaderDXX::WriteClears(DXXOutputTokenStream& out, std::uint3
     }
 }
 
-bool CShaderDebuggerShaderDXX::WriteStagePrologue(DXXOutputTokenStream& out)
+namespace
 {
-    if (GetShaderType() != ShaderUtils::ST_Pixel)
+
+bool IsDrawStage(ShaderUtils::ShaderType type)
+{
+    return type == ShaderUtils::ST_Pixel || type == ShaderUtils::ST_Vertex;
+}
+
+} // namespace
+
+void CShaderDebuggerShaderDXX::WriteOutputDeclarations(DXXOutputTokenStream& out) const
+{
+    if (GetShaderType() == ShaderUtils::ST_Vertex)
     {
-        return false;
+        DXXPatch::DclOutputPosition(out, GetPatchedPositionRegister());
     }
     DXXPatch::DclOutput(out, GetResultsOutputRegister());
     if (HasTwoDestInstructions())
@@ -107,6 +117,15 @@ bool CShaderDebuggerShaderDXX::WriteStagePrologue(DXXOutputTokenStream& out)
         DXXPatch::DclOutput(out, GetResults2OutputRegister());
     }
     DXXPatch::DclOutput(out, GetExecMaskOutputRegister());
+}
+
+bool CShaderDebuggerShaderDXX::WriteStagePrologue(DXXOutputTokenStream& out)
+{
+    if (!IsDrawStage(GetShaderType()))
+    {
+        return false;
+    }
+    WriteOutputDeclarations(out);
     DXXPatch::DclTemps(out, GetPatchedTempRegisterCount());
     WriteClears(out, 0, GetPatchedTempRegisterCount());
     return true;
@@ -114,7 +133,7 @@ bool CShaderDebuggerShaderDXX::WriteStagePrologue(DXXOutputTokenStream& out)
 
 bool CShaderDebuggerShaderDXX::WriteStageOutputs(DXXOutputTokenStream& out)
 {
-    if (GetShaderType() != ShaderUtils::ST_Pixel)
+    if (!IsDrawStage(GetShaderType()))
     {
         return false;
     }
@@ -124,11 +143,36 @@ bool CShaderDebuggerShaderDXX::WriteStageOutputs(DXXOutputTokenStream& out)
         DXXPatch::MovToOutput(out, GetResults2OutputRegister(), GetOutputTempRegister2());
     }
     DXXPatch::MovToOutput(out, GetExecMaskOutputRegister(), GetExecMaskTempRegister());
+    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        // The program's own position, from the temporary that took its writes; a program without one
+        // streams zeros there.
+        const auto it = m_OutputTempRegisters.find(m_nPositionOutputKey);
+        if (m_bWritesPosition && it != m_OutputTempRegisters.end())
+        {
+            DXXPatch::MovToOutput(out, GetPatchedPositionRegister(), it->second);
+        }
+        else
+        {
+            DXXPatch::MovImmediateToOutput(out, GetPatchedPositionRegister(), 0);
+        }
+    }
     return true;
 }
 
 bool CShaderDebuggerShaderDXX::WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg)
 {
+    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        // Every declared output is written, so that each stream-output slot gets a value.
+        WriteStagePrologue(out);
+        DXXPatch::MovFromRegister(out, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
+        DXXPatch::MovImmediate4(out, GetExecMaskTempRegister(), 0xF, DXXOp::FloatOne, DXXOp::FloatOne,
+                                DXXOp::FloatOne, DXXOp::FloatOne);
+        WriteStageOutputs(out);
+        DXXPatch::Ret(out);
+        return true;
+    }
     if (GetShaderType() != ShaderUtils::ST_Pixel)
     {
         return false;
@@ -271,9 +315,45 @@ void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
     WriteExecMask(out, target);
 }
 
+void CShaderDebuggerShaderDXX::CopyRestOfProgram(DXXOutputTokenStream& out, DXXInputTokenStream& in,
+                                                 std::uint32_t nTarget) const
+{
+    // The rest of a vertex program runs as written (its loops limited as before the stop), so that its
+    // position is the program's own; it ends at the return outside every block, which the caller writes
+    // with the outputs.
+    CShaderDebuggerInstructionDXX instruction(m_pDebugger);
+    for (std::uint32_t n = nTarget + 1; n < m_Instructions.size(); ++n)
+    {
+        do
+        {
+            if (!instruction.ReadInstruction(in))
+            {
+                return;
+            }
+        } while (!instruction.IsInstruction());
+        const std::uint32_t opcode = instruction.GetOpCode();
+        const auto it = m_FlowControl.find(n);
+        if (opcode == DXXOp::Ret && (it == m_FlowControl.end() || it->second == nullptr))
+        {
+            return;
+        }
+        if (opcode == DXXOp::Loop)
+        {
+            DXXPatch::WriteInstruction(out, instruction);
+            continue;
+        }
+        WriteBeforeTarget(out, instruction, ProgramCounter(n));
+    }
+}
+
 void CShaderDebuggerShaderDXX::WriteAfterTarget(DXXOutputTokenStream& out, DXXInputTokenStream& in,
                                                 std::uint32_t nTarget) const
 {
+    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        CopyRestOfProgram(out, in, nTarget);
+        return;
+    }
     // The constructs still open after the stop's instruction ran, innermost first: an endif or endloop
     // has closed its own.
     std::vector<const CDXX_FCConstruct*> open;
@@ -414,24 +494,38 @@ bool CShaderDebuggerShaderDXX::RewriteDeclaration(DXXOutputTokenStream& /*out*/,
 
 bool CShaderDebuggerShaderDXX::PatchOutputSignature(D3D10ShaderObject& patched) const
 {
-    if (GetShaderType() != ShaderUtils::ST_Pixel)
+    if (!IsDrawStage(GetShaderType()))
     {
         return true;
     }
     patched.ResetOutputSignature();
-    auto add = [&patched](std::uint32_t nRegister)
+    auto add = [&patched](const char* szName, std::uint32_t nIndex, std::uint32_t nRegister,
+                          std::uint32_t nSystemValue)
     {
         D3D10ShaderObject::D3D10_Signature element{};
-        element.dwSemanticIndex = nRegister;
+        element.dwSemanticIndex = nIndex;
+        element.dwSystemValueType = nSystemValue;
         element.dwComponentType = 3;
         element.dwRegister = nRegister;
         element.nMask = 0xF;
-        return patched.AddOutputSignature("SV_Target", element);
+        return patched.AddOutputSignature(szName, element);
     };
-    bool bOk = add(GetResultsOutputRegister()) && add(GetExecMaskOutputRegister());
-    if (HasTwoDestInstructions())
+    const bool bTwo = HasTwoDestInstructions();
+    bool bOk = true;
+    if (GetShaderType() == ShaderUtils::ST_Vertex)
     {
-        bOk = bOk && add(GetResults2OutputRegister());
+        // The host streams these out by name: value, mask, second value and position each to a buffer.
+        constexpr std::uint32_t nSystemValuePosition = 1;
+        bOk = add("SV_Position", 0, GetPatchedPositionRegister(), nSystemValuePosition) &&
+              add("DBG_OUTPUT", 0, GetResultsOutputRegister(), 0) &&
+              add("DBG_EXEC_MASK", 0, GetExecMaskOutputRegister(), 0) &&
+              (!bTwo || add("DBG_OUTPUT", 1, GetResults2OutputRegister(), 0));
+    }
+    else
+    {
+        bOk = add("SV_Target", GetResultsOutputRegister(), GetResultsOutputRegister(), 0) &&
+              add("SV_Target", GetExecMaskOutputRegister(), GetExecMaskOutputRegister(), 0) &&
+              (!bTwo || add("SV_Target", GetResults2OutputRegister(), GetResults2OutputRegister(), 0));
     }
     return bOk && patched.RebuildOSGNChunk();
 }

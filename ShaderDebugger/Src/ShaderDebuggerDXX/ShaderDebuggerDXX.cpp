@@ -7,6 +7,8 @@
 #include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerShaderDXX.h"
 
+#include <cstring>
+
 namespace NEB_ShaderDebugger
 {
 
@@ -15,6 +17,19 @@ namespace
 
 constexpr std::uint32_t g_nFloat4Bytes = 16;
 constexpr std::uint32_t g_nByte4Bytes = 4;
+// Stream output holds one element per vertex of the replayed draw, up to this many.
+constexpr std::uint32_t g_nStreamOutElements = 65536;
+
+// A mask float as the byte a render target's mask would hold (1.0 gives 255).
+unsigned char MaskByte(float f)
+{
+    const double scaled = static_cast<double>(f * 255.0f) + 0.5;
+    if (!(scaled > 0.0)) // a NaN that a program wrote is no mask either
+    {
+        return 0;
+    }
+    return scaled >= 255.0 ? 255 : static_cast<unsigned char>(scaled);
+}
 
 // A temporary shader object for the queries that take container bytes.
 template <typename TQuery>
@@ -320,6 +335,47 @@ bool CShaderDebuggerDXX::RestoreSlots(ShaderUtils::ShaderType /*type*/)
     return bOk;
 }
 
+bool CShaderDebuggerDXX::CreateStreamOutTargetBuffers()
+{
+    ShaderUtils::BufferDesc desc{};
+    desc.m_ShaderType = GetShaderType();
+    desc.m_Type = ShaderUtils::BT_Buffer;
+    desc.m_Format = ShaderUtils::BF_XYZW_32F;
+    desc.m_nWidth = g_nStreamOutElements;
+    desc.m_nHeight = 1;
+    desc.m_nDepth = 1;
+    desc.m_nArraySize = 1;
+    desc.m_nSize = std::size_t{g_nStreamOutElements} * g_nFloat4Bytes;
+    m_dwWidth = desc.m_nWidth;
+    m_dwHeight = 1;
+    m_dwDepth = 1;
+    m_dwArraySize = 1;
+    m_BufferType = ShaderUtils::BT_Buffer;
+    struct Row
+    {
+        TargetIndex index;
+        ShaderUtils::BufferUsage usage;
+    };
+    constexpr Row rows[] = {{SD_Position, ShaderUtils::BU_Results},
+                            {SD_Results, ShaderUtils::BU_Results},
+                            {SD_DrawMask, ShaderUtils::BU_ExecMask},
+                            {SD_Results2, ShaderUtils::BU_Results}};
+    for (const Row& row : rows)
+    {
+        if (row.index == SD_Results2 && !GetCurrentShader()->HasTwoDestInstructions())
+        {
+            continue;
+        }
+        desc.m_Usage = row.usage;
+        m_pSwitchedTarget[row.index].reset(m_pHost->CreateDeviceBuffer(desc));
+        if (m_pSwitchedTarget[row.index] == nullptr)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CShaderDebuggerDXX::SwitchRenderTargets()
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
@@ -336,9 +392,58 @@ bool CShaderDebuggerDXX::SwitchRenderTargets()
     return bOk;
 }
 
-bool CShaderDebuggerDXX::RestoreRenderTargets()
+bool CShaderDebuggerDXX::SwitchStreamOutTargets()
 {
-    return RestoreSlots(ShaderUtils::ST_Pixel);
+    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    if (pShader == nullptr)
+    {
+        return false;
+    }
+    // The host streams each patched output to the slot of its target index.
+    bool bOk = SwitchSlot(SD_Position, ShaderUtils::ST_Vertex, SD_Position) &&
+               SwitchSlot(SD_Results, ShaderUtils::ST_Vertex, SD_Results) &&
+               SwitchSlot(SD_DrawMask, ShaderUtils::ST_Vertex, SD_DrawMask);
+    if (bOk && pShader->HasTwoDestInstructions())
+    {
+        bOk = SwitchSlot(SD_Results2, ShaderUtils::ST_Vertex, SD_Results2);
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerDXX::SwitchDrawTargets()
+{
+    switch (GetShaderType())
+    {
+    case ShaderUtils::ST_Pixel:
+        return SwitchRenderTargets();
+    case ShaderUtils::ST_Vertex:
+        return SwitchStreamOutTargets();
+    default:
+        return false;
+    }
+}
+
+std::unique_ptr<CShaderDebuggerBuffer>
+CShaderDebuggerDXX::MaskFromFloats(CShaderDebuggerHost* pHost, ShaderUtils::BufferDesc desc,
+                                   const unsigned char* pFloats, std::size_t nStride, std::size_t nItems)
+{
+    desc.m_Format = ShaderUtils::BF_RGBA_8;
+    desc.m_Usage = ShaderUtils::BU_ExecMask;
+    desc.m_nPitch = 0;
+    desc.m_nSize = 0;
+    auto pMask = std::make_unique<CShaderDebuggerBuffer>(pHost);
+    if (!pMask->Create(desc, nullptr) || pMask->GetSize() < nItems * g_nByte4Bytes)
+    {
+        return nullptr;
+    }
+    auto* pBytes = static_cast<unsigned char*>(pMask->GetData());
+    for (std::size_t i = 0; i < nItems; ++i)
+    {
+        float f = 0;
+        std::memcpy(&f, pFloats + i * nStride, sizeof(f));
+        std::memset(pBytes + i * g_nByte4Bytes, MaskByte(f), g_nByte4Bytes);
+    }
+    return pMask;
 }
 
 bool CShaderDebuggerDXX::ReadTarget(std::uint32_t nIndex,
@@ -366,7 +471,8 @@ bool CShaderDebuggerDXX::ReadTarget(std::uint32_t nIndex,
 bool CShaderDebuggerDXX::RetrieveResultsBuffers(ReadBack& readBack)
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    if (pShader == nullptr || GetShaderType() != ShaderUtils::ST_Pixel)
+    if (pShader == nullptr ||
+        (GetShaderType() != ShaderUtils::ST_Pixel && GetShaderType() != ShaderUtils::ST_Vertex))
     {
         return false;
     }
@@ -374,7 +480,19 @@ bool CShaderDebuggerDXX::RetrieveResultsBuffers(ReadBack& readBack)
     {
         return false;
     }
-    return !pShader->HasTwoDestInstructions() || ReadTarget(SD_Results2, readBack.pResults2);
+    if (pShader->HasTwoDestInstructions() && !ReadTarget(SD_Results2, readBack.pResults2))
+    {
+        return false;
+    }
+    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        // The streamed mask is four floats per vertex; the results keep mask bytes.
+        const std::unique_ptr<CShaderDebuggerBuffer> pFloats = std::move(readBack.pExecMask);
+        readBack.pExecMask =
+            MaskFromFloats(m_pHost, pFloats->GetDesc(), static_cast<const unsigned char*>(pFloats->GetData()),
+                           g_nFloat4Bytes, pFloats->GetItemCount());
+    }
+    return readBack.pExecMask != nullptr;
 }
 
 } // namespace NEB_ShaderDebugger

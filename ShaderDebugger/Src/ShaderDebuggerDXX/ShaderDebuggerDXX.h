@@ -131,10 +131,19 @@ protected:
     };
     virtual bool RetrieveResultsBuffers(ReadBack& readBack);
 
-    // The render targets of a pixel program, shared by both subclasses.
+    // The targets of the stages that both subclasses debug alike: render targets for pixel programs,
+    // stream-output buffers (slots by target index) for vertex programs.
     bool CreateRenderTargetBuffers();
+    bool CreateStreamOutTargetBuffers();
+    bool SwitchDrawTargets();
     bool SwitchRenderTargets();
-    bool RestoreRenderTargets();
+    bool SwitchStreamOutTargets();
+    // A mask read back as floats (every `nStride` bytes, `nItems` of them) as the mask bytes that the
+    // results keep: 255 where the float is 1.0.
+    static std::unique_ptr<CShaderDebuggerBuffer> MaskFromFloats(CShaderDebuggerHost* pHost,
+                                                                 ShaderUtils::BufferDesc desc,
+                                                                 const unsigned char* pFloats,
+                                                                 std::size_t nStride, std::size_t nItems);
     // Binds one switched target at a slot of the stage, keeping what was there; the restore puts it back.
     bool SwitchSlot(std::uint32_t nIndex, ShaderUtils::ShaderType type, std::uint32_t nSlot);
     bool RestoreSlots(ShaderUtils::ShaderType type);

@@ -131,6 +131,8 @@ public:
     std::uint32_t GetResultsOutputRegister() const { return m_nResultsOutputRegisters[0]; }
     std::uint32_t GetResults2OutputRegister() const { return m_nResultsOutputRegisters[1]; }
     std::uint32_t GetExecMaskOutputRegister() const { return m_nExecMaskOutputRegister; }
+    // The output that a patched vertex program still writes its position to.
+    std::uint32_t GetPatchedPositionRegister() const { return m_nPatchedPositionRegister; }
     const std::map<RegisterID, RegisterMask>& GetInputRegisters() const { return m_InputRegisters; }
     const D3D10ShaderObject& GetShaderObject() const { return m_ShaderObject; }
     CShaderDebuggerDXX* GetDXXDebugger() const { return m_pDXXDebugger; }
@@ -163,6 +165,7 @@ protected:
                             std::vector<CDXX_FCConstruct*>& open, std::uint32_t& nLoopDepth,
                             std::uint32_t& nMaxLoopDepth);
     void AllocateSpareRegisters(std::uint32_t nMaxLoopDepth);
+    void AssignOutputRegisters(const void* pChunk);
     // Offers source mode when the container's debug information describes this very program.
     void AnalyzeSource();
     void RefuseSource(const std::string& strMessage);
@@ -174,6 +177,8 @@ protected:
     void WriteTarget(DXXOutputTokenStream& out, CShaderDebuggerInstructionDXX instruction,
                      const ProgramCounter& target) const;
     void WriteAfterTarget(DXXOutputTokenStream& out, DXXInputTokenStream& in, std::uint32_t nTarget) const;
+    void CopyRestOfProgram(DXXOutputTokenStream& out, DXXInputTokenStream& in, std::uint32_t nTarget) const;
+    void WriteOutputDeclarations(DXXOutputTokenStream& out) const;
     bool RedirectOutputs(CShaderDebuggerInstructionDXX& instruction) const;
     bool IsDroppedWrite(const CShaderDebuggerInstructionDXX& instruction) const;
     void WriteLoopHead(DXXOutputTokenStream& out, const CDXX_Loop& loop, const ProgramCounter& target) const;
@@ -184,6 +189,7 @@ protected:
     bool RunStop(const ProgramCounter* pPC, const Register& inputReg);
     bool CreateDeviceShader(std::unique_ptr<IBlob> pContainer);
     bool BindPatchedShader();
+    bool BindStage(ShaderUtils::ShaderType type, const CDeviceObjectRef& shader);
 
     // Stepping steps (ShaderDXX_Stepping.cpp).
     bool StepAsm();
@@ -220,6 +226,10 @@ protected:
     bool m_bHasTwoDestInstructions = false;
     std::uint32_t m_nResultsOutputRegisters[2] = {0, 2};
     std::uint32_t m_nExecMaskOutputRegister = 1;
+    std::uint32_t m_nPatchedPositionRegister = 3;
+    // The vertex program's own position output (its key in m_OutputTempRegisters), when it declares one.
+    std::uint32_t m_nPositionOutputKey = 0;
+    bool m_bWritesPosition = false;
     std::uint32_t m_nLoopCounterBase = 0;
     bool m_bAnalyzed = false;
 
@@ -252,10 +262,17 @@ protected:
     std::vector<LineStop> m_LineStops;
     bool m_bLinePending = false;
 
-    // What a switch displaced and what it bound.
+    // What a switch bound, and per stage that it switched what was bound there before (null included),
+    // so that the restore puts back exactly those stages. A vertex program's outputs leave through a
+    // stream-output shader made from the same container, bound at the geometry stage.
     CDeviceObjectRef m_PatchedShader;
-    CDeviceObjectRef m_OriginalShader;
-    bool m_bShaderSwitched = false;
+    CDeviceObjectRef m_StreamOutShader;
+    struct SwitchedStage
+    {
+        ShaderUtils::ShaderType type = ShaderUtils::ST_Unknown;
+        CDeviceObjectRef original;
+    };
+    std::vector<SwitchedStage> m_SwitchedStages;
     ProgramCounter m_PatchedPC;
     bool m_bHasPatchedPC = false;
 };

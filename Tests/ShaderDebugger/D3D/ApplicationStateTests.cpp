@@ -23,7 +23,8 @@ struct Application
     const DXXTest::FakeShader* pShader = nullptr;
     Bindings initial;
 
-    Application(ShaderUtils::ShaderType stage, std::initializer_list<unsigned> slots, bool bDX10 = false)
+    Application(ShaderUtils::ShaderType stage, std::initializer_list<unsigned> slots, bool bDX10 = false,
+                std::initializer_list<unsigned> renderTargets = {})
     {
         IShaderDebugger* p = bDX10 ? static_cast<IShaderDebugger*>(new CShaderDebuggerDX10(pHost))
                                    : static_cast<IShaderDebugger*>(new CShaderDebuggerDX11(pHost));
@@ -34,6 +35,11 @@ struct Application
         for (unsigned slot : slots)
         {
             pHost->Device().bindings[{stage, slot}] = nView++;
+        }
+        // A vertex program's draw also has its render targets, which its patched runs must not touch.
+        for (unsigned slot : renderTargets)
+        {
+            pHost->Device().bindings[{ShaderUtils::ST_Pixel, slot}] = nView++;
         }
         initial = pHost->Device().bindings;
     }
@@ -50,6 +56,8 @@ struct Application
     {
         EXPECT_EQ(pHost->Device().bindings, initial) << "after " << szAfter;
         EXPECT_EQ(pHost->Device().BoundShader(stage), pShader) << "after " << szAfter;
+        // A vertex program's stream-output shader is the debugger's and leaves with its run.
+        EXPECT_EQ(pHost->Device().BoundShader(ShaderUtils::ST_Geometry), nullptr) << "after " << szAfter;
     }
 
     CShaderDebuggerBuffer* LastTouched()
@@ -69,6 +77,7 @@ TEST(ApplicationState, EveryCommandPutsBackExactlyTheSlotsAndShaderItSwitched)
         std::initializer_list<unsigned> slots;
         DXXTest::Bytes shader;
         bool bDX10;
+        std::initializer_list<unsigned> renderTargets = {};
     };
     const Case cases[] = {
         // The debug view takes a free slot; the application's view at u0 and the empty u1 stay as they were.
@@ -82,11 +91,20 @@ TEST(ApplicationState, EveryCommandPutsBackExactlyTheSlotsAndShaderItSwitched)
         {"pixel, Direct3D 10", ShaderUtils::ST_Pixel, {0, 1, 2}, DXXTest::TwoMovPixelShader(), true},
         // An empty slot where the debugger binds its mask target is empty again afterwards.
         {"pixel with one target", ShaderUtils::ST_Pixel, {0}, DXXTest::TwoMovPixelShader(), true},
+        // The debugger streams to slots 0, 1 and 3: the application's buffers at 0 and 2 and the empty
+        // slots come back, and so do its three render targets.
+        {"vertex, Direct3D 11",
+         ShaderUtils::ST_Vertex,
+         {0, 2},
+         DXXTest::TwoMovVertexShader(),
+         false,
+         {0, 1, 2}},
+        {"vertex, Direct3D 10", ShaderUtils::ST_Vertex, {1}, DXXTest::TwoMovVertexShader(), true, {0, 1, 2}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.szName);
-        Application app(c.stage, c.slots, c.bDX10);
+        Application app(c.stage, c.slots, c.bDX10, c.renderTargets);
         ASSERT_TRUE(app.Start(c.shader)) << app.pHost->log;
         app.ExpectUnchanged(c.stage, "start");
         ASSERT_TRUE(app.pDebugger->Step());
@@ -117,15 +135,26 @@ TEST(ApplicationState, AFailingHostGivesFalseAndNoValue)
         {"read-back fails", {.bReadBack = true}},
         {"read-back is short", {.bShortReadBack = true}},
         {"patched shader cannot be created", {.bCreateShader = true}},
+        {"stream-output shader cannot be created", {.bCreateStreamOutShader = true}},
         {"target cannot be created", {.bCreateBuffer = true}},
     };
-    for (const auto& shader : {DXXTest::SquaresComputeShader(), DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)})
+    struct Program
+    {
+        DXXTest::Bytes shader;
+        ShaderUtils::ShaderType stage;
+    };
+    const Program programs[] = {{DXXTest::SquaresComputeShader(), ShaderUtils::ST_Compute},
+                                {DXXTest::TwoMovPixelShader(DXXTest::PS_5_0), ShaderUtils::ST_Pixel},
+                                {DXXTest::TwoMovVertexShader(), ShaderUtils::ST_Vertex}};
+    for (const auto& [shader, stage] : programs)
     {
         for (const Case& c : cases)
         {
+            if (c.failures.bCreateStreamOutShader && stage != ShaderUtils::ST_Vertex)
+            {
+                continue; // only vertex programs stream out
+            }
             SCOPED_TRACE(c.szName);
-            const auto stage =
-                shader == DXXTest::SquaresComputeShader() ? ShaderUtils::ST_Compute : ShaderUtils::ST_Pixel;
             Application app(stage, {0});
             app.pHost->Device().failures = c.failures;
             EXPECT_FALSE(app.Start(shader));

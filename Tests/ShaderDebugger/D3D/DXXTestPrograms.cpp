@@ -571,4 +571,123 @@ Bytes PositionPixelShader()
          SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}), ProgramChunk("SHDR", PS_4_0, tokens)});
 }
 
+Bytes LoopVertexShader()
+{
+    constexpr std::uint32_t inputX = 0x0010100A; // v#.x as a source
+    const Tokens tokens = {
+        Op(96, 4),
+        0x00101012,
+        0,
+        6, // dcl_input_sgv v0.x, vertex_id
+        Op(103, 4),
+        OutputMask(0xF),
+        0,
+        1, // dcl_output_siv o0.xyzw, position
+        Op(101, 3),
+        OutputMask(0xF),
+        1, // dcl_output o1.xyzw
+        Op(104, 2),
+        2, // dcl_temps 2
+        Op(54, 5),
+        TempMask(0x1),
+        0,
+        Imm1,
+        0, // 0: mov r0.x, l(0)
+        Op(54, 5),
+        TempMask(0x2),
+        0,
+        Imm1,
+        0,         // 1: mov r0.y, l(0)
+        Op(48, 1), // 2: loop
+        Op(80, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(0),
+        0,
+        inputX,
+        0, // 3: uge r0.z, r0.x, v0.x
+        Op(3, 3, TestNonZero),
+        TempComponent(2),
+        0, // 4: breakc_nz r0.z
+        Op(1, 7),
+        TempMask(0x8),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        1, // 5: and r0.w, r0.x, l(1)
+        Op(31, 3, TestNonZero),
+        TempComponent(3),
+        0, // 6: if_nz r0.w
+        Op(30, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        TempComponent(0),
+        0,         // 7: iadd r0.y, r0.y, r0.x
+        Op(18, 1), // 8: else
+        Op(30, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        10,        // 9: iadd r0.y, r0.y, l(10)
+        Op(21, 1), // 10: endif
+        Op(30, 7),
+        TempMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        1,         // 11: iadd r0.x, r0.x, l(1)
+        Op(22, 1), // 12: endloop
+        Op(86, 5),
+        TempMask(0xF),
+        1,
+        0x00100146,
+        0, // 13: utof r1.xyzw, r0.xyyx
+        Op(54, 8),
+        OutputMask(0xF),
+        0,
+        Imm4,
+        0,
+        0,
+        0,
+        FloatBits(1.0f), // 14: mov o0.xyzw, l(0, 0, 0, 1.0)
+        Op(54, 5),
+        OutputMask(0xF),
+        1,
+        TempXYZW,
+        1,         // 15: mov o1.xyzw, r1.xyzw
+        Op(62, 1), // 16: ret
+    };
+    return Container({EmptyResourceDefinitions(0xFFFE0400),
+                      SignatureChunk("ISGN", {{"SV_VertexID", 0, 6, 0, 0x1}}),
+                      SignatureChunk("OSGN", {{"SV_Position", 0, 1, 0, 0xF}, {"TEXCOORD", 0, 0, 1, 0xF}}),
+                      ProgramChunk("SHDR", VS_4_0, tokens)});
+}
+
+Bytes TwoMovVertexShader()
+{
+    const Tokens tokens = {
+        Op(95, 3),  0x001010F2,
+        0, // dcl_input v0.xyzw
+        Op(103, 4), OutputMask(0xF),
+        0,          1, // dcl_output_siv o0.xyzw, position
+        Op(104, 2), 1, // dcl_temps 1
+        Op(54, 5),  TempMask(0xF),
+        0,          0x00101E46,
+        0, // 0: mov r0.xyzw, v0.xyzw
+        Op(54, 5),  OutputMask(0xF),
+        0,          TempXYZW,
+        0,         // 1: mov o0.xyzw, r0.xyzw
+        Op(62, 1), // 2: ret
+    };
+    return Container(
+        {EmptyResourceDefinitions(0xFFFE0400), SignatureChunk("ISGN", {{"POSITION", 0, 0, 0, 0xF}}),
+         SignatureChunk("OSGN", {{"SV_Position", 0, 1, 0, 0xF}}), ProgramChunk("SHDR", VS_4_0, tokens)});
+}
+
 } // namespace DXXTest

@@ -21,6 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t PS_4_0 = 0x00000040;
 constexpr std::uint32_t PS_5_0 = 0x00000050;
 constexpr std::uint32_t CS_5_0 = 0x00050050;
+constexpr std::uint32_t VS_4_0 = 0x00010040;
 
 constexpr std::uint32_t Op(std::uint32_t opcode, std::uint32_t length, std::uint32_t extra = 0)
 {
@@ -115,5 +116,17 @@ Bytes EarlyReturnComputeShader();
 // 0: mul r0.xy, v0.xyxx, l(2.0, 3.0, 0, 0)   1: add r0.z, r0.x, r0.y   2: mov o0.xyz, r0.xyzx
 // 3: mov o0.w, l(1.0)                        4: ret
 Bytes PositionPixelShader();
+
+// A vertex program over its vertex id n, with a loop of n passes whose branch adds i in odd passes i and
+// 10 in even ones (the bit and the count are integers):
+//  0: mov r0.x, l(0)   1: mov r0.y, l(0)   2: loop   3: uge r0.z, r0.x, v0.x   4: breakc_nz r0.z
+//  5: and r0.w, r0.x, l(1)   6: if_nz r0.w   7: iadd r0.y, r0.y, r0.x   8: else   9: iadd r0.y, r0.y, l(10)
+// 10: endif   11: iadd r0.x, r0.x, l(1)   12: endloop   13: utof r1.xyzw, r0.xyyx
+// 14: mov o0.xyzw, l(0, 0, 0, 1.0)   15: mov o1.xyzw, r1.xyzw   16: ret
+Bytes LoopVertexShader();
+
+// The vertex program of two moves: dcl_input v0.xyzw; dcl_output_siv o0.xyzw, position; dcl_temps 1;
+// 0: mov r0.xyzw, v0.xyzw   1: mov o0.xyzw, r0.xyzw   2: ret
+Bytes TwoMovVertexShader();
 
 } // namespace DXXTest

@@ -58,6 +58,39 @@ TEST(Patching, APixelStopIsTheProgramUpToItWithTheValueAndMaskWrittenOut)
     EXPECT_EQ(object.PatchProgramChunk(ProgramCounter(1), g_Reg_NULL), expected);
 }
 
+// A vertex stop: the program's own code to the stop and on to its return, its position written from the
+// temporary that took it, the value and mask streamed out; the target is written once.
+TEST(Patching, AVertexStopRunsTheWholeProgramAndStreamsValueMaskAndPosition)
+{
+    Debugger debugger;
+    const DXXTest::Bytes shader = DXXTest::TwoMovVertexShader();
+    CShaderDebuggerShaderDX10 object(debugger.pDebugger, shader.data(), shader.size());
+    ASSERT_TRUE(object.IsShaderDebuggable(DM_Asm));
+    // Temporaries: r1 the value, r2 the mask, r3 in place of o0; outputs: o0 position, o1 value, o2 mask.
+    std::vector<std::uint32_t> expected = {0x52444853, 352,        0x00010040, 88, // header
+                                           0x0300005F, 0x001010F2, 0,              // dcl_input v0
+                                           0x04000067, 0x001020F2, 0,          1,  // o0, position
+                                           0x03000065, 0x001020F2, 1,              // o1
+                                           0x03000065, 0x001020F2, 2,              // o2
+                                           0x02000068, 4};
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        expected.insert(expected.end(), {0x08000036, 0x001000F2, i, 0x00004002, 0, 0, 0, 0});
+    }
+    const std::vector<std::uint32_t> tail = {
+        0x05000036, 0x001000F2, 0,          0x00101E46, 0, // the stop: mov r0, v0
+        0x05000036, 0x001000F2, 1,          0x00100E46, 0, // the value into r1
+        0x08000036, 0x001000F2, 2,          0x00004002, 0x3F800000, 0x3F800000, 0x3F800000,
+        0x3F800000, 0x05000036, 0x001000F2, 3,          0x00100E46, 0, // the rest: mov o0, r0 into r3
+        0x05000036, 0x001020F2, 1,          0x00100E46, 1,             // value
+        0x05000036, 0x001020F2, 2,          0x00100E46, 2,             // mask
+        0x05000036, 0x001020F2, 0,          0x00100E46, 3,             // position
+        0x0100003E};
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    ASSERT_EQ(expected.size(), 90u);
+    EXPECT_EQ(object.PatchProgramChunk(ProgramCounter(0), g_Reg_NULL), expected);
+}
+
 TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
 {
     struct Case
@@ -72,7 +105,9 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
                           {"reduction", DXXTest::ReductionComputeShader(2, 2, 2, false)},
                           {"stripped reduction", DXXTest::ReductionComputeShader(4, 2, 1, true)},
                           {"pixel", DXXTest::TwoMovPixelShader(DXXTest::PS_5_0)},
-                          {"pixel position", DXXTest::PositionPixelShader()}};
+                          {"pixel position", DXXTest::PositionPixelShader()},
+                          {"vertex loop", DXXTest::LoopVertexShader()},
+                          {"vertex moves", DXXTest::TwoMovVertexShader()}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.szName);

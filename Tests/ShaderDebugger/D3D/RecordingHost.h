@@ -56,6 +56,7 @@ struct Failures
     bool bExecute = false;
     bool bReadBack = false;
     bool bCreateShader = false;
+    bool bCreateStreamOutShader = false;
     bool bCreateBuffer = false;
     bool bShortReadBack = false;
     bool bNoItemRuns = false; // the masks read back empty: no item reached the stop
@@ -93,10 +94,20 @@ public:
         {
             return nullptr;
         }
-        // Every item reached the stop (unless none did): masks are all ones, values a recognisable pattern.
+        // Every item reached the stop (unless none did): masks are all ones (1.0 in a streamed mask of
+        // floats), values a recognisable pattern.
         auto* p = static_cast<unsigned char*>(pBuffer->GetData());
         const int nMask = m_Failures.bNoItemRuns ? 0 : 0xFF;
         std::memset(p, m_Desc.m_Usage == ShaderUtils::BU_ExecMask ? nMask : 0x40, pBuffer->GetSize());
+        if (m_Desc.m_Usage == ShaderUtils::BU_ExecMask && m_Desc.m_Format == ShaderUtils::BF_XYZW_32F &&
+            !m_Failures.bNoItemRuns)
+        {
+            const float one = 1.0f;
+            for (std::size_t i = 0; i + sizeof(one) <= pBuffer->GetSize(); i += sizeof(one))
+            {
+                std::memcpy(p + i, &one, sizeof(one));
+            }
+        }
         return pBuffer.release();
     }
     const void* GetDeviceBuffer() const override { return this; }
@@ -192,9 +203,11 @@ public:
         }
         return true;
     }
-    bool CreateShader(ShaderUtils::ShaderType, const void* pData, std::size_t nSize, void** ppShader) override
+    bool CreateShader(ShaderUtils::ShaderType type, const void* pData, std::size_t nSize,
+                      void** ppShader) override
     {
-        if (failures.bCreateShader)
+        if (failures.bCreateShader ||
+            (failures.bCreateStreamOutShader && type == ShaderUtils::ST_Geometry_SO))
         {
             return false;
         }

@@ -1,0 +1,330 @@
+// The Direct3D 10 and 11 debuggers on a vertex program with a loop and a branch, drawn on a real device:
+// stepping instruction by instruction, every vertex that ran a stop shows what plain arithmetic of its
+// vertex id gives, the others show that they did not run it; a run to a breakpoint shows what stepping
+// showed; and after every command the application's shaders, its stream-output buffer, its three render
+// targets and their contents are as it left them.
+#include "D3D11Host.h"
+#include "DXXTestPrograms.h"
+#include "IShaderDebugger.h"
+#include "ShaderDebuggerBuffer.h"
+
+#include <d3dcompiler.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+
+using namespace NEB_ShaderDebugger;
+using D3D11Host::ComPtr;
+
+constexpr UINT g_nVertices = 6;
+constexpr UINT g_nTargets = 3;
+constexpr UINT g_nStreamBytes = 256;
+constexpr std::uint32_t g_nMarker = 0xDEADBEEF;
+constexpr char g_szPixelShader[] = "float4 main(float4 p : SV_Position, float4 c : TEXCOORD0) : SV_Target\n"
+                                   "{\n"
+                                   "    return c;\n"
+                                   "}\n";
+
+using Value = std::array<std::uint32_t, 4>;
+using Stop = std::pair<std::uint32_t, int>; // position, pass of the loop (-1 outside it)
+
+std::uint32_t Bits(float f)
+{
+    std::uint32_t n;
+    std::memcpy(&n, &f, 4);
+    return n;
+}
+
+// The loop program run by hand for vertex n: the register that each instruction writes, after it ran, at
+// each position and pass. The patched program starts from cleared temporaries, and so does this.
+std::map<Stop, Value> ReferenceTrace(std::uint32_t n)
+{
+    std::map<Stop, Value> trace;
+    Value r0{0, 0, 0, 0};
+    Value r1{0, 0, 0, 0};
+    r0[0] = 0;
+    trace[{0, -1}] = r0;
+    r0[1] = 0;
+    trace[{1, -1}] = r0;
+    for (int p = 0;; ++p)
+    {
+        r0[2] = r0[0] >= n ? 0xFFFFFFFFu : 0u;
+        trace[{3, p}] = r0;
+        if (r0[2] != 0)
+        {
+            break;
+        }
+        r0[3] = r0[0] & 1;
+        trace[{5, p}] = r0;
+        if (r0[3] != 0)
+        {
+            r0[1] += r0[0];
+            trace[{7, p}] = r0;
+        }
+        else
+        {
+            r0[1] += 10;
+            trace[{9, p}] = r0;
+        }
+        r0[0] += 1;
+        trace[{11, p}] = r0;
+    }
+    r1 = {Bits(float(r0[0])), Bits(float(r0[1])), Bits(float(r0[1])), Bits(float(r0[0]))};
+    trace[{13, -1}] = r1;
+    trace[{14, -1}] = {0, 0, 0, Bits(1.0f)};
+    trace[{15, -1}] = r1;
+    return trace;
+}
+
+const char* RegisterAt(std::uint32_t nPos)
+{
+    return nPos <= 11 ? "r0" : (nPos == 13 ? "r1" : (nPos == 14 ? "o0" : "o1"));
+}
+
+struct VertexApplication
+{
+    D3D11Host::CD3D11Host* pHost = nullptr;
+    ComPtr<ID3D11VertexShader> pVertexShader;
+    ComPtr<ID3D11PixelShader> pPixelShader;
+    ComPtr<ID3D11Texture2D> pTargets[g_nTargets];
+    ComPtr<ID3D11RenderTargetView> pViews[g_nTargets];
+    ComPtr<ID3D11Buffer> pStream;
+
+    bool SetUp(D3D11Host::CD3D11Host& host, const DXXTest::Bytes& shader)
+    {
+        pHost = &host;
+        ID3D11Device* pDevice = host.GetD3DDevice();
+        ComPtr<ID3DBlob> pCode;
+        if (FAILED(D3DCompile(g_szPixelShader, sizeof(g_szPixelShader) - 1, nullptr, nullptr, nullptr, "main",
+                              "ps_4_0", 0, 0, &pCode, nullptr)) ||
+            FAILED(pDevice->CreatePixelShader(pCode->GetBufferPointer(), pCode->GetBufferSize(), nullptr,
+                                              &pPixelShader)) ||
+            FAILED(pDevice->CreateVertexShader(shader.data(), shader.size(), nullptr, &pVertexShader)))
+        {
+            return false;
+        }
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = 4;
+        desc.Height = 2;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+        desc.SampleDesc.Count = 1;
+        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+        const float marker[4] = {-7, -7, -7, -7};
+        for (UINT i = 0; i < g_nTargets; ++i)
+        {
+            if (FAILED(pDevice->CreateTexture2D(&desc, nullptr, &pTargets[i])) ||
+                FAILED(pDevice->CreateRenderTargetView(pTargets[i].Get(), nullptr, &pViews[i])))
+            {
+                return false;
+            }
+            host.GetContext()->ClearRenderTargetView(pViews[i].Get(), marker);
+        }
+        D3D11_BUFFER_DESC streamDesc{};
+        streamDesc.ByteWidth = g_nStreamBytes;
+        streamDesc.BindFlags = D3D11_BIND_STREAM_OUTPUT;
+        const std::vector<std::uint32_t> initial(g_nStreamBytes / 4, g_nMarker);
+        D3D11_SUBRESOURCE_DATA data{initial.data(), 0, 0};
+        if (FAILED(pDevice->CreateBuffer(&streamDesc, &data, &pStream)))
+        {
+            return false;
+        }
+        ID3D11DeviceContext* pContext = host.GetContext();
+        ID3D11RenderTargetView* pRaw[g_nTargets] = {pViews[0].Get(), pViews[1].Get(), pViews[2].Get()};
+        pContext->OMSetRenderTargets(g_nTargets, pRaw, nullptr);
+        ID3D11Buffer* pStreams[1] = {pStream.Get()};
+        const UINT offsets[1] = {0};
+        pContext->SOSetTargets(1, pStreams, offsets);
+        const D3D11_VIEWPORT viewport{0, 0, 4, 2, 0, 1};
+        pContext->RSSetViewports(1, &viewport);
+        pContext->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        pContext->VSSetShader(pVertexShader.Get(), nullptr, 0);
+        pContext->PSSetShader(pPixelShader.Get(), nullptr, 0);
+        host.SetReplay([](ID3D11DeviceContext* p) { p->Draw(g_nVertices, 0); });
+        return true;
+    }
+
+    std::vector<unsigned char> Read(ID3D11Resource* pResource) const
+    {
+        return D3D11Host::ReadResource(pHost->GetD3DDevice(), pHost->GetContext(), pResource);
+    }
+
+    void ExpectUnchanged(const char* szAfter) const
+    {
+        SCOPED_TRACE(szAfter);
+        ID3D11DeviceContext* pContext = pHost->GetContext();
+        ComPtr<ID3D11VertexShader> pVS;
+        ComPtr<ID3D11GeometryShader> pGS;
+        ComPtr<ID3D11PixelShader> pPS;
+        pContext->VSGetShader(&pVS, nullptr, nullptr);
+        pContext->GSGetShader(&pGS, nullptr, nullptr);
+        pContext->PSGetShader(&pPS, nullptr, nullptr);
+        EXPECT_EQ(pVS.Get(), pVertexShader.Get());
+        EXPECT_EQ(pGS.Get(), nullptr);
+        EXPECT_EQ(pPS.Get(), pPixelShader.Get());
+        ComPtr<ID3D11RenderTargetView> pBound[g_nTargets + 1];
+        pContext->OMGetRenderTargets(g_nTargets + 1, pBound[0].GetAddressOf(), nullptr);
+        for (UINT i = 0; i < g_nTargets; ++i)
+        {
+            EXPECT_EQ(pBound[i].Get(), pViews[i].Get()) << "render target " << i;
+            const std::vector<unsigned char> bytes = Read(pTargets[i].Get());
+            std::vector<float> values(bytes.size() / 4);
+            std::memcpy(values.data(), bytes.data(), values.size() * 4);
+            EXPECT_EQ(values, std::vector<float>(4 * 2 * 4, -7.0f)) << "render target " << i;
+        }
+        EXPECT_EQ(pBound[g_nTargets].Get(), nullptr);
+        ComPtr<ID3D11Buffer> pStreams[D3D11_SO_BUFFER_SLOT_COUNT];
+        pContext->SOGetTargets(D3D11_SO_BUFFER_SLOT_COUNT, pStreams[0].GetAddressOf());
+        EXPECT_EQ(pStreams[0].Get(), pStream.Get());
+        for (UINT i = 1; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+        {
+            EXPECT_EQ(pStreams[i].Get(), nullptr) << "stream-output slot " << i;
+        }
+        const std::vector<unsigned char> bytes = Read(pStream.Get());
+        std::vector<std::uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), words.size() * 4);
+        EXPECT_EQ(words, std::vector<std::uint32_t>(g_nStreamBytes / 4, g_nMarker));
+    }
+};
+
+// The value of a register at a vertex, as raw bits, and whether the vertex ran the last stop.
+Value ValueAt(IShaderDebugger& debugger, const char* szName, std::uint32_t nVertex)
+{
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = szName;
+    Value bits{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
+    float values[4];
+    ShaderUtils::ThreadID vertex{};
+    vertex.type = ShaderUtils::TID_1D;
+    vertex.x = static_cast<std::int32_t>(nVertex);
+    if (pBuffer != nullptr && pBuffer->GetThreadValue(values, vertex))
+    {
+        std::memcpy(bits.data(), values, sizeof(values));
+    }
+    return bits;
+}
+
+bool RanLastStop(IShaderDebugger& debugger, std::uint32_t nVertex)
+{
+    const CShaderDebuggerBuffer* pMask = debugger.GetExecutionMaskBuffer();
+    return pMask != nullptr && pMask->GetSize() >= 4 * (nVertex + 1) &&
+           static_cast<const unsigned char*>(pMask->GetData())[4 * nVertex] != 0;
+}
+
+Stop StopOf(const ProgramCounter& pc)
+{
+    return {pc.m_nPos, pc.m_LoopStack.empty() ? -1 : static_cast<int>(pc.m_LoopStack.back().nLoopIteration)};
+}
+
+bool WritesRegister(std::uint32_t nPos)
+{
+    return nPos != 2 && nPos != 4 && nPos != 6 && nPos != 8 && nPos != 10 && nPos != 12 && nPos < 16;
+}
+
+class VertexDebugging : public testing::TestWithParam<Platform>
+{
+};
+
+TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplicationKeepsItsState)
+{
+    auto* pHost = new D3D11Host::CD3D11Host();
+    std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    ASSERT_TRUE(pHost->IsValid());
+    IShaderDebugger* pDebugger = IShaderDebugger::CreateShaderDebugger(GetParam(), pHost);
+    ASSERT_NE(pDebugger, nullptr);
+    const DXXTest::Bytes shader = DXXTest::LoopVertexShader();
+    VertexApplication app;
+    ASSERT_TRUE(app.SetUp(*pHost, shader));
+    std::map<Stop, Value> reference[g_nVertices];
+    std::set<Stop> expectedStops;
+    for (std::uint32_t n = 0; n < g_nVertices; ++n)
+    {
+        reference[n] = ReferenceTrace(n);
+        for (const auto& [stop, value] : reference[n])
+        {
+            expectedStops.insert(stop);
+        }
+    }
+
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm)) << [&]
+    {
+        std::string s;
+        for (const auto& line : pHost->GetLog())
+        {
+            s += line;
+        }
+        return s;
+    }();
+    app.ExpectUnchanged("start");
+    std::set<Stop> visited;
+    std::map<std::uint32_t, Value> seenAt15;
+    do
+    {
+        const Stop stop = StopOf(pDebugger->GetCurrentInstruction());
+        if (!WritesRegister(stop.first))
+        {
+            continue;
+        }
+        visited.insert(stop);
+        for (std::uint32_t n = 0; n < g_nVertices; ++n)
+        {
+            const auto it = reference[n].find(stop);
+            EXPECT_EQ(RanLastStop(*pDebugger, n), it != reference[n].end())
+                << "stop " << stop.first << " pass " << stop.second << " vertex " << n;
+            if (it != reference[n].end())
+            {
+                EXPECT_EQ(ValueAt(*pDebugger, RegisterAt(stop.first), n), it->second)
+                    << "stop " << stop.first << " pass " << stop.second << " vertex " << n;
+            }
+            if (stop.first == 15)
+            {
+                seenAt15[n] = ValueAt(*pDebugger, "o1", n);
+            }
+        }
+        app.ExpectUnchanged("step");
+    } while (pDebugger->Step());
+    EXPECT_EQ(visited, expectedStops);
+    app.ExpectUnchanged("last step");
+
+    // Going back re-runs an earlier stop on the device.
+    ASSERT_TRUE(pDebugger->Back());
+    app.ExpectUnchanged("back");
+    pDebugger->EndDebugging(false);
+    app.ExpectUnchanged("end");
+
+    // A run to a breakpoint on the last output write shows what stepping showed there.
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm));
+    std::string strText;
+    ASSERT_TRUE(pDebugger->GetShaderText(strText, DM_Asm));
+    const std::size_t nAt = strText.find("mov o1.xyzw");
+    ASSERT_NE(nAt, std::string::npos) << strText;
+    const LineNumber nLine =
+        static_cast<LineNumber>(std::count(strText.begin(), strText.begin() + nAt, '\n'));
+    ASSERT_TRUE(pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
+    ASSERT_TRUE(pDebugger->Run());
+    app.ExpectUnchanged("run");
+    EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, 15u);
+    for (std::uint32_t n = 0; n < g_nVertices; ++n)
+    {
+        EXPECT_EQ(ValueAt(*pDebugger, "o1", n), seenAt15[n]) << "vertex " << n;
+    }
+    pDebugger->EndDebugging(false);
+    app.ExpectUnchanged("second end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, VertexDebugging, testing::Values(PLT_DX10, PLT_DX11),
+                         [](const testing::TestParamInfo<Platform>& info)
+                         { return info.param == PLT_DX10 ? "Direct3D10" : "Direct3D11"; });
+
+} // namespace
