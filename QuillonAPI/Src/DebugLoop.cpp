@@ -214,10 +214,36 @@ void EndWithUnpatchedRun(CKernelDebugState& state)
                        dispatch.pGlobal, dispatch.pLocal);
 }
 
+const NEB_ShaderDebugger::CShaderDebuggerIL* Engine(CShaderDebuggerHostCL& host)
+{
+    return dynamic_cast<const NEB_ShaderDebugger::CShaderDebuggerIL*>(host.GetDebugger());
+}
+
 bool HasRunWholeKernel(CShaderDebuggerHostCL& host)
 {
-    const auto* pEngine = dynamic_cast<const NEB_ShaderDebugger::CShaderDebuggerIL*>(host.GetDebugger());
+    const NEB_ShaderDebugger::CShaderDebuggerIL* pEngine = Engine(host);
     return pEngine != nullptr && pEngine->HasRunWholeKernel() && !pEngine->LastCommandFailed();
+}
+
+// Writes the copies' final contents into the application's buffers. A write-back that wrote nothing leaves
+// the dispatch to the runtime; one that stopped half-way has changed the buffers and must not be run again.
+SessionOutcome WriteBackCopies(CKernelDebugState& state)
+{
+    CShaderDebuggerHostCL& host = *state.m_pShaderDebuggerHost;
+    host.EndDebugging(true);
+    const NEB_ShaderDebugger::CShaderDebuggerIL* pEngine = Engine(host);
+    using WriteBack = NEB_ShaderDebugger::CShaderDebuggerIL::WriteBack;
+    const WriteBack result = pEngine != nullptr ? pEngine->LastWriteBack() : WriteBack::NothingWritten;
+    switch (result)
+    {
+    case WriteBack::Done:
+        return SessionOutcome::Completed;
+    case WriteBack::NothingWritten:
+        return SessionOutcome::NotRun;
+    default:
+        state.m_nRunError = CL_OUT_OF_RESOURCES;
+        return SessionOutcome::Failed;
+    }
 }
 
 // Carries out the callback's answer; true while the kernel is stopped. An unknown answer executes nothing.
@@ -341,8 +367,7 @@ SessionOutcome DoDebugging(CKernelDebugState* pKernelDebugState)
     Report(state, lock);
     if (bWriteBack)
     {
-        state.m_pShaderDebuggerHost->EndDebugging(true);
-        return SessionOutcome::Completed;
+        return WriteBackCopies(state);
     }
     return OutcomeOfUnpatchedRun(state);
 }

@@ -10,8 +10,8 @@
 // How a session's run ended, as far as the application's dispatch is concerned.
 enum class SessionOutcome
 {
-    // Nothing of the dispatch ran on the application's buffers (refused, no start, or the unpatched run could
-    // not be enqueued): the runtime may still run it.
+    // Nothing of the dispatch reached the application's buffers (refused, no start, the unpatched run could
+    // not be enqueued, or the write-back failed before it wrote anything): the runtime may still run it.
     NotRun,
     // The dispatch's effect is in the application's buffers.
     Completed,

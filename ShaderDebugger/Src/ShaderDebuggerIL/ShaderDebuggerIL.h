@@ -57,8 +57,16 @@ public:
     bool LastCommandFailed() const { return m_bLastCommandFailed; }
     // True when the kernel has ended and the last patched run executed the whole kernel.
     bool HasRunWholeKernel() const;
-    // True when the last EndDebugging(true) could not read back or write some argument's final contents.
-    bool WriteBackFailed() const { return m_bWriteBackFailed; }
+    // How the last EndDebugging(true) left the application's buffers: every changed copy written; nothing
+    // written, so they hold what they held before the session; or partly written, when some argument's final
+    // contents could not be read back or written after another's (or its own) write had begun.
+    enum class WriteBack
+    {
+        Done,
+        NothingWritten,
+        Partial
+    };
+    WriteBack LastWriteBack() const { return m_LastWriteBack; }
 
     // Text and information.
     bool GetShaderText(std::string& strShader, Mode textType) const override;
@@ -146,7 +154,7 @@ private:
     bool CreateCBDumpBuffer();
     void DeleteTargetBuffers(bool bUpdateOriginalBuffers);
     void ReleaseSession();
-    bool WriteBackCopies();
+    WriteBack WriteBackCopies();
     bool RefillCopies();
     bool BindArguments();
     bool RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
@@ -168,7 +176,7 @@ private:
     CShaderDebuggerResult* m_pLastTouchedResult = nullptr;
     ProgramCounter m_LastUpdatedGlobalResultPC;
     bool m_bLastCommandFailed = false;
-    bool m_bWriteBackFailed = false;
+    WriteBack m_LastWriteBack = WriteBack::Done;
 };
 
 } // namespace NEB_ShaderDebugger

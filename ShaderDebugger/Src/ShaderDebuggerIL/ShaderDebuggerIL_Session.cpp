@@ -110,7 +110,7 @@ void CShaderDebuggerIL::EndDebugging(bool bUpdateOriginalBuffers)
         return;
     }
     m_pHost->ExitDebuggingMode();
-    m_bWriteBackFailed = bUpdateOriginalBuffers && !WriteBackCopies();
+    m_LastWriteBack = bUpdateOriginalBuffers ? WriteBackCopies() : WriteBack::Done;
     ReleaseSession();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }
@@ -299,9 +299,11 @@ bool CShaderDebuggerIL::CreateCBDumpBuffer()
     return true;
 }
 
-bool CShaderDebuggerIL::WriteBackCopies()
+CShaderDebuggerIL::WriteBack CShaderDebuggerIL::WriteBackCopies()
 {
     bool bOk = true;
+    // A write that fails may have changed part of its buffer, so it counts as begun.
+    bool bWriteBegun = false;
     for (TargetCopy& copy : m_Copies)
     {
         std::unique_ptr<CShaderDebuggerBuffer> pFinal(copy.pCopy->GetDataBuffer(nullptr));
@@ -320,13 +322,18 @@ bool CShaderDebuggerIL::WriteBackCopies()
         {
             continue;
         }
+        bWriteBegun = true;
         if (!copy.pOriginal->UpdateData(pFinal->GetData(), pFinal->GetSize()))
         {
             SD_LOG(m_pHost, logERROR, "Cannot write back kernel argument %zu.\n", copy.arguments[0]);
             bOk = false;
         }
     }
-    return bOk;
+    if (bOk)
+    {
+        return WriteBack::Done;
+    }
+    return bWriteBegun ? WriteBack::Partial : WriteBack::NothingWritten;
 }
 
 void CShaderDebuggerIL::DeleteTargetBuffers(bool bUpdateOriginalBuffers)
