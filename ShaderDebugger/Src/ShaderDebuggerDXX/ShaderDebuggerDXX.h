@@ -159,6 +159,8 @@ protected:
     void WriteVariable(const ProgramCounter* pPC, const std::string& strName,
                        const RegisterComponent& component, const CShaderDebuggerBuffer& values,
                        const CShaderDebuggerBuffer* pExecMask);
+    // Keeps, once per line, what a result was before the line changes it.
+    void KeepForUndo(const std::string& strName);
     void AddSourceVariables(CShaderDebuggerVariables& variables, const ShaderUtils::ThreadID& threadID) const;
     void UpdateDataType(CShaderDebuggerResult& result, const ProgramCounter& pc, const Register& reg);
     bool ChooseThread(ShaderUtils::ThreadID& threadID);

@@ -41,6 +41,59 @@ bool SameShape(const CShaderDebuggerBuffer& a, const CShaderDebuggerBuffer& b)
            a.GetSubResourceCount() == b.GetSubResourceCount() && a.GetPointSize() == b.GetPointSize();
 }
 
+// The variable as it is after a stop: the components that this register holds take the register's values at
+// the items that ran the stop (every item without a mask, for an input); every other component and item
+// keeps what the variable showed before (zero when it had no value of this shape).
+std::unique_ptr<CShaderDebuggerBuffer> MergeUnderMask(const CShaderDebuggerBuffer* pBefore,
+                                                      const RegisterComponent& component,
+                                                      const CShaderDebuggerBuffer& values,
+                                                      const CShaderDebuggerBuffer* pExecMask)
+{
+    auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
+    if (pBefore != nullptr && SameShape(*pBefore, values))
+    {
+        std::memcpy(pVariable->GetData(), pBefore->GetData(), pVariable->GetSize());
+    }
+    else
+    {
+        std::memset(pVariable->GetData(), 0, pVariable->GetSize());
+    }
+    const bool bMaskFits = pExecMask != nullptr && pExecMask->GetPointSize() != 0 &&
+                           pExecMask->GetSubResourceCount() == values.GetSubResourceCount();
+    if (pExecMask != nullptr && !bMaskFits)
+    {
+        return pVariable; // a mask of another shape says of no item that it ran
+    }
+    const std::size_t nItems = values.GetSubResourceSize() / g_nValuePointBytes;
+    const std::size_t nMaskPoint = bMaskFits ? pExecMask->GetPointSize() : 0;
+    const std::size_t nMaskItems = bMaskFits ? pExecMask->GetSubResourceSize() / nMaskPoint : nItems;
+    for (std::uint32_t s = 0; s < values.GetSubResourceCount(); ++s)
+    {
+        const auto* pSource = static_cast<const unsigned char*>(values.GetSubResource(s));
+        auto* pDest = static_cast<unsigned char*>(pVariable->GetSubResource(s));
+        const auto* pMask =
+            bMaskFits ? static_cast<const unsigned char*>(pExecMask->GetSubResource(s)) : nullptr;
+        for (std::size_t i = 0; i < std::min(nItems, nMaskItems); ++i)
+        {
+            if (pMask != nullptr && !IsActive(pMask + i * nMaskPoint, nMaskPoint))
+            {
+                continue;
+            }
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                const std::uint8_t nChannel = component.channelMap[c];
+                if (nChannel < 4)
+                {
+                    std::memcpy(pDest + i * g_nValuePointBytes + c * g_nComponentBytes,
+                                pSource + i * g_nValuePointBytes + nChannel * g_nComponentBytes,
+                                g_nComponentBytes);
+                }
+            }
+        }
+    }
+    return pVariable;
+}
+
 ShaderUtils::DataType DataTypeOf(const std::string& strType)
 {
     if (strType == "FLOAT")
@@ -116,76 +169,15 @@ void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::str
     {
         return;
     }
-    CShaderDebuggerResult* pResult = FindResult(strName);
-    if (!m_LineJournals.empty() && m_LineJournals.back().saved.count(strName) == 0)
+    KeepForUndo(strName);
+    auto& pOwned = m_Results[strName];
+    if (pOwned == nullptr)
     {
-        SavedResult& saved = m_LineJournals.back().saved[strName];
-        saved.bExisted = pResult != nullptr;
-        if (pResult != nullptr)
-        {
-            saved.nSteps = pResult->GetStepCount();
-            if (pResult->GetResult() != nullptr)
-            {
-                saved.pValue = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetResult());
-            }
-            if (pResult->GetExecMask() != nullptr)
-            {
-                saved.pExecMask = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetExecMask());
-            }
-        }
+        pOwned = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
     }
-    if (pResult == nullptr)
-    {
-        auto& pNew = m_Results[strName];
-        pNew = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
-        pResult = pNew.get();
-    }
-    // The variable's components that this register holds take the register's values at the items that ran
-    // the stop; every other component and item keeps what the variable showed.
-    auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
-    const CShaderDebuggerBuffer* pBefore = pResult->GetResult();
-    if (pBefore != nullptr && SameShape(*pBefore, values))
-    {
-        std::memcpy(pVariable->GetData(), pBefore->GetData(), pVariable->GetSize());
-    }
-    else
-    {
-        std::memset(pVariable->GetData(), 0, pVariable->GetSize());
-    }
-    const bool bMasked =
-        pExecMask != nullptr && pExecMask->GetSubResourceCount() == values.GetSubResourceCount();
-    const std::size_t nItems = values.GetSubResourceSize() / g_nValuePointBytes;
-    for (std::uint32_t s = 0; s < values.GetSubResourceCount(); ++s)
-    {
-        const auto* pSource = static_cast<const unsigned char*>(values.GetSubResource(s));
-        auto* pDest = static_cast<unsigned char*>(pVariable->GetSubResource(s));
-        const auto* pMask =
-            bMasked ? static_cast<const unsigned char*>(pExecMask->GetSubResource(s)) : nullptr;
-        const std::size_t nMaskPoint = bMasked ? pExecMask->GetPointSize() : 0;
-        const std::size_t nMaskItems =
-            bMasked && nMaskPoint != 0 ? pExecMask->GetSubResourceSize() / nMaskPoint : 0;
-        for (std::size_t i = 0; i < nItems; ++i)
-        {
-            // Without a mask (an input) every item has the value; with one, an item the mask does not cover
-            // did not run the stop.
-            if (pExecMask != nullptr &&
-                (pMask == nullptr || i >= nMaskItems || !IsActive(pMask + i * nMaskPoint, nMaskPoint)))
-            {
-                continue;
-            }
-            for (std::size_t c = 0; c < 4; ++c)
-            {
-                const std::uint8_t nChannel = component.channelMap[c];
-                if (nChannel < 4)
-                {
-                    std::memcpy(pDest + i * g_nValuePointBytes + c * g_nComponentBytes,
-                                pSource + i * g_nValuePointBytes + nChannel * g_nComponentBytes,
-                                g_nComponentBytes);
-                }
-            }
-        }
-    }
-    pResult->UpdateResult(pVariable.release(), nullptr, 0, 0, 0);
+    CShaderDebuggerResult* pResult = pOwned.get();
+    pResult->UpdateResult(MergeUnderMask(pResult->GetResult(), component, values, pExecMask).release(),
+                          nullptr, 0, 0, 0);
     if (pPC == nullptr)
     {
         return; // an input is no step and keeps no mask
@@ -196,6 +188,30 @@ void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::str
     if (!m_LineJournals.empty())
     {
         m_LineJournals.back().changed[strName] |= component.variableMask;
+    }
+}
+
+void CShaderDebuggerDXX::KeepForUndo(const std::string& strName)
+{
+    if (m_LineJournals.empty() || m_LineJournals.back().saved.count(strName) != 0)
+    {
+        return; // what the result was before the line is kept already
+    }
+    SavedResult& saved = m_LineJournals.back().saved[strName];
+    const CShaderDebuggerResult* pResult = FindResult(strName);
+    saved.bExisted = pResult != nullptr;
+    if (pResult == nullptr)
+    {
+        return;
+    }
+    saved.nSteps = pResult->GetStepCount();
+    if (pResult->GetResult() != nullptr)
+    {
+        saved.pValue = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetResult());
+    }
+    if (pResult->GetExecMask() != nullptr)
+    {
+        saved.pExecMask = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetExecMask());
     }
 }
 
