@@ -32,7 +32,8 @@
  *
  * Three log files are written into the current directory: "NEBQuillonAPIUsage.log" (calls, at levels 6 and 7
  * of the environment variable NEB_CL_DEBUG_LOG_LEVEL; failed checks at level 2), "NEBQuillon.log" (one
- * section per session) and "NEBQuillonAPIConsistency.log" (only after a failed internal check).
+ * section per session) and "NEBQuillonAPIConsistency.log" (failed internal checks, at level 2 only; the file
+ * appears with the first one).
  */
 #ifndef NEB_QUILLON_API_H
 #define NEB_QUILLON_API_H
@@ -220,6 +221,10 @@ extern "C"
        queue must come from nebclInterceptCreateCommandQueue* and the kernel from nebclInterceptCreateKernel*;
        the arguments are those set when this function is called (later sets do not change this dispatch).
        `event` (may be null) receives the dispatch's event, which completes after the session has ended.
+       When the application's buffers cannot be given the kernel's result at the end (the unpatched run or
+       the write-back of the copies fails), a failure before anything reached them leaves the dispatch to the
+       runtime, which runs it as usual; a later one completes the event with an error status, so that the
+       kernel never runs twice. Without command interception both give NEBCLDEBUG_ENQUEUE_FAILED.
        Results: CL_SUCCESS; CL_INVALID_VALUE (null callback or global size); CL_INVALID_COMMAND_QUEUE (null
        queue); CL_INVALID_EVENT_WAIT_LIST; CL_OUT_OF_HOST_MEMORY; a code of the runtime; or one of
        NEBCLDEBUG_ENQUEUE_*. When the platform offers command interception, the function returns before any
