@@ -44,7 +44,7 @@ cl_int ReadMemArgument(const Kernel& kernel, const KernelArgument& argument, siz
     cl_mem handle = nullptr;
     if (pValue != nullptr)
     {
-        std::memcpy(&handle, pValue, sizeof(handle));
+        std::memcpy(&handle, pValue, sizeof(cl_mem));
     }
     if (handle == nullptr)
     {
@@ -108,7 +108,7 @@ cl_int Kernel::SetArgument(cl_uint nIndex, size_t nSize, const void* pValue)
         {
             return nSize != sizeof(cl_sampler) ? CL_INVALID_ARG_SIZE : CL_INVALID_SAMPLER;
         }
-        std::memcpy(&sampler, pValue, sizeof(sampler));
+        std::memcpy(&sampler, pValue, sizeof(cl_sampler));
         const std::optional<std::uint32_t> bits = SamplerBits(sampler, m_pProgram->GetContext().get());
         if (!bits)
         {
