@@ -59,6 +59,7 @@ constexpr std::uint32_t Loop = 48;
 constexpr std::uint32_t EndLoop = 22;
 constexpr std::uint32_t Ret = 62;
 constexpr std::uint32_t CustomData = 53;
+constexpr std::uint32_t DclInput = 95;
 constexpr std::uint32_t DclOutput = 101;
 constexpr std::uint32_t DclOutputSGV = 102;
 constexpr std::uint32_t DclOutputSIV = 103;
@@ -79,6 +80,9 @@ constexpr std::uint32_t OperandIndexableTemp = 3;
 constexpr std::uint32_t OperandOutputDepth = 12;
 constexpr std::uint32_t OperandUAV = 30;
 constexpr std::uint32_t OperandTGSM = 31;
+// The compute thread ids: vThreadID, vThreadGroupID, vThreadIDInGroup and its flattened form.
+constexpr std::uint32_t FirstOperandThreadID = 32;
+constexpr std::uint32_t LastOperandThreadID = 35;
 } // namespace ProgramTokens
 
 // The type and first index of an operand; `bNumbered` is false when the first index is not a plain
@@ -111,8 +115,8 @@ inline OperandName NameOperand(const std::uint32_t* pOperand, std::uint32_t nLen
 
 // Empty when the program chunk (tag, size, version, length, tokens) is sound: every if and loop closes in
 // order, the last instruction is a return, there is at most one temporary declaration, and every
-// temporary, output, indexable temporary, view and shared-memory block that an instruction names is
-// declared. Otherwise what is wrong.
+// temporary, output, indexable temporary, view, shared-memory block and thread id that an instruction names
+// is declared. Otherwise what is wrong.
 inline std::string CheckStructure(const std::vector<std::uint32_t>& chunk)
 {
     using namespace ProgramTokens;
@@ -146,7 +150,7 @@ inline std::string CheckStructure(const std::vector<std::uint32_t>& chunk)
         {
             ++nOperand; // extended opcode tokens
         }
-        const bool bDeclaresOperand = opcode == DclOutput || opcode == DclOutputSGV ||
+        const bool bDeclaresOperand = opcode == DclInput || opcode == DclOutput || opcode == DclOutputSGV ||
                                       opcode == DclOutputSIV ||
                                       (opcode >= DclUAVTyped && opcode <= DclTGSMStructured);
         if (opcode == DclTemps)
@@ -202,6 +206,11 @@ inline std::string CheckStructure(const std::vector<std::uint32_t>& chunk)
             }
             const OperandName name = NameOperand(p + nOperand, nOperandLength);
             nOperand += nOperandLength;
+            if (name.type >= FirstOperandThreadID && name.type <= LastOperandThreadID &&
+                declared.count({name.type, 0}) == 0)
+            {
+                strFault = "undeclared thread id of operand type " + std::to_string(name.type);
+            }
             if (!name.bNumbered)
             {
                 continue;
