@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     if (std::getenv(g_Marker) == nullptr)
     {
         const char* pLibraryPath = std::getenv("LD_LIBRARY_PATH");
-        std::string libraryPath = QUILLON_STANDIN_LIB_DIR;
+        // The timed compiler library comes before the stand-in's own.
+        std::string libraryPath = std::string(QUILLON_COMPILER_TIMER_DIR) + ":" + QUILLON_STANDIN_LIB_DIR;
         if (pLibraryPath != nullptr && *pLibraryPath != '\0')
         {
             libraryPath += std::string(":") + pLibraryPath;

@@ -5,6 +5,8 @@
 
 #include <CL/cl_icd.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -129,6 +131,20 @@ void WrapAll()
     QUILLON_WRAP(clCreateCommandQueueWithProperties, Other);
 }
 #undef QUILLON_WRAP
+
+// The timed compiler library's total; 0 when it is not there.
+std::uint64_t CompilerNanoseconds()
+{
+    using Reader = std::uint64_t (*)();
+    static const Reader pRead = []() -> Reader
+    {
+        void* pHandle = dlopen(QUILLON_COMPILER_TIMER, RTLD_NOW | RTLD_LOCAL);
+        return pHandle != nullptr
+                   ? reinterpret_cast<Reader>(dlsym(pHandle, "quillonbenchCompilerNanoseconds"))
+                   : nullptr;
+    }();
+    return pRead != nullptr ? pRead() : 0;
+}
 } // namespace
 
 bool InstallPlatformTimer()
@@ -158,7 +174,13 @@ bool InsidePlatformCall()
 
 PlatformTotals PlatformNow()
 {
-    return {g_Nanoseconds.load(), g_Calls.load(), g_DeviceReads.load(), g_Launches.load(), g_Builds.load()};
+    const std::uint64_t compiler = CompilerNanoseconds();
+    return {g_Nanoseconds.load() + compiler,
+            compiler,
+            g_Calls.load(),
+            g_DeviceReads.load(),
+            g_Launches.load(),
+            g_Builds.load()};
 }
 
 } // namespace QuillonBench

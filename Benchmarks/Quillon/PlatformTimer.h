@@ -6,7 +6,8 @@
 // stand-in runs a session on the thread that enqueued it (command interception is switched off for the
 // runtime's worker thread), so every platform call the library makes during a stop is one of these; a
 // session whose callback came from inside one of them could not be timed this way, which the benchmarks
-// check.
+// check. The platform's compiler library is timed too: the library loads a timed one of the same name
+// (CompilerTimer.cpp), whose time counts as the platform's.
 
 #include <cstdint>
 
@@ -15,11 +16,12 @@ namespace QuillonBench
 
 struct PlatformTotals
 {
-    std::uint64_t nanoseconds = 0; // inside the platform's entries
-    std::uint64_t calls = 0;       // entries called
-    std::uint64_t deviceReads = 0; // buffer and image reads and maps
-    std::uint64_t launches = 0;    // kernel dispatches
-    std::uint64_t builds = 0;      // program builds
+    std::uint64_t nanoseconds = 0;         // inside the platform's entries, the compiler's included
+    std::uint64_t compilerNanoseconds = 0; // inside the compiler library's entries
+    std::uint64_t calls = 0;               // entries called
+    std::uint64_t deviceReads = 0;         // buffer and image reads and maps
+    std::uint64_t launches = 0;            // kernel dispatches
+    std::uint64_t builds = 0;              // program builds
 };
 
 // Installs the wrapped table once; false when the library refuses it.
@@ -32,8 +34,12 @@ bool InsidePlatformCall();
 
 inline PlatformTotals operator-(const PlatformTotals& a, const PlatformTotals& b)
 {
-    return {a.nanoseconds - b.nanoseconds, a.calls - b.calls, a.deviceReads - b.deviceReads,
-            a.launches - b.launches, a.builds - b.builds};
+    return {a.nanoseconds - b.nanoseconds,
+            a.compilerNanoseconds - b.compilerNanoseconds,
+            a.calls - b.calls,
+            a.deviceReads - b.deviceReads,
+            a.launches - b.launches,
+            a.builds - b.builds};
 }
 
 } // namespace QuillonBench

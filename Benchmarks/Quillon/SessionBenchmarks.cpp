@@ -294,7 +294,8 @@ struct StepTimer
 };
 
 // One captured step at the end of a straight kernel: break at its last store's address, step onto the
-// store. Manual time is the step's wall time; library_ms leaves out the platform.
+// store. Manual time is the step's wall time; library_ms leaves out the platform, whose compiler_ms is the
+// compiler library's part (disassembling the patched kernel).
 void StopCost(benchmark::State& state)
 {
     const auto instructions = static_cast<unsigned>(state.range(0));
@@ -336,10 +337,12 @@ void StopCost(benchmark::State& state)
         wall += timer.step.wall;
         platform.launches += timer.step.calls.launches;
         platform.builds += timer.step.calls.builds;
+        platform.compilerNanoseconds += timer.step.calls.compilerNanoseconds;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["library_ms"] = library / n * 1e3;
     state.counters["platform_ms"] = (wall - library) / n * 1e3;
+    state.counters["compiler_ms"] = static_cast<double>(platform.compilerNanoseconds) / n * 1e-6;
     state.counters["launches"] = static_cast<double>(platform.launches) / n;
     state.counters["builds"] = static_cast<double>(platform.builds) / n;
 }
