@@ -186,13 +186,21 @@ SD::CShaderDebuggerDeviceBuffer* CD3D11Device::GetDeviceBuffer(ShaderUtils::Shad
     if (shaderType == ShaderUtils::ST_Pixel && nDeviceBufferIndex < g_nRenderTargetSlots)
     {
         ComPtr<ID3D11RenderTargetView> pViews[g_nRenderTargetSlots];
-        m_pContext->OMGetRenderTargets(g_nRenderTargetSlots, pViews[0].GetAddressOf(), nullptr);
-        if (pViews[nDeviceBufferIndex] == nullptr)
+        ComPtr<ID3D11UnorderedAccessView> pUAVs[g_nRenderTargetSlots];
+        m_pContext->OMGetRenderTargetsAndUnorderedAccessViews(g_nRenderTargetSlots, pViews[0].GetAddressOf(),
+                                                              nullptr, 0, g_nRenderTargetSlots,
+                                                              pUAVs[0].GetAddressOf());
+        if (pViews[nDeviceBufferIndex] != nullptr)
         {
-            return nullptr;
+            pBuffer->WrapRenderTarget(pViews[nDeviceBufferIndex].Get());
+            return pBuffer.release();
         }
-        pBuffer->WrapRenderTarget(pViews[nDeviceBufferIndex].Get());
-        return pBuffer.release();
+        if (pUAVs[nDeviceBufferIndex] != nullptr)
+        {
+            pBuffer->WrapUnorderedAccess(pUAVs[nDeviceBufferIndex].Get());
+            return pBuffer.release();
+        }
+        return nullptr;
     }
     if (shaderType == ShaderUtils::ST_Compute && nDeviceBufferIndex < D3D11_1_UAV_SLOT_COUNT)
     {
@@ -233,21 +241,17 @@ bool CD3D11Device::SetDeviceBuffer(ShaderUtils::ShaderType shaderType, unsigned 
     }
     if (shaderType == ShaderUtils::ST_Pixel && nDeviceBufferIndex < g_nRenderTargetSlots)
     {
-        ComPtr<ID3D11RenderTargetView> pViews[g_nRenderTargetSlots];
-        ComPtr<ID3D11DepthStencilView> pDepth;
-        m_pContext->OMGetRenderTargets(g_nRenderTargetSlots, pViews[0].GetAddressOf(), &pDepth);
-        pViews[nDeviceBufferIndex] = pBuffer != nullptr ? pBuffer->GetRenderTargetView() : nullptr;
-        if (pBuffer != nullptr && pViews[nDeviceBufferIndex] == nullptr)
+        // A raw buffer at the pixel stage is a view in the slot; an empty slot has neither kind.
+        if (pBuffer != nullptr && pBuffer->GetRenderTargetView() != nullptr)
         {
-            return false;
+            return SetPixelTarget(nDeviceBufferIndex, pBuffer->GetRenderTargetView());
         }
-        ID3D11RenderTargetView* pRaw[g_nRenderTargetSlots];
-        for (UINT i = 0; i < g_nRenderTargetSlots; ++i)
+        if (pBuffer != nullptr)
         {
-            pRaw[i] = pViews[i].Get();
+            return pBuffer->GetUnorderedAccessView() != nullptr &&
+                   SetPixelView(nDeviceBufferIndex, pBuffer->GetUnorderedAccessView());
         }
-        m_pContext->OMSetRenderTargets(g_nRenderTargetSlots, pRaw, pDepth.Get());
-        return true;
+        return SetPixelTarget(nDeviceBufferIndex, nullptr) && SetPixelView(nDeviceBufferIndex, nullptr);
     }
     if (shaderType == ShaderUtils::ST_Compute && nDeviceBufferIndex < D3D11_1_UAV_SLOT_COUNT)
     {
@@ -264,6 +268,47 @@ bool CD3D11Device::SetDeviceBuffer(ShaderUtils::ShaderType shaderType, unsigned 
         return SetStreamOutTarget(nDeviceBufferIndex, pBuffer);
     }
     return false;
+}
+
+bool CD3D11Device::SetPixelTarget(UINT nSlot, ID3D11RenderTargetView* pView)
+{
+    ComPtr<ID3D11RenderTargetView> pViews[g_nRenderTargetSlots];
+    ComPtr<ID3D11DepthStencilView> pDepth;
+    m_pContext->OMGetRenderTargets(g_nRenderTargetSlots, pViews[0].GetAddressOf(), &pDepth);
+    pViews[nSlot] = pView;
+    ID3D11RenderTargetView* pRaw[g_nRenderTargetSlots];
+    for (UINT i = 0; i < g_nRenderTargetSlots; ++i)
+    {
+        pRaw[i] = pViews[i].Get();
+    }
+    // The views of the pixel stage stay as they are.
+    m_pContext->OMSetRenderTargetsAndUnorderedAccessViews(
+        g_nRenderTargetSlots, pRaw, pDepth.Get(), 0, D3D11_KEEP_UNORDERED_ACCESS_VIEWS, nullptr, nullptr);
+    return true;
+}
+
+bool CD3D11Device::SetPixelView(UINT nSlot, ID3D11UnorderedAccessView* pView)
+{
+    ComPtr<ID3D11UnorderedAccessView> pViews[g_nRenderTargetSlots];
+    m_pContext->OMGetRenderTargetsAndUnorderedAccessViews(0, nullptr, nullptr, 0, g_nRenderTargetSlots,
+                                                          pViews[0].GetAddressOf());
+    pViews[nSlot] = pView;
+    // The views are set as one range from the lowest bound one, above the render targets below it.
+    UINT nFirst = 0;
+    while (nFirst < g_nRenderTargetSlots && pViews[nFirst] == nullptr)
+    {
+        ++nFirst;
+    }
+    ID3D11UnorderedAccessView* pRaw[g_nRenderTargetSlots] = {};
+    for (UINT i = nFirst; i < g_nRenderTargetSlots; ++i)
+    {
+        pRaw[i - nFirst] = pViews[i].Get();
+    }
+    const UINT nCount = g_nRenderTargetSlots - nFirst;
+    m_pContext->OMSetRenderTargetsAndUnorderedAccessViews(D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL,
+                                                          nullptr, nullptr, nCount != 0 ? nFirst : 0, nCount,
+                                                          pRaw, nullptr);
+    return true;
 }
 
 bool CD3D11Device::SetStreamOutTarget(UINT nSlot, const CD3D11DeviceBuffer* pBuffer)

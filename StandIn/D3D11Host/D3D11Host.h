@@ -42,8 +42,8 @@ public:
     {
         return nullptr;
     }
-    // Pixel stage: render-target slots; compute stage: unordered-access slots; vertex stage: stream-output
-    // slots. Null when nothing is bound.
+    // Pixel stage: render-target slots, or the view in a slot without one; compute stage: unordered-access
+    // slots; vertex stage: stream-output slots. Null when nothing is bound.
     SD::CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType shaderType,
                                                      unsigned int nDeviceBufferIndex) override;
     bool SetDeviceBuffer(ShaderUtils::ShaderType, std::string, SD::CShaderDebuggerDeviceBuffer*) override
@@ -69,6 +69,8 @@ public:
 
 private:
     bool SetStreamOutTarget(UINT nSlot, const CD3D11DeviceBuffer* pBuffer);
+    bool SetPixelTarget(UINT nSlot, ID3D11RenderTargetView* pView);
+    bool SetPixelView(UINT nSlot, ID3D11UnorderedAccessView* pView);
 
     ComPtr<ID3D11Device> m_pDevice;
     ComPtr<ID3D11DeviceContext> m_pContext;

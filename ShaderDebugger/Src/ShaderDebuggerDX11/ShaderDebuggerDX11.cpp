@@ -3,6 +3,7 @@
 #include "ShaderDebuggerBuffer.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerMessages.h"
 #include "ShaderDebuggerShaderDX11.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace
 
 constexpr std::uint32_t g_nFloat4Bytes = 16;
 constexpr std::uint32_t g_nMaskBytes = 4;
+constexpr std::uint32_t g_nCounterBytes = 4;
 
 } // namespace
 
@@ -82,6 +84,11 @@ bool CShaderDebuggerDX11::CreateComputeTargetBuffers()
 
 bool CShaderDebuggerDX11::SwitchTargetBuffers()
 {
+    if (IsProfiling())
+    {
+        return GetShaderDX11() != nullptr &&
+               SwitchSlot(SD_Results, GetShaderType(), GetShaderDX11()->GetProfilingRegister());
+    }
     switch (GetShaderType())
     {
     case ShaderUtils::ST_Pixel:
@@ -98,6 +105,111 @@ bool CShaderDebuggerDX11::SwitchTargetBuffers()
 bool CShaderDebuggerDX11::RestoreTargetBuffers()
 {
     return RestoreSlots(GetShaderType());
+}
+
+bool CShaderDebuggerDX11::CreateProfilingBuffer(std::uint32_t nCounters)
+{
+    ShaderUtils::BufferDesc desc{};
+    desc.m_Type = ShaderUtils::BT_Buffer;
+    desc.m_Format = ShaderUtils::BF_RAW;
+    desc.m_Usage = ShaderUtils::BU_Results;
+    desc.m_ShaderType = GetShaderType();
+    desc.m_nWidth = nCounters;
+    desc.m_nHeight = 1;
+    desc.m_nDepth = 1;
+    desc.m_nArraySize = 1;
+    desc.m_nSize = std::size_t{nCounters} * g_nCounterBytes;
+    m_BufferType = ShaderUtils::BT_Buffer;
+    m_pSwitchedTarget[SD_Results].reset(nCounters != 0 ? m_pHost->CreateDeviceBuffer(desc) : nullptr);
+    return m_pSwitchedTarget[SD_Results] != nullptr;
+}
+
+bool CShaderDebuggerDX11::RunProfile(std::uint32_t& nCounters,
+                                     std::unique_ptr<CShaderDebuggerBuffer>& pCounters)
+{
+    CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+    // Each step runs only when the one before it succeeded; what was switched is put back in any case.
+    const bool bOk = pShader->AttachProfilingShader(nCounters) && CreateProfilingBuffer(nCounters) &&
+                     SwitchTargetBuffers() && m_pHost->ExecuteShader() && ReadTarget(SD_Results, pCounters);
+    const bool bRestored = RestoreTargetBuffers();
+    pShader->DetachProfilingShader();
+    DeleteTargetBuffers();
+    return bOk && bRestored;
+}
+
+bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSize, ProfileResults& results,
+                                  ShaderLinkage* /*pLinkageData*/, ShaderUtils::ThreadID* pDimensions,
+                                  Mode /*mode*/)
+{
+    results.clear();
+    if (m_bIsDebugging || m_pHost == nullptr)
+    {
+        return false;
+    }
+    m_dwWidth = pDimensions != nullptr ? pDimensions->x : 0;
+    m_dwHeight = pDimensions != nullptr ? pDimensions->y : 0;
+    m_dwDepth = pDimensions != nullptr ? pDimensions->z : 0;
+    m_dwArraySize = pDimensions != nullptr ? pDimensions->nSubResource : 0;
+    SetCurrentShader(CreateShader(pShaderData, nShaderSize));
+    CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+    if (pShader == nullptr)
+    {
+        return false;
+    }
+    ShaderInfo info;
+    pShader->GetShaderInfo(info);
+    const char* szRefusal = nullptr;
+    switch (info.shaderType)
+    {
+    case ShaderUtils::ST_Pixel:
+        break;
+    case ShaderUtils::ST_Compute:
+        m_dwWidth *= info.CS.nThreadGroupSize[0];
+        m_dwHeight *= info.CS.nThreadGroupSize[1];
+        m_dwDepth *= info.CS.nThreadGroupSize[2];
+        break;
+    case ShaderUtils::ST_Vertex:
+        szRefusal = ES_CanNotProfile_VertexShader;
+        break;
+    case ShaderUtils::ST_Geometry:
+        szRefusal = ES_CanNotProfile_GeometryShader;
+        break;
+    case ShaderUtils::ST_Hull:
+        szRefusal = ES_CanNotProfile_HullShader;
+        break;
+    case ShaderUtils::ST_Domain:
+        szRefusal = ES_CanNotProfile_DomainShader;
+        break;
+    default:
+        szRefusal = ES_CanNotProfile_UnknownShader;
+        break;
+    }
+    if (szRefusal != nullptr || !pShader->CanProfile())
+    {
+        const std::string strRefusal = szRefusal != nullptr ? szRefusal : info.strDebugErrorAsm;
+        SD_LOG_TEXT(m_pHost, logERROR, strRefusal);
+        SetLastError(strRefusal);
+        SetCurrentShader(nullptr);
+        return false;
+    }
+    m_bIsProfiling = true;
+    std::uint32_t nCounters = 0;
+    std::unique_ptr<CShaderDebuggerBuffer> pCounters;
+    const bool bOk = RunProfile(nCounters, pCounters);
+    m_bIsProfiling = false;
+    // A run that failed counted nothing that could be shown.
+    if (!bOk || pCounters == nullptr || pCounters->GetSize() < std::size_t{nCounters} * g_nCounterBytes)
+    {
+        return false;
+    }
+    const auto* pWords = static_cast<const unsigned char*>(pCounters->GetData());
+    for (std::uint32_t i = 0; i < nCounters; ++i)
+    {
+        std::uint32_t nCount = 0;
+        std::memcpy(&nCount, pWords + std::size_t{i} * g_nCounterBytes, sizeof(nCount));
+        results[i] = nCount;
+    }
+    return true;
 }
 
 bool CShaderDebuggerDX11::RetrieveResultsBuffers(ReadBack& readBack)

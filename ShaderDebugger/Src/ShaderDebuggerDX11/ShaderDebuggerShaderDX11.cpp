@@ -95,6 +95,7 @@ bool CShaderDebuggerShaderDX11::AnalyzeShader()
             return Refuse(ES_CanNotDebug_InvalidShader);
         }
     }
+    ChooseProfilingRegister();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The shader object of the Direct3D 11 debugger: the common Direct3D 10/11 analysis and patch, with compute
 // programs, whose patched form stores the traced value and the execution mask of every thread into one raw
-// view that the patch declares at a free slot.
+// view that the patch declares at a free slot; and the counting program with which pixel and compute
+// programs are profiled.
 #pragma once
 
 #include "ShaderDebuggerShaderDXX.h"
@@ -18,6 +19,23 @@ public:
     // The number of bytes the compute results buffer needs for `nItems` threads.
     std::uint64_t GetComputeResultsSize(std::uint64_t nItems) const;
 
+    // Profiling (ShaderDX11_Profiling.cpp). A pixel or compute program that the analysis accepted and that
+    // leaves a view slot free can be profiled: its counting program adds to counter c, at byte 4c of a raw
+    // view at GetProfilingRegister, once for every item that passes the point right after its c-th
+    // executable instruction. It runs the program to its return outside every block and, like a patched
+    // program, writes nothing of the application's: its outputs and view writes are left out.
+    bool CanProfile() const { return m_bCanProfile; }
+    std::uint32_t GetProfilingRegister() const { return m_nProfilingRegister; }
+    // The counting program chunk and its counter count; empty when the program cannot be profiled.
+    std::vector<std::uint32_t> PatchProfilingChunk(std::uint32_t& nCounters) const;
+    // A container holding the counting program; null when it cannot be made.
+    std::unique_ptr<IBlob> CreateProfilingContainer(std::uint32_t& nCounters) const;
+    // Binds the counting program in place of the application's shader; false when it could not be made or
+    // bound. DetachProfilingShader puts back what was switched and releases the counting program, also
+    // after a failed attach.
+    bool AttachProfilingShader(std::uint32_t& nCounters);
+    void DetachProfilingShader();
+
 protected:
     bool IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const override;
     bool AllocateStageRegisters(std::uint32_t& nNextTemp) override;
@@ -32,8 +50,11 @@ protected:
 private:
     void WriteComputeDeclarations(DXXOutputTokenStream& out);
     void WriteComputeStores(DXXOutputTokenStream& out, bool bWithMask);
+    void ChooseProfilingRegister();
 
     std::uint32_t m_nAddressTempRegister = 0;
+    bool m_bCanProfile = false;
+    std::uint32_t m_nProfilingRegister = 0;
 };
 
 } // namespace NEB_ShaderDebugger

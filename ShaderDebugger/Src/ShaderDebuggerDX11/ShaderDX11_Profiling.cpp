@@ -1,0 +1,182 @@
+// The counting program of a profile: the application's program, to its return outside every block, with an
+// atomic increment of one counter after each executable instruction. Like a patched program it writes
+// nothing of the application's, so that a profile leaves the application's targets and views as they were.
+#include "ShaderDebuggerShaderDX11.h"
+
+#include "DXXOpcodes.h"
+#include "DXXPatchWriter.h"
+#include "ShaderDebuggerDXX.h"
+#include "ShaderDebuggerLog.h"
+
+#include <cstring>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+constexpr std::uint32_t g_nProgramHeaderTokens = 2;
+constexpr std::uint32_t g_nCounterBytes = 4;
+// View slots that a pixel or compute program can bind at feature level 11_0.
+constexpr std::uint32_t g_nViewSlots = 8;
+constexpr const char* g_szProfilingViewName = "NEB Profiling Register";
+
+// Nothing passes the point right after a jump that is always taken: no counter is written there, and its
+// counter stays 0.
+bool IsAlwaysTaken(std::uint32_t opcode)
+{
+    return opcode == DXXOp::Ret || opcode == DXXOp::Break || opcode == DXXOp::Continue;
+}
+
+} // namespace
+
+void CShaderDebuggerShaderDX11::ChooseProfilingRegister()
+{
+    m_bCanProfile = false;
+    if (GetShaderType() == ShaderUtils::ST_Compute)
+    {
+        m_bCanProfile = m_ShaderObject.FindFreeRenderTarget(m_nProfilingRegister);
+        return;
+    }
+    if (GetShaderType() != ShaderUtils::ST_Pixel)
+    {
+        return;
+    }
+    // A pixel program's views share their slots with the render targets, which an application binds from
+    // slot 0: the counters take the highest slot that the program does not write.
+    bool taken[g_nViewSlots] = {};
+    for (const D3D10ShaderObject::D3D10_Signature& element : m_ShaderObject.GetOutputSignatures())
+    {
+        if (element.dwRegister < g_nViewSlots)
+        {
+            taken[element.dwRegister] = true;
+        }
+    }
+    for (std::uint32_t nSlot = g_nViewSlots; nSlot-- > 0;)
+    {
+        if (!taken[nSlot])
+        {
+            m_nProfilingRegister = nSlot;
+            m_bCanProfile = true;
+            return;
+        }
+    }
+}
+
+std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::uint32_t& nCounters) const
+{
+    nCounters = 0;
+    const void* pChunk = m_ShaderObject.GetShaderCodeChunk();
+    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
+    if (!m_bAnalyzed || !m_bCanProfile || nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
+    {
+        return {};
+    }
+    std::vector<std::uint32_t> words(nChunkSize / 4);
+    std::memcpy(words.data(), pChunk, words.size() * 4);
+    DXXOutputTokenStream out(m_pDebugger, words.size() * 2);
+    out.WriteToken(words[0]);
+    out.WriteToken(0);
+    out.WriteToken(words[2]);
+    out.WriteToken(0);
+    DXXInputTokenStream in(m_pDebugger, words.data() + 4, words.size() - 4);
+    CShaderDebuggerInstructionDXX instruction(m_pDebugger);
+    const bool bPixel = GetShaderType() == ShaderUtils::ST_Pixel;
+    std::uint32_t n = 0;
+    while (instruction.ReadInstruction(in))
+    {
+        const std::uint32_t opcode = instruction.GetOpCode();
+        if (!instruction.IsInstruction())
+        {
+            // The outputs' writes go to spare temporaries, which the program's own count does not cover.
+            const bool bDropped = opcode == DXXOp::DclTemps || (bPixel && instruction.IsDCLOutput() &&
+                                                                !IsDX10UAVDeclarationOpCode(opcode));
+            if (!bDropped)
+            {
+                DXXPatch::WriteInstruction(out, instruction);
+            }
+            continue;
+        }
+        if (n == 0)
+        {
+            DXXPatch::DclUAVRaw(out, m_nProfilingRegister);
+            DXXPatch::DclTemps(out, GetPatchedTempRegisterCount());
+        }
+        if (!IsDroppedWrite(instruction))
+        {
+            CShaderDebuggerInstructionDXX copy = instruction;
+            if (opcode != DXXOp::Loop && !RedirectOutputs(copy))
+            {
+                return {};
+            }
+            DXXPatch::WriteInstruction(out, copy);
+        }
+        const auto it = m_FlowControl.find(n);
+        if (opcode == DXXOp::Ret && (it == m_FlowControl.end() || it->second == nullptr))
+        {
+            break; // the return outside every block ends the program; what follows it never runs
+        }
+        if (!IsAlwaysTaken(opcode))
+        {
+            DXXPatch::AtomicIncrement(out, m_nProfilingRegister, g_nCounterBytes * n);
+        }
+        ++n;
+    }
+    nCounters = n;
+    std::vector<std::uint32_t> chunk(out.GetStream(), out.GetStream() + out.GetTokensWritten());
+    const std::uint32_t nProgramTokens = static_cast<std::uint32_t>(chunk.size() - 2);
+    chunk[1] = nProgramTokens * 4;
+    chunk[3] = nProgramTokens;
+    return chunk;
+}
+
+std::unique_ptr<IBlob> CShaderDebuggerShaderDX11::CreateProfilingContainer(std::uint32_t& nCounters) const
+{
+    const std::vector<std::uint32_t> chunk = PatchProfilingChunk(nCounters);
+    if (chunk.empty())
+    {
+        return nullptr;
+    }
+    D3D10ShaderObject counting(m_ShaderObject);
+    counting.SetShaderCodeChunk(chunk.data());
+    bool bOk = counting.GetShaderCodeChunk() != nullptr;
+    if (bOk && GetShaderType() == ShaderUtils::ST_Pixel)
+    {
+        // The counting pixel program writes no target.
+        counting.ResetOutputSignature();
+        bOk = counting.RebuildOSGNChunk();
+    }
+    // A stripped container has no resource definitions to extend; the runtime binds by slot.
+    if (bOk && counting.GetRDEFChunk() != nullptr)
+    {
+        bOk =
+            counting.AddUAVBinding(m_nProfilingRegister, g_szProfilingViewName) && counting.BuildRDEFChunk();
+    }
+    std::unique_ptr<IBlob> pBlob;
+    if (bOk)
+    {
+        pBlob.reset(counting.CreateShaderBlob(g_nChunk_RDEF | g_nChunk_ISGN | g_nChunk_OSGN |
+                                              g_nChunk_ShaderCode | g_nChunk_STAT));
+    }
+    if (pBlob == nullptr)
+    {
+        SD_LOG(GetHost(), logERROR, "Shader patching failed.\n");
+    }
+    return pBlob;
+}
+
+bool CShaderDebuggerShaderDX11::AttachProfilingShader(std::uint32_t& nCounters)
+{
+    // The counting program is no stop's: a later stop builds its own.
+    m_PatchedShader.Reset();
+    m_bHasPatchedPC = false;
+    return CreateDeviceShader(CreateProfilingContainer(nCounters)) && BindPatchedShader();
+}
+
+void CShaderDebuggerShaderDX11::DetachProfilingShader()
+{
+    RestoreShader(true);
+}
+
+} // namespace NEB_ShaderDebugger
