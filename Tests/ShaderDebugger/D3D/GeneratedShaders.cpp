@@ -34,6 +34,14 @@ std::uint32_t ResourceVersionWord(std::uint32_t nProgramVersion)
     }
 }
 
+// Model 5 programs have a chunk tag of their own.
+bool IsModel5(std::uint32_t nProgramVersion)
+{
+    constexpr std::uint32_t g_MajorShift = 4;
+    constexpr std::uint32_t g_MajorMask = 0xF;
+    return ((nProgramVersion >> g_MajorShift) & g_MajorMask) >= 5;
+}
+
 } // namespace
 
 Bytes GeneratedContainer(const QuillonTest::DXXShaderTokens& shader)
@@ -41,7 +49,8 @@ Bytes GeneratedContainer(const QuillonTest::DXXShaderTokens& shader)
     return Container({EmptyResourceDefinitions(ResourceVersionWord(shader.nVersion)),
                       SignatureChunk("ISGN", ElementsOf(shader.inputs)),
                       SignatureChunk("OSGN", ElementsOf(shader.outputs)),
-                      ProgramChunk("SHEX", shader.nVersion, shader.code)});
+                      IsModel5(shader.nVersion) ? ProgramChunk("SHEX", shader.nVersion, shader.code)
+                                                : ProgramChunk("SHDR", shader.nVersion, shader.code)});
 }
 
 } // namespace DXXTest

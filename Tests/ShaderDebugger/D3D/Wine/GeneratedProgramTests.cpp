@@ -684,7 +684,44 @@ private:
     std::size_t m_nEvent = 0;
 };
 
+// What the Direct3D debuggers can take: no switch, no call.
+GeneratorOptions Options(std::uint32_t nDimensions, DXXStage stage)
+{
+    GeneratorOptions options;
+    options.nDimensions = nDimensions;
+    options.nStatementBudget = 24;
+    options.bSwitches = false;
+    options.bCalls = false;
+    options.bLocalMemory = stage == DXXStage::Compute;
+    options.bWorkGroupIds = stage == DXXStage::Compute;
+    return options;
+}
+
 } // namespace
+
+TEST(GeneratedPrograms, EveryStopShowsTheTraceAndRunsAndGoingBackShowWhatSteppingShowed)
+{
+    struct Case
+    {
+        const char* szName;
+        DXXStage stage;
+        std::uint32_t nDimensions;
+        Platform platform = PLT_DX11;
+    };
+    const Case cases[] = {
+        {"compute 1-D", DXXStage::Compute, 1}, {"compute 2-D", DXXStage::Compute, 2},
+        {"compute 3-D", DXXStage::Compute, 3}, {"pixel 1-D", DXXStage::Pixel, 1},
+        {"pixel 2-D", DXXStage::Pixel, 2},     {"pixel 2-D, Direct3D 10", DXXStage::Pixel, 2, PLT_DX10}};
+    for (const Case& c : cases)
+    {
+        for (std::uint64_t nSeed : SeedsToRun({1, 2}))
+        {
+            SCOPED_TRACE(c.szName);
+            const Program program = GenerateProgram(nSeed, Options(c.nDimensions, c.stage));
+            EXPECT_TRUE(CMeasure(nSeed, program, c.stage, c.platform).Run());
+        }
+    }
+}
 
 // An integer product whose high half goes nowhere has only its second destination: stepping shows the low
 // half there, and a full-width product (wrapping) too.
