@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,101 +230,373 @@ struct Stop
     std::map<std::string, std::vector<float>> variables;
 };
 
-// The source above as plain C++ over every pixel of a width x height target, run as the device runs it:
-// all pixels line by line, a pixel taking part in a line only when its branch or loop pass reaches it.
+// Runs a source as plain C++ over every pixel of a width x height target as the device runs it: all pixels
+// line by line, a pixel taking part in a line only when its branch or loop pass reaches it. Each line's
+// statement runs for every pixel (it tests the pixel's own conditions) and the line's stop is recorded.
+template <typename Pixel>
+class ReferenceRun
+{
+public:
+    ReferenceRun(int nWidth, int nHeight, std::map<std::string, float Pixel::*> variables)
+        : m_Variables(std::move(variables))
+    {
+        for (int y = 0; y < nHeight; ++y)
+        {
+            for (int x = 0; x < nWidth; ++x)
+            {
+                Pixel p;
+                p.px = x + 0.5f;
+                p.py = y + 0.5f;
+                m_Pixels.push_back(p);
+            }
+        }
+    }
+
+    template <typename Statement>
+    void Line(std::uint32_t nLine, Statement statement, const std::vector<std::string>& writes)
+    {
+        for (Pixel& p : m_Pixels)
+        {
+            statement(p);
+        }
+        m_Written.insert(writes.begin(), writes.end());
+        Stop stop{nLine, {}};
+        for (const std::string& strName : m_Written)
+        {
+            for (const Pixel& p : m_Pixels)
+            {
+                stop.variables[strName].push_back(p.*m_Variables.at(strName));
+            }
+        }
+        m_Stops.push_back(stop);
+    }
+
+    // Whether a line that only pixels with the flag reach is reached at all.
+    bool Any(bool Pixel::*flag) const
+    {
+        return std::any_of(m_Pixels.begin(), m_Pixels.end(), [&](const Pixel& p) { return p.*flag; });
+    }
+
+    const std::vector<Stop>& Stops() const { return m_Stops; }
+
+private:
+    std::map<std::string, float Pixel::*> m_Variables;
+    std::vector<Pixel> m_Pixels;
+    std::set<std::string> m_Written;
+    std::vector<Stop> m_Stops;
+};
+
+// The source above.
 inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
 {
     struct Pixel
     {
-        float px, py;
+        float px = 0, py = 0;
         float a = 0, b = 0, i = 0;
         bool bThen = false, bInLoop = false;
     };
-    std::vector<Pixel> pixels;
-    for (int y = 0; y < nHeight; ++y)
-    {
-        for (int x = 0; x < nWidth; ++x)
-        {
-            pixels.push_back({x + 0.5f, y + 0.5f});
-        }
-    }
-    std::vector<Stop> stops;
-    std::vector<std::string> written;
-    auto line = [&](std::uint32_t nLine, auto statement, std::vector<std::string> writes)
-    {
-        for (Pixel& p : pixels)
-        {
-            statement(p);
-        }
-        for (const std::string& strName : writes)
-        {
-            if (std::find(written.begin(), written.end(), strName) == written.end())
-            {
-                written.push_back(strName);
-            }
-        }
-        Stop stop{nLine, {}};
-        for (const std::string& strName : written)
-        {
-            for (const Pixel& p : pixels)
-            {
-                stop.variables[strName].push_back(strName == "a" ? p.a : strName == "b" ? p.b : p.i);
-            }
-        }
-        stops.push_back(stop);
-    };
-    line(L_A, [](Pixel& p) { p.a = p.px * 2; }, {"a"});
-    line(L_B, [](Pixel& p) { p.b = 0; }, {"b"});
-    line(L_If, [](Pixel& p) { p.bThen = p.a > 4; }, {});
-    line(L_Then, [](Pixel& p) { p.b = p.bThen ? p.a - 4 : p.b; }, {"b"});
-    line(L_Else, [](Pixel& p) { p.b = p.bThen ? p.b : p.py + 1; }, {"b"});
-    line(L_For,
-         [](Pixel& p)
-         {
-             p.i = 0;
-             p.bInLoop = p.i < p.px;
-         },
-         {"i"});
-    auto anyInLoop = [&]
-    { return std::any_of(pixels.begin(), pixels.end(), [](const Pixel& p) { return p.bInLoop; }); };
-    while (anyInLoop())
-    {
-        line(L_Body, [](Pixel& p) { p.b = p.bInLoop ? p.b * 2 : p.b; }, {"b"});
-        line(L_For,
+    ReferenceRun<Pixel> run(nWidth, nHeight, {{"a", &Pixel::a}, {"b", &Pixel::b}, {"i", &Pixel::i}});
+    run.Line(L_A, [](Pixel& p) { p.a = p.px * 2; }, {"a"});
+    run.Line(L_B, [](Pixel& p) { p.b = 0; }, {"b"});
+    run.Line(L_If, [](Pixel& p) { p.bThen = p.a > 4; }, {});
+    run.Line(L_Then, [](Pixel& p) { p.b = p.bThen ? p.a - 4 : p.b; }, {"b"});
+    run.Line(L_Else, [](Pixel& p) { p.b = p.bThen ? p.b : p.py + 1; }, {"b"});
+    run.Line(L_For,
              [](Pixel& p)
              {
-                 if (p.bInLoop)
-                 {
-                     p.i = p.i + 1;
-                     p.bInLoop = p.i < p.px;
-                 }
+                 p.i = 0;
+                 p.bInLoop = p.i < p.px;
              },
              {"i"});
+    while (run.Any(&Pixel::bInLoop))
+    {
+        run.Line(L_Body, [](Pixel& p) { p.b = p.bInLoop ? p.b * 2 : p.b; }, {"b"});
+        run.Line(L_For,
+                 [](Pixel& p)
+                 {
+                     if (p.bInLoop)
+                     {
+                         p.i = p.i + 1;
+                         p.bInLoop = p.i < p.px;
+                     }
+                 },
+                 {"i"});
     }
-    line(L_Return, [](Pixel&) {}, {});
-    return stops;
+    run.Line(L_Return, [](Pixel&) {}, {});
+    return run.Stops();
 }
+
+// A second source, for the ways out of a loop and a program: a break in an if that some pixels take in each
+// pass while another pixel leaves by the loop's own condition, and a return in an if that half the pixels
+// take:
+//  0: mov r0.x, l(0)              s = 0                 11: endloop                      for
+//  1: mov r0.y, l(0)              for (k = 0)           12: lt r0.z, l(1.0), v0.y        if (pos.y > 1)
+//  2: loop                        for                   13: if_nz r0.z                   if
+//  3: ge r0.z, r0.y, l(4.0)       for (k < 4)           14: mov o0.x, r0.x               return
+//  4: breakc_nz r0.z              for                   15: mov o0.yzw, l(0, 0, 0, 1)    return
+//  5: ge r0.z, r0.y, v0.x         if (k >= pos.x)       16: ret                          return
+//  6: if_nz r0.z                  if                    17: endif                        return
+//  7: break                       break                 18: mul r0.x, r0.x, l(10.0)      s = s * 10
+//  8: endif                       break                 19: mov o0.x, r0.x               return
+//  9: add r0.x, r0.x, r0.y        s = s + k             20: mov o0.yzw, l(0, 1, 0, 1)    return
+// 10: add r0.y, r0.y, l(1.0)      for (k++)             21: ret                          return
+namespace Exits
+{
+
+inline const char* const g_szSource = "float4 main(float4 pos : SV_Position) : SV_Target\n"
+                                      "{\n"
+                                      "    float s = 0;\n"
+                                      "    for (float k = 0; k < 4; k++)\n"
+                                      "    {\n"
+                                      "        if (k >= pos.x)\n"
+                                      "            break;\n"
+                                      "        s = s + k;\n"
+                                      "    }\n"
+                                      "    if (pos.y > 1)\n"
+                                      "        return float4(s, 0, 0, 1);\n"
+                                      "    s = s * 10;\n"
+                                      "    return float4(s, 1, 0, 1);\n"
+                                      "}\n";
+
+enum Line : std::uint32_t
+{
+    L_S = 2,
+    L_For = 3,
+    L_If = 5,
+    L_Break = 6,
+    L_Sum = 7,
+    L_IfY = 9,
+    L_EarlyReturn = 10,
+    L_Times = 11,
+    L_Return = 12,
+};
+
+inline DXXTest::Bytes Shader()
+{
+    using namespace DXXTest;
+    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
+    constexpr std::uint32_t InputX = 0x0010100A;
+    constexpr std::uint32_t InputY = 0x0010101A;
+    const Tokens tokens = {
+        Op(100, 4, nLinearNoPerspective),
+        0x00101032,
+        0,
+        1, // dcl_input_ps_siv v0.xy, position
+        Op(101, 3),
+        OutputMask(0xF),
+        0, // dcl_output o0.xyzw
+        Op(104, 2),
+        1, // dcl_temps 1
+        Op(54, 5),
+        TempMask(0x1),
+        0,
+        Imm1,
+        DXXTest::FloatBits(0.0f),
+        Op(54, 5),
+        TempMask(0x2),
+        0,
+        Imm1,
+        DXXTest::FloatBits(0.0f),
+        Op(48, 1),
+        Op(29, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        DXXTest::FloatBits(4.0f),
+        Op(3, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(29, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(1),
+        0,
+        InputX,
+        0,
+        Op(31, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(2, 1),
+        Op(21, 1),
+        Op(0, 7),
+        TempMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        TempComponent(1),
+        0,
+        Op(0, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        Imm1,
+        DXXTest::FloatBits(1.0f),
+        Op(22, 1),
+        Op(49, 7),
+        TempMask(0x4),
+        0,
+        Imm1,
+        DXXTest::FloatBits(1.0f),
+        InputY,
+        0,
+        Op(31, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(54, 5),
+        OutputMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        Op(54, 8),
+        OutputMask(0xE),
+        0,
+        Imm4,
+        0,
+        0,
+        DXXTest::FloatBits(0.0f),
+        DXXTest::FloatBits(1.0f),
+        Op(62, 1),
+        Op(21, 1),
+        Op(56, 7),
+        TempMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        DXXTest::FloatBits(10.0f),
+        Op(54, 5),
+        OutputMask(0x1),
+        0,
+        TempComponent(0),
+        0,
+        Op(54, 8),
+        OutputMask(0xE),
+        0,
+        Imm4,
+        DXXTest::FloatBits(1.0f),
+        0,
+        DXXTest::FloatBits(1.0f),
+        0,
+        Op(62, 1),
+    };
+
+    ContainerFixture::DebugInfo info;
+    info.strTarget = "ps_4_0";
+    info.files = {{"main.hlsl", g_szSource}};
+    // Tokens by 1-based line: s, k, if, break, s, if, return, s, return, main.
+    info.tokens = {{0, 3, 11, "s"},      {0, 4, 16, "k"},  {0, 6, 9, "if"},      {0, 7, 13, "break"},
+                   {0, 8, 9, "s"},       {0, 10, 5, "if"}, {0, 11, 9, "return"}, {0, 12, 5, "s"},
+                   {0, 13, 5, "return"}, {0, 1, 8, "main"}};
+    info.scopes = {{0, ""}, {4, "main"}};
+    const std::vector<std::uint32_t> inMain = {0, 1};
+    constexpr std::uint32_t nTemp = 4, nOutput = 1;
+    constexpr std::uint32_t varS = 0, varK = 1;
+    info.instructions = {
+        {54, 0, {Writes(nTemp, 0, 0, varS)}, inMain}, // s = 0
+        {54, 1, {Writes(nTemp, 0, 1, varK)}, inMain}, // k = 0
+        {48, 1, {}, inMain},
+        {29, 1, {Writes(nTemp, 0, -1, 0)}, inMain}, // k < 4
+        {3, 1, {}, inMain},
+        {29, 2, {Writes(nTemp, 0, -1, 0)}, inMain}, // k >= pos.x
+        {31, 2, {}, inMain},
+        {2, 3, {}, inMain},
+        {21, 3, {}, inMain},
+        {0, 4, {Writes(nTemp, 0, 0, varS)}, inMain}, // s = s + k
+        {0, 1, {Writes(nTemp, 0, 1, varK)}, inMain}, // k++
+        {22, 1, {}, inMain},
+        {49, 5, {Writes(nTemp, 0, -1, 0)}, inMain}, // pos.y > 1
+        {31, 5, {}, inMain},
+        {54, 6, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {54, 6, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {62, 6, {}, inMain},
+        {21, 6, {}, inMain},
+        {56, 7, {Writes(nTemp, 0, 0, varS)}, inMain}, // s = s * 10
+        {54, 8, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {54, 8, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {62, 8, {}, inMain},
+    };
+    info.variables = {{0, 3, 0, 0, 0, 0}, {1, 3, 0, 1, 1, 0}};
+    info.scopeVariables = {{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1}};
+    return DXXTest::Container({SignatureChunk("ISGN", {{"SV_Position", 0, 1, 0, 0xF}}),
+                               SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}),
+                               ProgramChunk("SHDR", PS_4_0, tokens), ContainerFixture::DebugInfoChunk(info)});
+}
+
+inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
+{
+    struct Pixel
+    {
+        float px = 0, py = 0;
+        float s = 0, k = 0;
+        bool bInLoop = false, bBreaks = false, bReturns = false;
+    };
+    ReferenceRun<Pixel> run(nWidth, nHeight, {{"s", &Pixel::s}, {"k", &Pixel::k}});
+    run.Line(L_S, [](Pixel& p) { p.s = 0; }, {"s"});
+    run.Line(L_For,
+             [](Pixel& p)
+             {
+                 p.k = 0;
+                 p.bInLoop = p.k < 4;
+             },
+             {"k"});
+    while (run.Any(&Pixel::bInLoop))
+    {
+        run.Line(L_If, [](Pixel& p) { p.bBreaks = p.bInLoop && p.k >= p.px; }, {});
+        if (run.Any(&Pixel::bBreaks))
+        {
+            run.Line(L_Break, [](Pixel& p) { p.bInLoop = p.bInLoop && !p.bBreaks; }, {});
+        }
+        if (!run.Any(&Pixel::bInLoop))
+        {
+            break;
+        }
+        run.Line(L_Sum, [](Pixel& p) { p.s = p.bInLoop ? p.s + p.k : p.s; }, {"s"});
+        run.Line(L_For,
+                 [](Pixel& p)
+                 {
+                     if (p.bInLoop)
+                     {
+                         p.k = p.k + 1;
+                         p.bInLoop = p.k < 4;
+                     }
+                 },
+                 {"k"});
+    }
+    run.Line(L_IfY, [](Pixel& p) { p.bReturns = p.py > 1; }, {});
+    if (run.Any(&Pixel::bReturns))
+    {
+        run.Line(L_EarlyReturn, [](Pixel&) {}, {});
+    }
+    run.Line(L_Times, [](Pixel& p) { p.s = p.bReturns ? p.s : p.s * 10; }, {"s"});
+    run.Line(L_Return, [](Pixel&) {}, {});
+    return run.Stops();
+}
+
+} // namespace Exits
 
 // Whether the debugger shows the stop: its line, and every variable at every pixel as the reference has it
 // (a variable that no line has written yet has no result).
 inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop& stop, int nWidth,
-                       const std::string& strWhere)
+                       const std::string& strWhere, const std::vector<std::string>& names = {"a", "b", "i"})
 {
     using namespace NEB_ShaderDebugger;
     EXPECT_EQ(debugger.GetCurrentLine(), stop.line) << strWhere;
-    for (const char* szName : {"a", "b", "i"})
+    for (const std::string& strName : names)
     {
         VariableID id;
         id.type = VID_ByName;
-        id.strName = szName;
+        id.strName = strName;
         const CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
-        const auto it = stop.variables.find(szName);
+        const auto it = stop.variables.find(strName);
         if (it == stop.variables.end())
         {
-            EXPECT_EQ(pBuffer, nullptr) << strWhere << ": " << szName << " is not written yet";
+            EXPECT_EQ(pBuffer, nullptr) << strWhere << ": " << strName << " is not written yet";
             continue;
         }
-        ASSERT_NE(pBuffer, nullptr) << strWhere << ": " << szName;
+        ASSERT_NE(pBuffer, nullptr) << strWhere << ": " << strName;
         for (std::size_t n = 0; n < it->second.size(); ++n)
         {
             ShaderUtils::ThreadID pixel{};
@@ -333,7 +606,7 @@ inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop
             float values[4] = {-1, -1, -1, -1};
             EXPECT_TRUE(pBuffer->GetThreadValue(values, pixel));
             EXPECT_EQ(values[0], it->second[n])
-                << strWhere << ": " << szName << " at pixel (" << pixel.x << ", " << pixel.y << ")";
+                << strWhere << ": " << strName << " at pixel (" << pixel.x << ", " << pixel.y << ")";
         }
     }
 }

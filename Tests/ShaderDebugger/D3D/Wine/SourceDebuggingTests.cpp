@@ -25,12 +25,13 @@ protected:
         ASSERT_TRUE(m_pHost->IsValid());
         m_pDebugger = IShaderDebugger::CreateShaderDebugger(GetParam(), m_pHost);
         ASSERT_NE(m_pDebugger, nullptr);
-        ASSERT_TRUE(m_App.SetUp(*m_pHost, m_Shader));
     }
 
-    bool Start()
+    // The application draws the shader, and the debugger starts on it by source line.
+    bool Start(const DXXTest::Bytes& shader)
     {
-        return m_pDebugger->StartDebugging(m_Shader.data(), m_Shader.size(), nullptr, nullptr, DM_Source);
+        return m_App.SetUp(*m_pHost, shader) &&
+               m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source);
     }
 
     std::string LastError()
@@ -53,7 +54,7 @@ TEST_P(SourceDebugging, EveryLineShowsWhatThePlainSourceGivesForwardAndBack)
     ShaderInfo info;
     ASSERT_TRUE(m_pDebugger->GetShaderInfo(m_Shader.data(), m_Shader.size(), info));
     EXPECT_NE(info.debugModes & DM_Source, 0u) << info.strDebugErrorSource;
-    ASSERT_TRUE(Start()) << LastError();
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
     for (std::size_t n = 0; n < m_Reference.size(); ++n)
     {
         if (n > 0)
@@ -94,7 +95,7 @@ TEST_P(SourceDebugging, EveryLineShowsWhatThePlainSourceGivesForwardAndBack)
 
 TEST_P(SourceDebugging, ARunStopsOnEachBreakpointLineAsSteppingWouldAndRunsBackToOne)
 {
-    ASSERT_TRUE(Start()) << LastError();
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
     // A line without code takes its breakpoint on the next line that has some.
     LineNumber nPlaced = 0;
     EXPECT_FALSE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Else - 1, 0, &nPlaced));
@@ -122,6 +123,48 @@ TEST_P(SourceDebugging, ARunStopsOnEachBreakpointLineAsSteppingWouldAndRunsBackT
     m_pDebugger->RemoveAllBreakPoints();
     ASSERT_TRUE(m_pDebugger->Run());
     ExpectStop(*m_pDebugger, m_Reference.back(), g_nWidth, "run to the end");
+    m_pDebugger->EndDebugging(false);
+    EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
+    m_App.ExpectBindingsUnchanged();
+}
+
+TEST_P(SourceDebugging, BreaksAndReturnsInBranchesLeaveWherePixelsDoAndRunsStopWhereSteppingDid)
+{
+    namespace Exits = SourceModeTest::Exits;
+    const DXXTest::Bytes shader = Exits::Shader();
+    const std::vector<Stop> reference = Exits::ReferenceStops(g_nWidth, g_nHeight);
+    const std::vector<std::string> names = {"s", "k"};
+    ASSERT_TRUE(Start(shader)) << LastError();
+    for (std::size_t n = 0; n < reference.size(); ++n)
+    {
+        if (n > 0)
+        {
+            ASSERT_TRUE(m_pDebugger->Step()) << "line run " << n;
+        }
+        ExpectStop(*m_pDebugger, reference[n], g_nWidth, "forward, line run " + std::to_string(n), names);
+    }
+    EXPECT_FALSE(m_pDebugger->Step());
+    for (std::size_t n = reference.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(m_pDebugger->Back()) << "line run " << n;
+        ExpectStop(*m_pDebugger, reference[n], g_nWidth, "back, line run " + std::to_string(n), names);
+    }
+    // From the start again, a run to each break and to the line after the early return.
+    m_pDebugger->EndDebugging(false);
+    ASSERT_TRUE(Start(shader)) << LastError();
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Exits::L_Break, 0, nullptr));
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Exits::L_Times, 0, nullptr));
+    std::size_t nRuns = 0;
+    for (std::size_t n = 1; n < reference.size(); ++n)
+    {
+        if (reference[n].line == Exits::L_Break || reference[n].line == Exits::L_Times)
+        {
+            ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
+            ExpectStop(*m_pDebugger, reference[n], g_nWidth, "run to line run " + std::to_string(n), names);
+            ++nRuns;
+        }
+    }
+    EXPECT_EQ(nRuns, 4u) << "a break in each of three passes, then the line after the early return";
     m_pDebugger->EndDebugging(false);
     EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
     m_App.ExpectBindingsUnchanged();
