@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ApiTest;
@@ -215,7 +216,8 @@ std::uint32_t FloatBits(float value)
     return bits;
 }
 
-class ArgumentKinds : public ApiSession, public ::testing::WithParamInterface<KindCase>
+class ArgumentKinds : public ApiSession,
+                      public ::testing::WithParamInterface<std::tuple<KindCase, const char*>>
 {
 public:
     cl_context Context() const { return m_Context; }
@@ -575,8 +577,9 @@ nebclDebugCommand CL_CALLBACK DriveAndCheck(nebclDebugContext context, nebclDebu
 // computes from them.
 TEST_P(ArgumentKinds, EveryDriveLeavesTheArgumentsAsThePlainKernelAndShowsTheirValues)
 {
-    StartPlatform("");
-    const Prepared prepared = GetParam().make(*this);
+    const auto& [kind, szPath] = GetParam();
+    StartPlatform(szPath);
+    const Prepared prepared = kind.make(*this);
     ASSERT_NE(prepared.kernel, nullptr);
     for (Drive drive : s_Drives)
     {
@@ -605,4 +608,6 @@ TEST_P(ArgumentKinds, EveryDriveLeavesTheArgumentsAsThePlainKernelAndShowsTheirV
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ArgumentKinds, ::testing::ValuesIn(s_KindCases));
+INSTANTIATE_TEST_SUITE_P(Table, ArgumentKinds,
+                         ::testing::Combine(::testing::ValuesIn(s_KindCases),
+                                            ::testing::Values("", s_Fallback)));
