@@ -25,9 +25,13 @@ inline StandInControlClient& Control()
     return client;
 }
 
+// The text of a kernel file; a file that cannot be opened (under Wine the source tree is reached through the
+// drive that maps the build machine's root) fails the test by its path instead of packing an empty kernel.
 inline std::string ReadKernelFile(const std::string& strName)
 {
-    std::ifstream file(std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strName);
+    const std::string strPath = std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strName;
+    std::ifstream file(strPath);
+    EXPECT_TRUE(file.is_open()) << "cannot read " << strPath;
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
