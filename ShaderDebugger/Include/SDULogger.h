@@ -1,6 +1,5 @@
 // The consistency log: the IL register utilities check their own results, and a failed check
 // is written to "NEBQuillonAPIConsistency.log" in the current directory when the log level is exactly 2.
-// The file is created (emptied) by the first line written, so a process that records nothing leaves none.
 #pragma once
 
 #include "ShaderDebuggerTypes.h"
@@ -15,7 +14,7 @@ NEB_ShaderDebugger::LogType SDUGetEnvLogLevel();
 class CSDULogger
 {
 public:
-    // Reads the level; the file is created (truncated) by the first value written.
+    // Reads the level, then creates (truncates) the file.
     CSDULogger();
     ~CSDULogger();
     CSDULogger(const CSDULogger&) = delete;
@@ -30,7 +29,6 @@ public:
     {
         if (IsLogging() || IsAssertLogging())
         {
-            OpenOnFirstWrite();
             m_ofs << value;
             m_ofs.flush();
         }
@@ -40,12 +38,8 @@ public:
     NEB_ShaderDebugger::LogType GetLogLevel() const { return m_nLogLevel; }
 
 private:
-    // A file that cannot be opened is not tried again: its lines are lost, as the log's failures are.
-    void OpenOnFirstWrite();
-
     NEB_ShaderDebugger::LogType m_nLogLevel;
     std::ofstream m_ofs;
-    bool m_bOpenTried = false;
 };
 
 // The process's one consistency logger, created on first use (safe against a race) and never deleted.

@@ -20,15 +20,9 @@ NEB_ShaderDebugger::LogType SDUGetEnvLogLevel()
     return static_cast<NEB_ShaderDebugger::LogType>(std::atoi(szLevel));
 }
 
-CSDULogger::CSDULogger() : m_nLogLevel(SDUGetEnvLogLevel()) {}
-
-void CSDULogger::OpenOnFirstWrite()
+CSDULogger::CSDULogger() : m_nLogLevel(SDUGetEnvLogLevel())
 {
-    if (!m_bOpenTried)
-    {
-        m_bOpenTried = true;
-        m_ofs.open(kConsistencyLogFile, std::ios::out | std::ios::trunc);
-    }
+    m_ofs.open(kConsistencyLogFile, std::ios::out | std::ios::trunc);
 }
 
 CSDULogger::~CSDULogger()

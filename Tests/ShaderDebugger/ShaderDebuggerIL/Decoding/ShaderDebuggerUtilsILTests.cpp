@@ -44,17 +44,14 @@ std::string ReadConsistencyLog()
     return strText;
 }
 
-// What the consistency log gains while `action` runs. The process's first recorded line empties a file
-// that an earlier run left, so a log shorter than before has been started anew.
+// What the consistency log gains while `action` runs.
 template <class Action>
 std::string LoggedBy(Action action)
 {
     SDGetLogger();
-    const std::string strBefore = ReadConsistencyLog();
+    const size_t nBefore = ReadConsistencyLog().size();
     action();
-    const std::string strAfter = ReadConsistencyLog();
-    return strAfter.compare(0, strBefore.size(), strBefore) == 0 ? strAfter.substr(strBefore.size())
-                                                                 : strAfter;
+    return ReadConsistencyLog().substr(nBefore);
 }
 
 std::string Line(const std::string& strFunction, const std::string& strCheck)
