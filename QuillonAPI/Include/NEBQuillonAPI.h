@@ -32,8 +32,8 @@
  *
  * Three log files are written into the current directory: "NEBQuillonAPIUsage.log" (calls, at levels 6 and 7
  * of the environment variable NEB_CL_DEBUG_LOG_LEVEL; failed checks at level 2), "NEBQuillon.log" (one
- * section per session) and "NEBQuillonAPIConsistency.log" (failed internal checks, at level 2 only; the file
- * appears with the first one).
+ * section per session) and "NEBQuillonAPIConsistency.log" (created at the first failed internal check at any
+ * level, so that its presence shows one happened; the checks are written into it at level 2 only).
  */
 #ifndef NEB_QUILLON_API_H
 #define NEB_QUILLON_API_H
