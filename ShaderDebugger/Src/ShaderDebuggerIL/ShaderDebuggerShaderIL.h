@@ -229,6 +229,15 @@ protected:
     bool WritesOutput(const PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction) const;
 
     // ---- images
+    // The kernel's image with the patched metadata in place, which every patched kernel of the session
+    // shares: only its IL differs from stop to stop.
+    struct ImageBase
+    {
+        std::vector<char> bytes;
+        std::string strMetadata; // the patched kernel's metadata text
+    };
+    // Built on first use, for patched kernels or for the dump kernel; null (logged) when it cannot be.
+    const ImageBase* GetImageBase(bool bIsDumpKernel);
     bool PatchMetadata(::CCLMetadata& metadata, std::string* pDest);
     bool StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel);
     bool CreateCBDumpShader();
@@ -322,6 +331,8 @@ protected:
     std::set<InstructionNumber> m_GlobalWrites;  // global stores and atomics: never stepped over fast
     std::set<InstructionNumber> m_OutputWriters; // write an output register, which a patched kernel drops
     std::vector<IL> m_KernelTokens;              // the kernel's binary IL, as the analysis read it
+    bool m_bKernelIsImage = false;               // the kernel came as an image, not as bare IL
+    std::optional<ImageBase> m_ImageBases[2];    // for patched kernels, for the dump kernel
 
     // Session state.
     bool m_bHasBeenExecuted = false;

@@ -256,6 +256,7 @@ bool CShaderDebuggerShaderIL::AnalyzeShader()
     // Every patched kernel starts from these tokens: taking them out of the image again at each stop
     // cost a copy and a parse of the whole image.
     m_KernelTokens = vTokens;
+    m_bKernelIsImage = bIsElf;
     if (bIsElf && !AnalyzeMetadata(strMetadata))
     {
         return false;

@@ -100,13 +100,71 @@ bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* 
     return true;
 }
 
-bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel)
+const CShaderDebuggerShaderIL::ImageBase* CShaderDebuggerShaderIL::GetImageBase(bool bIsDumpKernel)
 {
+    std::optional<ImageBase>& cached = m_ImageBases[bIsDumpKernel ? 1 : 0];
+    if (cached.has_value())
+    {
+        return &*cached;
+    }
     const char* pBytes = static_cast<const char*>(GetShaderData());
     const std::vector<char> image(pBytes, pBytes + GetShaderDataSize());
-    std::vector<IL> vProbe;
+    const std::string strKernel = GetHost()->GetShaderFunctionName(GetShaderType());
+    ImageBase base;
+    base.bytes = image;
+    std::string strMetadata;
+    CCLMetadata metadata;
+    if (!NEB_ElfUtils::ExtractMetadataFromElf(image, strKernel, &strMetadata))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to get metadata from ELF");
+        return nullptr;
+    }
+    if (!metadata.FromString(strMetadata))
+    {
+        return nullptr;
+    }
+    if (m_OutlineMacroLabel != 0 && !bIsDumpKernel)
+    {
+        metadata.AddFunctionLabel(m_OutlineMacroLabel);
+    }
+    if (!PatchMetadata(metadata, &base.strMetadata))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to patch metadata");
+        return nullptr;
+    }
+    if (!NEB_ElfUtils::InsertMetadataIntoElf(base.bytes, strKernel, base.strMetadata))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to insert metadata into ELF");
+        return nullptr;
+    }
+    // The other kernels of the image are built with it: their local memory must not count.
+    std::list<std::string> kernels;
+    NEB_ElfUtils::ListAvailableMetadata(image, kernels);
+    for (const std::string& strOther : kernels)
+    {
+        if (strOther == strKernel)
+        {
+            continue;
+        }
+        std::string strText;
+        CCLMetadata other;
+        const bool bDone = NEB_ElfUtils::ExtractMetadataFromElf(image, strOther, &strText) &&
+                           other.FromString(strText) && other.SetLDSLimit(0) &&
+                           NEB_ElfUtils::InsertMetadataIntoElf(base.bytes, strOther, other.ToString());
+        if (!bDone)
+        {
+            SD_LOG(GetHost(), logWARNING, "Could not remove LDS declaration in metadata for kernel %s",
+                   strOther.c_str());
+        }
+    }
+    cached = std::move(base);
+    return &*cached;
+}
+
+bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel)
+{
     std::vector<char> result;
-    if (!NEB_ElfUtils::ExtractBinaryILFromElf(image, vProbe))
+    if (!m_bKernelIsImage)
     {
         // Bare IL in, bare IL out.
         result.resize(vTokens.size() * sizeof(IL));
@@ -114,61 +172,19 @@ bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens, bool bI
     }
     else
     {
-        const std::string strKernel = GetHost()->GetShaderFunctionName(GetShaderType());
-        result = image;
-        std::string strMetadata;
-        CCLMetadata metadata;
-        std::string strPatched;
+        const ImageBase* pBase = GetImageBase(bIsDumpKernel);
+        if (pBase == nullptr)
+        {
+            return false;
+        }
+        result = pBase->bytes;
         if (!NEB_ElfUtils::InsertBinaryILIntoElf(result, vTokens.data(), vTokens.size() * sizeof(IL),
                                                  m_DeviceName))
         {
             SD_LOG(GetHost(), logERROR, "Failed to insert binary into ELF");
             return false;
         }
-        if (!NEB_ElfUtils::ExtractMetadataFromElf(image, strKernel, &strMetadata))
-        {
-            SD_LOG(GetHost(), logERROR, "Failed to get metadata from ELF");
-            return false;
-        }
-        if (!metadata.FromString(strMetadata))
-        {
-            return false;
-        }
-        if (m_OutlineMacroLabel != 0 && !bIsDumpKernel)
-        {
-            metadata.AddFunctionLabel(m_OutlineMacroLabel);
-        }
-        if (!PatchMetadata(metadata, &strPatched))
-        {
-            SD_LOG(GetHost(), logERROR, "Failed to patch metadata");
-            return false;
-        }
-        if (!NEB_ElfUtils::InsertMetadataIntoElf(result, strKernel, strPatched))
-        {
-            SD_LOG(GetHost(), logERROR, "Failed to insert metadata into ELF");
-            return false;
-        }
-        // The other kernels of the image are built with it: their local memory must not count.
-        std::list<std::string> kernels;
-        NEB_ElfUtils::ListAvailableMetadata(image, kernels);
-        for (const std::string& strOther : kernels)
-        {
-            if (strOther == strKernel)
-            {
-                continue;
-            }
-            std::string strText;
-            CCLMetadata other;
-            const bool bDone = NEB_ElfUtils::ExtractMetadataFromElf(image, strOther, &strText) &&
-                               other.FromString(strText) && other.SetLDSLimit(0) &&
-                               NEB_ElfUtils::InsertMetadataIntoElf(result, strOther, other.ToString());
-            if (!bDone)
-            {
-                SD_LOG(GetHost(), logWARNING, "Could not remove LDS declaration in metadata for kernel %s",
-                       strOther.c_str());
-            }
-        }
-        SD_LOG_TEXT(GetHost(), logVERBOSE, EscapePercent(strPatched));
+        SD_LOG_TEXT(GetHost(), logVERBOSE, EscapePercent(pBase->strMetadata));
     }
     IL* pNew = static_cast<IL*>(std::malloc(result.size()));
     if (pNew == nullptr)
