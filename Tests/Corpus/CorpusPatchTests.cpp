@@ -129,10 +129,9 @@ std::string CheckRefusal(const Container& c, const std::string& strMessage)
         const char* szMessage;
         std::uint32_t type;
     };
-    const StageRefusal stages[] = {{ES_CanNotDebug_VertexShader, 1},
-                                   {ES_CanNotDebug_GeometryShader, 2},
-                                   {ES_CanNotDebug_HullShader, 3},
-                                   {ES_CanNotDebug_DomainShader, 4}};
+    // Vertex programs are debugged; only these stages are refused.
+    const StageRefusal stages[] = {
+        {ES_CanNotDebug_GeometryShader, 2}, {ES_CanNotDebug_HullShader, 3}, {ES_CanNotDebug_DomainShader, 4}};
     for (const StageRefusal& stage : stages)
     {
         if (strMessage == stage.szMessage)
@@ -189,8 +188,9 @@ std::string CheckRefusal(const Container& c, const std::string& strMessage)
     return "refused with \"" + strMessage + "\"";
 }
 
-// Empty when every colour output that a pixel program declares has its element in the container's output
-// signature, as a runtime requires before it creates the shader; otherwise the first one without.
+// Empty when every output register that a pixel or vertex program declares has its element in the
+// container's output signature, as a runtime requires before it creates the shader or streams its outputs;
+// otherwise the first one without.
 std::string OutputSignatureFault(const Bytes& container)
 {
     constexpr std::uint32_t nDclOutput = 101;
@@ -199,7 +199,7 @@ std::string OutputSignatureFault(const Bytes& container)
     const std::map<std::uint32_t, Bytes> chunks = ChunksByTag(container);
     const auto program = chunks.count(0x52444853u) != 0 ? chunks.find(0x52444853u) : chunks.find(0x58454853u);
     const auto signature = chunks.find(0x4E47534Fu); // OSGN
-    if (program == chunks.end() || program->second.size() < 16 || Word(program->second, 8) >> 16 != 0)
+    if (program == chunks.end() || program->second.size() < 16 || Word(program->second, 8) >> 16 > 1)
     {
         return "";
     }
