@@ -1,8 +1,8 @@
-// The measure on a real Direct3D 11 device: generated programs, written as compute and pixel shaders, are
-// stepped through from start to end. At every stop after a statement that is not flow control, every
-// register of every thread or pixel and the execution mask equal the reference trace of the program's tree;
-// a run to the end and runs to breakpoints stop where stepping does and show what it shows; going back and
-// then forward again shows, stop for stop, what was seen going forward; and the application's data and
+// The measure on a real Direct3D 11 device: generated programs, written as compute, pixel and vertex shaders,
+// are stepped through from start to end. At every stop after a statement that is not flow control, every
+// register of every thread, pixel or vertex and the execution mask equal the reference trace of the program's
+// tree; a run to the end and runs to breakpoints stop where stepping does and show what it shows; going back
+// and then forward again shows, stop for stop, what was seen going forward; and the application's data and
 // bindings are untouched, its own dispatch then storing what the reference stores.
 #include "D3D11Host.h"
 #include "GeneratedShaders.h"
@@ -34,6 +34,12 @@ constexpr char g_szVertexShader[] = "float4 main(uint id : SV_VertexID) : SV_Pos
                                     "    float2 uv = float2((id << 1) & 2, id & 2);\n"
                                     "    return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);\n"
                                     "}\n";
+
+// The pixel stage of an application whose vertex program is debugged.
+constexpr char g_szPixelShader[] = "float4 main(float4 p : SV_Position) : SV_Target\n"
+                                   "{\n"
+                                   "    return p;\n"
+                                   "}\n";
 
 std::vector<std::uint32_t> InitialOutput(const Program& program)
 {
@@ -109,28 +115,71 @@ struct Application
         {
             return "the device refuses the pixel shader";
         }
+        const std::string strTarget =
+            CreateTarget(program.dispatch.globalSize[0], program.dispatch.globalSize[1]);
+        if (!strTarget.empty())
+        {
+            return strTarget;
+        }
+        ID3D11DeviceContext* pContext = host.GetContext();
+        pContext->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        pContext->VSSetShader(pVertexShader.Get(), nullptr, 0);
+        pContext->PSSetShader(pPixelShader.Get(), nullptr, 0);
+        host.SetReplay([](ID3D11DeviceContext* p) { p->Draw(3, 0); });
+        return "";
+    }
+
+    // The vertices are drawn as points, one per item, onto a target of their own.
+    std::string SetUpVertex(D3D11Host::CD3D11Host& host, const DXXTest::Bytes& shader, const Program& program)
+    {
+        pHost = &host;
+        ID3D11Device* pDevice = host.GetD3DDevice();
+        ComPtr<ID3DBlob> pCode;
+        if (FAILED(D3DCompile(g_szPixelShader, sizeof(g_szPixelShader) - 1, nullptr, nullptr, nullptr, "main",
+                              "ps_4_0", 0, 0, &pCode, nullptr)) ||
+            FAILED(pDevice->CreatePixelShader(pCode->GetBufferPointer(), pCode->GetBufferSize(), nullptr,
+                                              &pPixelShader)))
+        {
+            return "the pixel stage cannot be made";
+        }
+        if (FAILED(pDevice->CreateVertexShader(shader.data(), shader.size(), nullptr, &pVertexShader)))
+        {
+            return "the device refuses the vertex shader";
+        }
+        const std::string strTarget = CreateTarget(4, 2);
+        if (!strTarget.empty())
+        {
+            return strTarget;
+        }
+        ID3D11DeviceContext* pContext = host.GetContext();
+        pContext->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+        pContext->VSSetShader(pVertexShader.Get(), nullptr, 0);
+        pContext->PSSetShader(pPixelShader.Get(), nullptr, 0);
+        const UINT nVertices = program.dispatch.WorkItemCount();
+        host.SetReplay([nVertices](ID3D11DeviceContext* p) { p->Draw(nVertices, 0); });
+        return "";
+    }
+
+    // A float target of the size, bound at slot 0 with a viewport over it.
+    std::string CreateTarget(UINT nWidth, UINT nHeight)
+    {
         D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = program.dispatch.globalSize[0];
-        desc.Height = program.dispatch.globalSize[1];
+        desc.Width = nWidth;
+        desc.Height = nHeight;
         desc.MipLevels = 1;
         desc.ArraySize = 1;
         desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
         desc.SampleDesc.Count = 1;
         desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-        if (FAILED(pDevice->CreateTexture2D(&desc, nullptr, &pTarget)) ||
-            FAILED(pDevice->CreateRenderTargetView(pTarget.Get(), nullptr, &pTargetView)))
+        if (FAILED(pHost->GetD3DDevice()->CreateTexture2D(&desc, nullptr, &pTarget)) ||
+            FAILED(pHost->GetD3DDevice()->CreateRenderTargetView(pTarget.Get(), nullptr, &pTargetView)))
         {
             return "the render target cannot be made";
         }
-        ID3D11DeviceContext* pContext = host.GetContext();
         ID3D11RenderTargetView* pRaw = pTargetView.Get();
-        pContext->OMSetRenderTargets(1, &pRaw, nullptr);
-        const D3D11_VIEWPORT viewport{0, 0, float(desc.Width), float(desc.Height), 0, 1};
-        pContext->RSSetViewports(1, &viewport);
-        pContext->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        pContext->VSSetShader(pVertexShader.Get(), nullptr, 0);
-        pContext->PSSetShader(pPixelShader.Get(), nullptr, 0);
-        host.SetReplay([](ID3D11DeviceContext* p) { p->Draw(3, 0); });
+        pHost->GetContext()->OMSetRenderTargets(1, &pRaw, nullptr);
+        const D3D11_VIEWPORT viewport{0, 0, float(nWidth), float(nHeight), 0, 1};
+        pHost->GetContext()->RSSetViewports(1, &viewport);
         return "";
     }
 
@@ -159,6 +208,12 @@ struct Application
             }
             return "";
         }
+        ComPtr<ID3D11VertexShader> pBoundVertex;
+        pContext->VSGetShader(&pBoundVertex, nullptr, nullptr);
+        if (pBoundVertex.Get() != pVertexShader.Get())
+        {
+            return "the vertex stage's shader changed";
+        }
         ComPtr<ID3D11PixelShader> pBound;
         pContext->PSGetShader(&pBound, nullptr, nullptr);
         ComPtr<ID3D11RenderTargetView> pViews[3];
@@ -186,11 +241,14 @@ struct Stop
     }
 };
 
-ShaderUtils::ThreadID ThreadOf(const Program& program, std::uint32_t nItem)
+// Where the debugger's results keep the item: by its ids, and a vertex by its number.
+ShaderUtils::ThreadID ThreadOf(const Program& program, DXXStage stage, std::uint32_t nItem)
 {
     const Dispatch& d = program.dispatch;
     ShaderUtils::ThreadID thread{};
-    thread.type = d.globalSize[2] > 1 ? ShaderUtils::TID_3D : ShaderUtils::TID_2D;
+    thread.type = stage == DXXStage::Vertex ? ShaderUtils::TID_1D
+                  : d.globalSize[2] > 1     ? ShaderUtils::TID_3D
+                                            : ShaderUtils::TID_2D;
     thread.x = static_cast<std::int32_t>(nItem % d.globalSize[0]);
     thread.y = static_cast<std::int32_t>((nItem / d.globalSize[0]) % d.globalSize[1]);
     thread.z = static_cast<std::int32_t>(nItem / (d.globalSize[0] * d.globalSize[1]));
@@ -200,7 +258,7 @@ ShaderUtils::ThreadID ThreadOf(const Program& program, std::uint32_t nItem)
 class CMeasure
 {
 public:
-    // A pixel program for Direct3D 10 is written as a model 4 program.
+    // A program for Direct3D 10 is written as a model 4 program.
     CMeasure(std::uint64_t nSeed, const Program& program, DXXStage stage, Platform platform = PLT_DX11)
         : m_nSeed(nSeed), m_Program(program), m_Stage(stage), m_Platform(platform),
           m_Shader(ForPlatform(EmitDXXShader(program, stage), platform)),
@@ -238,10 +296,11 @@ public:
 private:
     static DXXShaderTokens ForPlatform(DXXShaderTokens shader, Platform platform)
     {
-        constexpr std::uint32_t g_VersionPS4 = 0x00000040;
+        constexpr std::uint32_t g_StageMask = 0xFFFF0000;
+        constexpr std::uint32_t g_Model4 = 0x40;
         if (platform == PLT_DX10)
         {
-            shader.nVersion = g_VersionPS4;
+            shader.nVersion = (shader.nVersion & g_StageMask) | g_Model4;
         }
         return shader;
     }
@@ -249,7 +308,10 @@ private:
     std::string Describe() const
     {
         std::ostringstream text;
-        text << "seed " << m_nSeed << (m_Stage == DXXStage::Compute ? ", compute" : ", pixel")
+        text << "seed " << m_nSeed
+             << (m_Stage == DXXStage::Compute ? ", compute"
+                 : m_Stage == DXXStage::Pixel ? ", pixel"
+                                              : ", vertex")
              << (m_Platform == PLT_DX10 ? ", Direct3D 10\n" : "\n") << QuillonTest::Describe(m_Program)
              << "positions:";
         for (std::size_t p = 0; p < m_Shader.roles.size(); ++p)
@@ -269,9 +331,10 @@ private:
             return ::testing::AssertionFailure() << "no Direct3D 11 device";
         }
         m_pDebugger = IShaderDebugger::CreateShaderDebugger(m_Platform, m_pHost);
-        const std::string strSetUp = m_Stage == DXXStage::Compute
-                                         ? m_App.SetUpCompute(*m_pHost, m_Container, m_Program)
-                                         : m_App.SetUpPixel(*m_pHost, m_Container, m_Program);
+        const std::string strSetUp =
+            m_Stage == DXXStage::Compute ? m_App.SetUpCompute(*m_pHost, m_Container, m_Program)
+            : m_Stage == DXXStage::Pixel ? m_App.SetUpPixel(*m_pHost, m_Container, m_Program)
+                                         : m_App.SetUpVertex(*m_pHost, m_Container, m_Program);
         if (m_pDebugger == nullptr || !strSetUp.empty())
         {
             return ::testing::AssertionFailure() << "the application cannot be set up: " << strSetUp;
@@ -327,7 +390,7 @@ private:
             {
                 float shown[4] = {};
                 QuillonTest::Register bits{0xBAD0BAD0u, 0xBAD0BAD0u, 0xBAD0BAD0u, 0xBAD0BAD0u};
-                if (pBuffer->GetThreadValue(shown, ThreadOf(m_Program, i)))
+                if (pBuffer->GetThreadValue(shown, ThreadOf(m_Program, m_Stage, i)))
                 {
                     std::memcpy(bits.data(), shown, sizeof(shown));
                 }
@@ -350,7 +413,7 @@ private:
         {
             unsigned char bytes[4] = {};
             float floats[4] = {};
-            const ShaderUtils::ThreadID thread = ThreadOf(m_Program, i);
+            const ShaderUtils::ThreadID thread = ThreadOf(m_Program, m_Stage, i);
             const bool bActive = pMask->GetThreadValue(bytes, thread)
                                      ? bytes[0] != 0
                                      : pMask->GetThreadValue(floats, thread) && floats[0] != 0.0f;
@@ -711,7 +774,8 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndRunsAndGoingBackShowWhatSteppin
     const Case cases[] = {
         {"compute 1-D", DXXStage::Compute, 1}, {"compute 2-D", DXXStage::Compute, 2},
         {"compute 3-D", DXXStage::Compute, 3}, {"pixel 1-D", DXXStage::Pixel, 1},
-        {"pixel 2-D", DXXStage::Pixel, 2},     {"pixel 2-D, Direct3D 10", DXXStage::Pixel, 2, PLT_DX10}};
+        {"pixel 2-D", DXXStage::Pixel, 2},     {"pixel 2-D, Direct3D 10", DXXStage::Pixel, 2, PLT_DX10},
+        {"vertex", DXXStage::Vertex, 1},       {"vertex, Direct3D 10", DXXStage::Vertex, 1, PLT_DX10}};
     for (const Case& c : cases)
     {
         for (std::uint64_t nSeed : SeedsToRun({1, 2}))
