@@ -16,10 +16,9 @@ namespace NEB_ShaderDebugger
 namespace
 {
 
-// A run passes at most this many lines: a host whose masks never let a loop end cannot hang the caller.
-constexpr std::uint32_t g_nRunLineLimit = 1u << 16;
-// A line runs at most this many stops, for the same reason.
-constexpr std::uint32_t g_nLineStopLimit = 1u << 16;
+// A step or a run passes at most this many stops: a host whose masks never let a loop end cannot hang the
+// caller.
+constexpr std::uint32_t g_nCommandStopLimit = 1u << 16;
 
 // Flow control that marks a place between lines rather than a line of its own: it runs with the line before
 // it, whose items reach it.
@@ -124,6 +123,7 @@ bool CShaderDebuggerShaderDXX::StartSourceDebugging()
 {
     m_LineStops.clear();
     m_ExecuteList.clear();
+    m_nStopsLeft = g_nCommandStopLimit;
     // The first line runs from the first instruction; no step leads to it.
     m_bLinePending = m_Instructions.size() > 1;
     return m_bLinePending;
@@ -142,6 +142,12 @@ LineNumber CShaderDebuggerShaderDXX::LineOfNextStop() const
 }
 
 bool CShaderDebuggerShaderDXX::StepHLSL()
+{
+    m_nStopsLeft = g_nCommandStopLimit;
+    return ChooseNextLine();
+}
+
+bool CShaderDebuggerShaderDXX::ChooseNextLine()
 {
     // The last instruction is never a stop, and a line that ended without moving on cannot be left.
     if (m_Instructions.empty() || m_nNextInstruction.m_nPos + 1 >= m_Instructions.size() ||
@@ -164,7 +170,7 @@ bool CShaderDebuggerShaderDXX::ExecuteLine()
     const ProgramCounter next = m_nNextInstruction;
     m_pDXXDebugger->BeginLineJournal();
     LineNumber line = g_INVALID_LINE_NUMBER;
-    for (std::uint32_t nStops = 0;; ++nStops)
+    for (;;)
     {
         m_nCurrentInstruction = m_nNextInstruction;
         const std::uint32_t c = m_nCurrentInstruction.m_nPos;
@@ -173,7 +179,7 @@ bool CShaderDebuggerShaderDXX::ExecuteLine()
             line = GetSourceLine(c);
         }
         // The branch and loop pass that come next are chosen from the items this stop found active.
-        if (nStops == g_nLineStopLimit || !RunStop(&m_nCurrentInstruction, g_Reg_NULL) || !PostStepAsm())
+        if (m_nStopsLeft == 0 || !RunStop(&m_nCurrentInstruction, g_Reg_NULL) || !PostStepAsm())
         {
             // Nothing of a line that could not run is shown: the results and the position are as before it.
             m_pDXXDebugger->UndoLineJournal();
@@ -181,6 +187,7 @@ bool CShaderDebuggerShaderDXX::ExecuteLine()
             m_nNextInstruction = next;
             return false;
         }
+        --m_nStopsLeft;
         const std::uint32_t n = m_nNextInstruction.m_nPos;
         if (n + 1 >= m_Instructions.size() || m_nNextInstruction == m_nCurrentInstruction ||
             (line != g_INVALID_LINE_NUMBER && !IsBetweenLines(m_Instructions[n].GetOpCode()) &&
@@ -227,13 +234,13 @@ bool CShaderDebuggerShaderDXX::RunHLSL()
         return false;
     }
     // A breakpoint stops the run on its line: that line is the one the debugger's own run then runs.
-    for (std::uint32_t nLines = 0; !m_pDXXDebugger->HasBreakPointAtLineNumber(LineOfNextStop()); ++nLines)
+    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(LineOfNextStop()))
     {
-        if (nLines == g_nRunLineLimit || !ExecuteLine() || !PostStepHLSL())
+        if (!ExecuteLine() || !PostStepHLSL())
         {
             return false;
         }
-        if (!StepHLSL())
+        if (!ChooseNextLine())
         {
             return true; // the end: the last line has run
         }

@@ -206,6 +206,9 @@ protected:
     // Source stepping (ShaderDXX_SourceStepping.cpp).
     bool StartSourceDebugging();
     bool StepHLSL();
+    // The line that the next stop begins, unless the end is reached; the stops a command may still run
+    // are not renewed.
+    bool ChooseNextLine();
     bool PostStepHLSL();
     bool BackHLSL();
     bool RunHLSL();
@@ -261,6 +264,7 @@ protected:
     };
     std::vector<LineStop> m_LineStops;
     bool m_bLinePending = false;
+    std::uint32_t m_nStopsLeft = 0; // of the current step or run
 
     // What a switch bound, and per stage that it switched what was bound there before (null included),
     // so that the restore puts back exactly those stages. A vertex program's outputs leave through a
