@@ -8,15 +8,12 @@
 #include "ShaderDebuggerDXX.h"
 #include "ShaderDebuggerLog.h"
 
-#include <cstring>
-
 namespace NEB_ShaderDebugger
 {
 
 namespace
 {
 
-constexpr std::uint32_t g_nProgramHeaderTokens = 2;
 constexpr std::uint32_t g_nCounterBytes = 4;
 // View slots that a pixel or compute program can bind at feature level 11_0.
 constexpr std::uint32_t g_nViewSlots = 8;
@@ -67,20 +64,15 @@ void CShaderDebuggerShaderDX11::ChooseProfilingRegister()
 std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::uint32_t& nCounters) const
 {
     nCounters = 0;
-    const void* pChunk = m_ShaderObject.GetShaderCodeChunk();
-    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
-    if (!m_bAnalyzed || !m_bCanProfile || nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
+    const std::vector<std::uint32_t> words = CopyProgramChunk();
+    if (!m_bAnalyzed || !m_bCanProfile || words.empty())
     {
         return {};
     }
-    std::vector<std::uint32_t> words(nChunkSize / 4);
-    std::memcpy(words.data(), pChunk, words.size() * 4);
     DXXOutputTokenStream out(m_pDebugger, words.size() * 2);
-    out.WriteToken(words[0]);
-    out.WriteToken(0);
-    out.WriteToken(words[2]);
-    out.WriteToken(0);
-    DXXInputTokenStream in(m_pDebugger, words.data() + 4, words.size() - 4);
+    BeginProgramChunk(out, words);
+    DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramStartWord,
+                           words.size() - g_nProgramStartWord);
     CShaderDebuggerInstructionDXX instruction(m_pDebugger);
     const bool bPixel = GetShaderType() == ShaderUtils::ST_Pixel;
     std::uint32_t n = 0;
@@ -124,11 +116,7 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::u
         ++n;
     }
     nCounters = n;
-    std::vector<std::uint32_t> chunk(out.GetStream(), out.GetStream() + out.GetTokensWritten());
-    const std::uint32_t nProgramTokens = static_cast<std::uint32_t>(chunk.size() - 2);
-    chunk[1] = nProgramTokens * 4;
-    chunk[3] = nProgramTokens;
-    return chunk;
+    return FinishProgramChunk(out);
 }
 
 std::unique_ptr<IBlob> CShaderDebuggerShaderDX11::CreateProfilingContainer(std::uint32_t& nCounters) const

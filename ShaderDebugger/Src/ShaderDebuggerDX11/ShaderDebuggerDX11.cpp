@@ -146,10 +146,12 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
     {
         return false;
     }
-    m_dwWidth = pDimensions != nullptr ? pDimensions->x : 0;
-    m_dwHeight = pDimensions != nullptr ? pDimensions->y : 0;
-    m_dwDepth = pDimensions != nullptr ? pDimensions->z : 0;
-    m_dwArraySize = pDimensions != nullptr ? pDimensions->nSubResource : 0;
+    const ShaderUtils::ThreadID none{};
+    const ShaderUtils::ThreadID& dimensions = pDimensions != nullptr ? *pDimensions : none;
+    m_dwWidth = dimensions.x;
+    m_dwHeight = dimensions.y;
+    m_dwDepth = dimensions.z;
+    m_dwArraySize = dimensions.nSubResource;
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
     if (pShader == nullptr)
@@ -162,11 +164,8 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
     switch (info.shaderType)
     {
     case ShaderUtils::ST_Pixel:
-        break;
     case ShaderUtils::ST_Compute:
-        m_dwWidth *= info.CS.nThreadGroupSize[0];
-        m_dwHeight *= info.CS.nThreadGroupSize[1];
-        m_dwDepth *= info.CS.nThreadGroupSize[2];
+        ScaleToThreads(info);
         break;
     case ShaderUtils::ST_Vertex:
         szRefusal = ES_CanNotProfile_VertexShader;

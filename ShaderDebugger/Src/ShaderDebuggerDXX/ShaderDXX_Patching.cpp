@@ -414,22 +414,17 @@ void CShaderDebuggerShaderDXX::WriteAfterTarget(DXXOutputTokenStream& out, DXXIn
 std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const ProgramCounter& target,
                                                                        const Register& inputReg)
 {
-    const void* pChunk = m_ShaderObject.GetShaderCodeChunk();
-    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
-    if (!m_bAnalyzed || nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
+    const std::vector<std::uint32_t> words = CopyProgramChunk();
+    if (!m_bAnalyzed || words.empty())
     {
         return {};
     }
-    std::vector<std::uint32_t> words(nChunkSize / 4);
-    std::memcpy(words.data(), pChunk, words.size() * 4);
     const bool bInputCapture = inputReg != g_Reg_NULL;
 
     DXXOutputTokenStream out(m_pDebugger, words.size() * 2);
-    out.WriteToken(words[0]);
-    out.WriteToken(0);
-    out.WriteToken(words[2]);
-    out.WriteToken(0);
-    DXXInputTokenStream in(m_pDebugger, words.data() + 4, words.size() - 4);
+    BeginProgramChunk(out, words);
+    DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramStartWord,
+                           words.size() - g_nProgramStartWord);
     CShaderDebuggerInstructionDXX instruction(m_pDebugger);
     std::uint32_t n = 0;
     bool bDone = false;
@@ -479,6 +474,34 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const Pro
         }
         ++n;
     }
+    return FinishProgramChunk(out);
+}
+
+std::vector<std::uint32_t> CShaderDebuggerShaderDXX::CopyProgramChunk() const
+{
+    const void* pChunk = m_ShaderObject.GetShaderCodeChunk();
+    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
+    if (nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
+    {
+        return {};
+    }
+    std::vector<std::uint32_t> words(nChunkSize / 4);
+    std::memcpy(words.data(), pChunk, words.size() * 4);
+    return words;
+}
+
+void CShaderDebuggerShaderDXX::BeginProgramChunk(DXXOutputTokenStream& out,
+                                                 const std::vector<std::uint32_t>& words)
+{
+    // Tag and version as they were; the sizes are written when the program is complete.
+    out.WriteToken(words[0]);
+    out.WriteToken(0);
+    out.WriteToken(words[2]);
+    out.WriteToken(0);
+}
+
+std::vector<std::uint32_t> CShaderDebuggerShaderDXX::FinishProgramChunk(const DXXOutputTokenStream& out)
+{
     std::vector<std::uint32_t> chunk(out.GetStream(), out.GetStream() + out.GetTokensWritten());
     const std::uint32_t nProgramTokens = static_cast<std::uint32_t>(chunk.size() - 2);
     chunk[1] = nProgramTokens * 4;

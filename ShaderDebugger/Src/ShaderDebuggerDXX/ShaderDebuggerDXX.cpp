@@ -74,13 +74,7 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
     }
     ShaderInfo info;
     pShader->GetShaderInfo(info);
-    if (info.shaderType == ShaderUtils::ST_Compute)
-    {
-        // Dimensions come as thread-group counts; the result buffers hold one item per thread.
-        m_dwWidth *= info.CS.nThreadGroupSize[0];
-        m_dwHeight *= info.CS.nThreadGroupSize[1];
-        m_dwDepth *= info.CS.nThreadGroupSize[2];
-    }
+    ScaleToThreads(info);
     if (mode == DM_Current)
     {
         mode = DM_Asm;
@@ -118,6 +112,17 @@ void CShaderDebuggerDXX::EndDebugging(bool bUpdateOriginalBuffers)
     m_ValueHistory.clear();
     m_LineJournals.clear();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
+}
+
+void CShaderDebuggerDXX::ScaleToThreads(const ShaderInfo& info)
+{
+    if (info.shaderType == ShaderUtils::ST_Compute)
+    {
+        // Dimensions come as thread-group counts; the result buffers hold one item per thread.
+        m_dwWidth *= info.CS.nThreadGroupSize[0];
+        m_dwHeight *= info.CS.nThreadGroupSize[1];
+        m_dwDepth *= info.CS.nThreadGroupSize[2];
+    }
 }
 
 bool CShaderDebuggerDXX::GetShaderText(const void* pShaderData, std::size_t nShaderSize,

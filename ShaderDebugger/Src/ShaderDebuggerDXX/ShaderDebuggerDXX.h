@@ -120,6 +120,8 @@ public:
 protected:
     // A new shader object (analysed) for the container, or null.
     virtual CShaderDebuggerShaderDXX* CreateShader(const void* pShaderData, std::size_t nShaderSize) = 0;
+    // A compute shader's dimensions come as thread-group counts: they become thread counts.
+    void ScaleToThreads(const ShaderInfo& info);
     // Creates the targets of the current shader's stage.
     virtual bool CreateTargetBuffers() = 0;
     // The read-back of the value, second value and execution-mask targets; null where a target is missing.

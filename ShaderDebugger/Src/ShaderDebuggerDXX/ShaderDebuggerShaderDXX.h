@@ -38,6 +38,9 @@ class CShaderDebuggerBuffer;
 // depth and coverage outputs apart from them.
 std::uint32_t GetOutputKey(const RegisterID& reg);
 
+// The word of a program chunk at which its tokens start, after tag, size, version and length.
+inline constexpr std::size_t g_nProgramStartWord = 4;
+
 class CShaderDebuggerShaderDXX : public CShaderDebuggerShader
 {
 public:
@@ -171,6 +174,12 @@ protected:
     void RefuseSource(const std::string& strMessage);
 
     // Patching steps (ShaderDXX_Patching.cpp).
+    // The words of the program chunk (tag, size, version, length, tokens); empty when it is too short.
+    // The program's tokens start at g_nProgramStartWord.
+    std::vector<std::uint32_t> CopyProgramChunk() const;
+    // A rewritten chunk begins with the chunk's tag and version and is finished with its sizes.
+    static void BeginProgramChunk(DXXOutputTokenStream& out, const std::vector<std::uint32_t>& words);
+    static std::vector<std::uint32_t> FinishProgramChunk(const DXXOutputTokenStream& out);
     void WriteClears(DXXOutputTokenStream& out, std::uint32_t nFirst, std::uint32_t nCount) const;
     bool WriteBeforeTarget(DXXOutputTokenStream& out, CShaderDebuggerInstructionDXX instruction,
                            const ProgramCounter& target) const;
