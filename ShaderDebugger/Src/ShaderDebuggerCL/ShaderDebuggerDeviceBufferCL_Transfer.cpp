@@ -437,6 +437,18 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
 bool CShaderDebuggerDeviceBufferCL::WriteBuffer(cl_mem target, const void* pData, std::size_t nBufferSize,
                                                 bool& bSizeMatched)
 {
+    // Result buffers are cleared before every run: the device clears its own memory far faster than the host
+    // writes zeros through a mapping. A runtime without the fill, or one that refuses it, is cleared below.
+    if (pData == nullptr && g_CLDispatchTable.EnqueueFillBuffer != nullptr)
+    {
+        const cl_uchar zero = 0;
+        if (CLCall(g_CLDispatchTable.EnqueueFillBuffer, m_Queue, target, &zero, sizeof(zero), std::size_t{0},
+                   m_Desc.m_nSize, cl_uint{0}, nullptr, nullptr) == CL_SUCCESS)
+        {
+            bSizeMatched = nBufferSize == m_Desc.m_nSize;
+            return true;
+        }
+    }
     Mapping mapping(m_Queue, target);
     if (!SD_CHECK_MSG(m_pHost, mapping.MapBuffer(CL_MAP_WRITE, m_Desc.m_nSize),
                       "clEnqueueMapBuffer() failed"))
