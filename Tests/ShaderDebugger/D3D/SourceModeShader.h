@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -223,31 +224,31 @@ inline DXXTest::Bytes Shader(const std::function<void(ContainerFixture::DebugInf
                                ProgramChunk("SHDR", PS_4_0, tokens), ContainerFixture::DebugInfoChunk(info)});
 }
 
-// What one line's run leaves: the line, and per variable that exists the values at each pixel (x + width y).
+// What one line's run leaves: the line, and per variable that exists the bits of its value at each item
+// (x + width y).
 struct Stop
 {
     std::uint32_t line;
-    std::map<std::string, std::vector<float>> variables;
+    std::map<std::string, std::vector<std::uint32_t>> variables;
 };
 
-// Runs a source as plain C++ over every pixel of a width x height target as the device runs it: all pixels
-// line by line, a pixel taking part in a line only when its branch or loop pass reaches it. Each line's
-// statement runs for every pixel (it tests the pixel's own conditions) and the line's stop is recorded.
-template <typename Pixel>
+// Runs a source as plain C++ over every item (pixel or thread) of a width x height grid as the device runs
+// it: all items line by line, an item taking part in a line only when its branch or loop pass reaches it.
+// Each line's statement runs for every item (it tests the item's own conditions) and the line's stop is
+// recorded. `place` makes the item at (x, y); its variables are members of one type.
+template <typename Pixel, typename Value = float>
 class ReferenceRun
 {
 public:
-    ReferenceRun(int nWidth, int nHeight, std::map<std::string, float Pixel::*> variables)
+    ReferenceRun(int nWidth, int nHeight, const std::function<Pixel(int x, int y)>& place,
+                 std::map<std::string, Value Pixel::*> variables)
         : m_Variables(std::move(variables))
     {
         for (int y = 0; y < nHeight; ++y)
         {
             for (int x = 0; x < nWidth; ++x)
             {
-                Pixel p;
-                p.px = x + 0.5f;
-                p.py = y + 0.5f;
-                m_Pixels.push_back(p);
+                m_Pixels.push_back(place(x, y));
             }
         }
     }
@@ -265,7 +266,9 @@ public:
         {
             for (const Pixel& p : m_Pixels)
             {
-                stop.variables[strName].push_back(p.*m_Variables.at(strName));
+                std::uint32_t nBits = 0;
+                std::memcpy(&nBits, &(p.*m_Variables.at(strName)), sizeof(nBits));
+                stop.variables[strName].push_back(nBits);
             }
         }
         m_Stops.push_back(stop);
@@ -280,11 +283,21 @@ public:
     const std::vector<Stop>& Stops() const { return m_Stops; }
 
 private:
-    std::map<std::string, float Pixel::*> m_Variables;
+    std::map<std::string, Value Pixel::*> m_Variables;
     std::vector<Pixel> m_Pixels;
     std::set<std::string> m_Written;
     std::vector<Stop> m_Stops;
 };
+
+// A pixel at (x, y) sees its position at the pixel's centre.
+template <typename Pixel>
+Pixel AtPixel(int x, int y)
+{
+    Pixel p;
+    p.px = x + 0.5f;
+    p.py = y + 0.5f;
+    return p;
+}
 
 // The source above.
 inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
@@ -295,7 +308,8 @@ inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
         float a = 0, b = 0, i = 0;
         bool bThen = false, bInLoop = false;
     };
-    ReferenceRun<Pixel> run(nWidth, nHeight, {{"a", &Pixel::a}, {"b", &Pixel::b}, {"i", &Pixel::i}});
+    ReferenceRun<Pixel> run(nWidth, nHeight, AtPixel<Pixel>,
+                            {{"a", &Pixel::a}, {"b", &Pixel::b}, {"i", &Pixel::i}});
     run.Line(L_A, [](Pixel& p) { p.a = p.px * 2; }, {"a"});
     run.Line(L_B, [](Pixel& p) { p.b = 0; }, {"b"});
     run.Line(L_If, [](Pixel& p) { p.bThen = p.a > 4; }, {});
@@ -533,7 +547,7 @@ inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
         float s = 0, k = 0;
         bool bInLoop = false, bBreaks = false, bReturns = false;
     };
-    ReferenceRun<Pixel> run(nWidth, nHeight, {{"s", &Pixel::s}, {"k", &Pixel::k}});
+    ReferenceRun<Pixel> run(nWidth, nHeight, AtPixel<Pixel>, {{"s", &Pixel::s}, {"k", &Pixel::k}});
     run.Line(L_S, [](Pixel& p) { p.s = 0; }, {"s"});
     run.Line(L_For,
              [](Pixel& p)
@@ -577,6 +591,239 @@ inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
 
 } // namespace Exits
 
+// The first source again as a compute program over unsigned integers, for threads: an if/else on the
+// thread's parity and a loop of as many passes as its x id.
+//  0: imad r0.x, vThreadID.y, l(4), vThreadID.x    n = id.x + 4 * id.y     9: loop                    for
+//  1: mov r0.y, l(0)                             s = 0                  10: uge r0.z, r0.w, vThreadID.x
+//  2: and r0.z, r0.x, l(1)                       if (n & 1)             11: breakc_nz r0.z             for
+//  3: if_nz r0.z                                 if                     12: iadd r0.y, r0.y, r0.w      s = s
+//  + k 4: imad r0.y, r0.x, l(3), l(0)                s = n * 3              13: iadd r0.w, r0.w, l(1) for
+//  (k++) 5: else                                       else                   14: endloop for 6: iadd r0.y,
+//  r0.x, l(10)                     s = n + 10             15: ishl r1.x, r0.x, l(2)      Store 7: endif 16:
+//  store_raw u0.x, r1.x, r0.y Store 8: mov r0.w, l(0)                             for (k = 0)            17:
+//  ret
+namespace Threads
+{
+
+inline const char* const g_szSource = "RWByteAddressBuffer output : register(u0);\n"
+                                      "[numthreads(4, 2, 1)]\n"
+                                      "void main(uint3 id : SV_DispatchThreadID)\n"
+                                      "{\n"
+                                      "    uint n = id.x + 4 * id.y;\n"
+                                      "    uint s = 0;\n"
+                                      "    if (n & 1)\n"
+                                      "        s = n * 3;\n"
+                                      "    else\n"
+                                      "        s = n + 10;\n"
+                                      "    for (uint k = 0; k < id.x; k++)\n"
+                                      "        s = s + k;\n"
+                                      "    output.Store(n * 4, s);\n"
+                                      "}\n";
+
+enum Line : std::uint32_t
+{
+    L_N = 4,
+    L_S = 5,
+    L_If = 6,
+    L_Then = 7,
+    L_Else = 9,
+    L_For = 10,
+    L_Body = 11,
+    L_Store = 12,
+};
+
+inline DXXTest::Bytes Shader()
+{
+    using namespace DXXTest;
+    const Tokens tokens = {
+        Op(157, 3),
+        UAVDecl,
+        0, // dcl_uav_raw u0
+        Op(95, 2),
+        0x00020032, // dcl_input vThreadID.xy
+        Op(104, 2),
+        2, // dcl_temps 2
+        Op(155, 4),
+        4,
+        2,
+        1, // dcl_thread_group 4, 2, 1
+        Op(35, 7),
+        TempMask(0x1),
+        0,
+        ThreadIDComponent(1),
+        Imm1,
+        4,
+        ThreadIDComponent(0),
+        Op(54, 5),
+        TempMask(0x2),
+        0,
+        Imm1,
+        0,
+        Op(1, 7),
+        TempMask(0x4),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        1,
+        Op(31, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(35, 9),
+        TempMask(0x2),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        3,
+        Imm1,
+        0,
+        Op(18, 1),
+        Op(30, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(0),
+        0,
+        Imm1,
+        10,
+        Op(21, 1),
+        Op(54, 5),
+        TempMask(0x8),
+        0,
+        Imm1,
+        0,
+        Op(48, 1),
+        Op(80, 6),
+        TempMask(0x4),
+        0,
+        TempComponent(3),
+        0,
+        ThreadIDComponent(0),
+        Op(3, 3, TestNonZero),
+        TempComponent(2),
+        0,
+        Op(30, 7),
+        TempMask(0x2),
+        0,
+        TempComponent(1),
+        0,
+        TempComponent(3),
+        0,
+        Op(30, 7),
+        TempMask(0x8),
+        0,
+        TempComponent(3),
+        0,
+        Imm1,
+        1,
+        Op(22, 1),
+        Op(41, 7),
+        TempMask(0x1),
+        1,
+        TempComponent(0),
+        0,
+        Imm1,
+        2,
+        Op(166, 7),
+        UAVMask(0x1),
+        0,
+        TempComponent(0),
+        1,
+        TempComponent(1),
+        0,
+        Op(62, 1),
+    };
+
+    ContainerFixture::DebugInfo info;
+    info.strTarget = "cs_5_0";
+    info.files = {{"main.hlsl", g_szSource}};
+    // Tokens by 1-based line: n, s, if, s, else, s, k, s, Store, main.
+    info.tokens = {{0, 5, 10, "n"},      {0, 6, 10, "s"},  {0, 7, 5, "if"},  {0, 8, 9, "s"},
+                   {0, 9, 5, "else"},    {0, 10, 9, "s"},  {0, 11, 15, "k"}, {0, 12, 9, "s"},
+                   {0, 13, 12, "Store"}, {0, 3, 6, "main"}};
+    info.scopes = {{0, ""}, {4, "main"}};
+    const std::vector<std::uint32_t> inMain = {0, 1};
+    constexpr std::uint32_t nTemp = 4;
+    constexpr std::uint32_t varN = 0, varS = 1, varK = 2;
+    info.instructions = {
+        {35, 0, {Writes(nTemp, 0, 0, varN)}, inMain}, // n = id.x + 4 * id.y
+        {54, 1, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = 0
+        {1, 2, {Writes(nTemp, 0, -1, 0)}, inMain},    // n & 1
+        {31, 2, {}, inMain},
+        {35, 3, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = n * 3
+        {18, 4, {}, inMain},
+        {30, 5, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = n + 10
+        {21, 5, {}, inMain},
+        {54, 6, {Writes(nTemp, 0, 3, varK)}, inMain}, // k = 0
+        {48, 6, {}, inMain},
+        {80, 6, {Writes(nTemp, 0, -1, 0)}, inMain}, // k < id.x
+        {3, 6, {}, inMain},
+        {30, 7, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = s + k
+        {30, 6, {Writes(nTemp, 0, 3, varK)}, inMain}, // k++
+        {22, 6, {}, inMain},
+        {41, 8, {Writes(nTemp, 1, -1, 0)}, inMain}, // n * 4
+        {166, 8, {}, inMain},
+        {62, 8, {}, inMain},
+    };
+    // TokenId, Type (19: UINT), Register, Component, ScopeVar, ScopeVarOffset.
+    info.variables = {{0, 19, 0, 0, 0, 0}, {1, 19, 0, 1, 1, 0}, {6, 19, 0, 3, 2, 0}};
+    info.scopeVariables = {{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0},
+                           {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1},
+                           {6, 0, 0, 1, 1, 0, 0, 0, 0, 1, 2}};
+    return DXXTest::Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
+                               SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens),
+                               ContainerFixture::DebugInfoChunk(info)});
+}
+
+inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
+{
+    struct Thread
+    {
+        std::uint32_t x = 0, y = 0;
+        std::uint32_t n = 0, s = 0, k = 0;
+        bool bOdd = false, bInLoop = false;
+    };
+    auto place = [](int x, int y)
+    {
+        Thread t;
+        t.x = std::uint32_t(x);
+        t.y = std::uint32_t(y);
+        return t;
+    };
+    ReferenceRun<Thread, std::uint32_t> run(nWidth, nHeight, place,
+                                            {{"n", &Thread::n}, {"s", &Thread::s}, {"k", &Thread::k}});
+    run.Line(L_N, [](Thread& t) { t.n = t.x + 4 * t.y; }, {"n"});
+    run.Line(L_S, [](Thread& t) { t.s = 0; }, {"s"});
+    run.Line(L_If, [](Thread& t) { t.bOdd = (t.n & 1) != 0; }, {});
+    run.Line(L_Then, [](Thread& t) { t.s = t.bOdd ? t.n * 3 : t.s; }, {"s"});
+    run.Line(L_Else, [](Thread& t) { t.s = t.bOdd ? t.s : t.n + 10; }, {"s"});
+    run.Line(L_For,
+             [](Thread& t)
+             {
+                 t.k = 0;
+                 t.bInLoop = t.k < t.x;
+             },
+             {"k"});
+    while (run.Any(&Thread::bInLoop))
+    {
+        run.Line(L_Body, [](Thread& t) { t.s = t.bInLoop ? t.s + t.k : t.s; }, {"s"});
+        run.Line(L_For,
+                 [](Thread& t)
+                 {
+                     if (t.bInLoop)
+                     {
+                         t.k = t.k + 1;
+                         t.bInLoop = t.k < t.x;
+                     }
+                 },
+                 {"k"});
+    }
+    run.Line(L_Store, [](Thread&) {}, {});
+    return run.Stops();
+}
+
+} // namespace Threads
+
 // Whether the debugger shows the stop: its line, and every variable at every pixel as the reference has it
 // (a variable that no line has written yet has no result).
 inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop& stop, int nWidth,
@@ -605,8 +852,12 @@ inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop
             pixel.y = int(n) / nWidth;
             float values[4] = {-1, -1, -1, -1};
             EXPECT_TRUE(pBuffer->GetThreadValue(values, pixel));
-            EXPECT_EQ(values[0], it->second[n])
-                << strWhere << ": " << strName << " at pixel (" << pixel.x << ", " << pixel.y << ")";
+            std::uint32_t nBits = 0;
+            std::memcpy(&nBits, values, sizeof(nBits));
+            float fExpected = 0;
+            std::memcpy(&fExpected, &it->second[n], sizeof(fExpected));
+            EXPECT_EQ(nBits, it->second[n]) << strWhere << ": " << strName << " at item (" << pixel.x << ", "
+                                            << pixel.y << "): " << values[0] << " for " << fExpected;
         }
     }
 }

@@ -2,6 +2,7 @@
 // if/else that the pixels split over and a loop that each pixel leaves in another pass, every line shows
 // every variable at every pixel as the same source run as plain C++; breakpoints stop the run on their lines,
 // a run shows what stepping showed, and going back shows again what was seen going forward.
+#include "ComputeApplication.h"
 #include "PixelApplication.h"
 #include "ShaderDebuggerVariables.h"
 #include "SourceModeShader.h"
@@ -168,6 +169,45 @@ TEST_P(SourceDebugging, BreaksAndReturnsInBranchesLeaveWherePixelsDoAndRunsStopW
     m_pDebugger->EndDebugging(false);
     EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
     m_App.ExpectBindingsUnchanged();
+}
+
+TEST(SourceDebuggingOfThreads, EveryLineShowsEachThreadsVariablesAsThePlainSourceGivesForwardAndBack)
+{
+    namespace Threads = SourceModeTest::Threads;
+    auto* pHost = new D3D11Host::CD3D11Host();
+    const std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    ASSERT_TRUE(pHost->IsValid());
+    IShaderDebugger* pDebugger = IShaderDebugger::CreateShaderDebugger(PLT_DX11, pHost);
+    ASSERT_NE(pDebugger, nullptr);
+    const DXXTest::Bytes shader = Threads::Shader();
+    ComputeTest::ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*pHost, shader));
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Source));
+    const std::vector<Stop> reference =
+        Threads::ReferenceStops(ComputeTest::g_nWidth, ComputeTest::g_nHeight);
+    const std::vector<std::string> names = {"n", "s", "k"};
+    for (std::size_t n = 0; n < reference.size(); ++n)
+    {
+        if (n > 0)
+        {
+            ASSERT_TRUE(pDebugger->Step()) << "line run " << n;
+        }
+        ExpectStop(*pDebugger, reference[n], ComputeTest::g_nWidth, "forward, line run " + std::to_string(n),
+                   names);
+    }
+    EXPECT_FALSE(pDebugger->Step());
+    for (std::size_t n = reference.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(pDebugger->Back()) << "line run " << n;
+        ExpectStop(*pDebugger, reference[n], ComputeTest::g_nWidth, "back, line run " + std::to_string(n),
+                   names);
+    }
+    pDebugger->EndDebugging(false);
+    EXPECT_EQ(app.Output(), std::vector<std::uint32_t>(ComputeTest::g_nItems, ComputeTest::g_nUntouched));
+    app.ExpectBindingsUnchanged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, SourceDebugging, testing::Values(PLT_DX10, PLT_DX11),
