@@ -126,7 +126,7 @@ cl_kernel CreateKernelWithRecordedArguments(CKernelDebugState& state, cl_kernel 
     const KernelInfo* pRecord = pDevice != nullptr ? pDevice->GetKernelRecord() : nullptr;
     cl_program program = nullptr;
     if (pRecord == nullptr ||
-        CLCall(g_CLDispatchTable.GetKernelInfo, kernel, cl_kernel_info(CL_KERNEL_PROGRAM), sizeof(program),
+        CLCall(g_CLDispatchTable.GetKernelInfo, kernel, cl_kernel_info(CL_KERNEL_PROGRAM), sizeof(cl_program),
                &program, nullptr) != CL_SUCCESS)
     {
         return nullptr;

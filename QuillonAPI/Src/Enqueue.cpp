@@ -37,10 +37,17 @@ void LogMessage(const char* szMessage)
     }
 }
 
-template <class T>
-cl_int QueueInfo(cl_command_queue queue, cl_command_queue_info name, T& value)
+// The property word is 64 bits on every ABI.
+cl_int QueueProperties(cl_command_queue queue, cl_command_queue_properties& properties)
 {
-    return CLCall(g_CLDispatchTable.GetCommandQueueInfo, queue, name, sizeof(T), &value, nullptr);
+    return CLCall(g_CLDispatchTable.GetCommandQueueInfo, queue, cl_command_queue_info(CL_QUEUE_PROPERTIES),
+                  sizeof(cl_command_queue_properties), &properties, nullptr);
+}
+
+cl_int QueueDevice(cl_command_queue queue, cl_device_id& device)
+{
+    return CLCall(g_CLDispatchTable.GetCommandQueueInfo, queue, cl_command_queue_info(CL_QUEUE_DEVICE),
+                  sizeof(cl_device_id), &device, nullptr);
 }
 
 // The runtime's objects of one call, released on every path.
@@ -76,9 +83,8 @@ cl_int CheckDispatch(cl_command_queue queue, cl_kernel kernel, cl_device_id& dev
         LogMessage("Error: Failed to check CL platform info.\n");
         return platformError;
     }
-    // The property word is 64 bits on every ABI.
     cl_command_queue_properties properties = 0;
-    if (QueueInfo(queue, CL_QUEUE_PROPERTIES, properties) != CL_SUCCESS)
+    if (QueueProperties(queue, properties) != CL_SUCCESS)
     {
         LogMessage("Error: Failed to check CL queue info.\n");
         return NEBCLDEBUG_ENQUEUE_FAILED;
@@ -88,7 +94,7 @@ cl_int CheckDispatch(cl_command_queue queue, cl_kernel kernel, cl_device_id& dev
         LogMessage("Error: Command queue not created with intercept flag.\n");
         return NEBCLDEBUG_ENQUEUE_NO_INTERCEPT_QUEUE;
     }
-    if (QueueInfo(queue, CL_QUEUE_DEVICE, device) != CL_SUCCESS)
+    if (QueueDevice(queue, device) != CL_SUCCESS)
     {
         LogMessage("Error: Failed to check CL queue info.\n");
         return NEBCLDEBUG_ENQUEUE_FAILED;
@@ -201,8 +207,8 @@ cl_int RunInterceptPath(std::unique_ptr<CKernelDebugState> pState, cl_command_qu
         CLCall(g_CLDispatchTable.ReleaseEvent, dispatched);
         return keyError;
     }
-    g_KernelDebugStates.insert(pState.get());
-    pState.release();
+    // From here the registry owns the session; the command-intercept callback deletes it.
+    g_KernelDebugStates.insert(pState.release());
     if (event != nullptr)
     {
         *event = dispatched;
@@ -284,9 +290,14 @@ cl_int RunFallbackPath(std::unique_ptr<CKernelDebugState> pState, cl_command_que
         g_KernelDebugStates.insert(pSession);
     }
     SessionOutcome outcome = SessionOutcome::NotRun;
+    bool bOutOfMemory = false;
     try
     {
         outcome = DoDebugging(pSession);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOutOfMemory = true;
     }
     catch (...)
     {
@@ -297,6 +308,10 @@ cl_int RunFallbackPath(std::unique_ptr<CKernelDebugState> pState, cl_command_que
         g_KernelDebugStates.erase(pSession);
     }
     pState.reset();
+    if (bOutOfMemory)
+    {
+        return CL_OUT_OF_HOST_MEMORY;
+    }
     if (outcome != SessionOutcome::Completed)
     {
         LogMessage("Error: Debugging failed.\n");
@@ -344,15 +359,15 @@ cl_int GetPlatform(cl_command_queue queue, cl_platform_id* pPlatform)
         return CL_INVALID_COMMAND_QUEUE;
     }
     cl_device_id device = nullptr;
-    const cl_int deviceError = QueueInfo(queue, CL_QUEUE_DEVICE, device);
+    const cl_int deviceError = QueueDevice(queue, device);
     if (deviceError != CL_SUCCESS)
     {
         return deviceError;
     }
     cl_platform_id platform = nullptr;
     const cl_int platformError =
-        CLCall(g_CLDispatchTable.GetDeviceInfo, device, cl_device_info(CL_DEVICE_PLATFORM), sizeof(platform),
-               &platform, nullptr);
+        CLCall(g_CLDispatchTable.GetDeviceInfo, device, cl_device_info(CL_DEVICE_PLATFORM),
+               sizeof(cl_platform_id), &platform, nullptr);
     if (platformError != CL_SUCCESS)
     {
         return platformError;
@@ -401,7 +416,7 @@ cl_int CheckNEBPlatform(cl_command_queue queue)
 bool IsKernelDebuggable(cl_kernel kernel, cl_device_id device)
 {
     cl_program program = nullptr;
-    if (CLCall(g_CLDispatchTable.GetKernelInfo, kernel, cl_kernel_info(CL_KERNEL_PROGRAM), sizeof(program),
+    if (CLCall(g_CLDispatchTable.GetKernelInfo, kernel, cl_kernel_info(CL_KERNEL_PROGRAM), sizeof(cl_program),
                &program, nullptr) != CL_SUCCESS ||
         program == nullptr)
     {
@@ -455,7 +470,7 @@ cl_int EnqueueDummyKernel(cl_command_queue queue, cl_kernel kernel, cl_uint work
 {
     cl_context context = nullptr;
     cl_int error = CLCall(g_CLDispatchTable.GetKernelInfo, kernel, cl_kernel_info(CL_KERNEL_CONTEXT),
-                          sizeof(context), &context, nullptr);
+                          sizeof(cl_context), &context, nullptr);
     if (error != CL_SUCCESS || context == nullptr)
     {
         return error != CL_SUCCESS ? error : CL_INVALID_CONTEXT;

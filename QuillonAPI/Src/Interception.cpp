@@ -20,8 +20,8 @@ constexpr const char* s_ObjectMetadataKeyFunctions[] = {"clCreateKeyNEB", "clCre
 cl_platform_id DevicePlatform(cl_device_id device)
 {
     cl_platform_id platform = nullptr;
-    if (CLCall(g_CLDispatchTable.GetDeviceInfo, device, cl_device_info(CL_DEVICE_PLATFORM), sizeof(platform),
-               &platform, nullptr) != CL_SUCCESS)
+    if (CLCall(g_CLDispatchTable.GetDeviceInfo, device, cl_device_info(CL_DEVICE_PLATFORM),
+               sizeof(cl_platform_id), &platform, nullptr) != CL_SUCCESS)
     {
         return nullptr;
     }

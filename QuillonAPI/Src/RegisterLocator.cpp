@@ -154,7 +154,7 @@ nebclDebugRegisterLocatorValue MakeTypedRegisterLocator(DLRegType type, std::uin
            ((nebclDebugRegisterLocatorValue(nIndex) & s_TypedIndexMask) << s_nTypedIndexShift);
 }
 
-nebclDebugRegisterLocatorValue stringToDebugRegisterLocator(std::string strILRegName)
+nebclDebugRegisterLocatorValue stringToDebugRegisterLocator(const std::string& strILRegName)
 {
     const std::size_t nDigit = strILRegName.find_first_of("0123456789");
     if (strILRegName.empty() || nDigit == std::string::npos)

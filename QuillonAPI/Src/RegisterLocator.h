@@ -96,7 +96,7 @@ std::string DLRegTypeToString(DLRegType type);
 DLRegType StringToDLRegType(const std::string& strType);
 
 // The locator of a name; g_NoRegisterLocator when it does not parse.
-nebclDebugRegisterLocatorValue stringToDebugRegisterLocator(std::string strILRegName);
+nebclDebugRegisterLocatorValue stringToDebugRegisterLocator(const std::string& strILRegName);
 // The name of a locator; empty (with an assertion line) for a value that is no register.
 std::string debugRegisterLocatorToString(nebclDebugRegisterLocatorValue locator);
 

@@ -226,8 +226,8 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferCL::GetDataBuffer(CShaderDebug
     {
         return nullptr;
     }
-    pCreated.release();
-    return pDataBuffer;
+    // A buffer made here passes to the caller.
+    return pCreated != nullptr ? pCreated.release() : pDataBuffer;
 }
 
 bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuffer& target)

@@ -121,7 +121,7 @@ bool CShaderDebuggerDeviceCL::ReadKernelAndContext(cl_kernel kernel)
     }
     m_strKernelName = strName.substr(0, strName.find('\0'));
     if (!SD_CHECK_MSG(m_pHost,
-                      CLCall(g_CLDispatchTable.GetKernelInfo, kernel, CL_KERNEL_CONTEXT, sizeof(m_Context),
+                      CLCall(g_CLDispatchTable.GetKernelInfo, kernel, CL_KERNEL_CONTEXT, sizeof(cl_context),
                              &m_Context, nullptr) == CL_SUCCESS,
                       "err == CL_SUCCESS"))
     {
@@ -144,7 +144,7 @@ bool CShaderDebuggerDeviceCL::ReadQueueDevice(cl_command_queue applicationQueue)
     const bool bRead =
         SD_CHECK_MSG(m_pHost,
                      CLCall(g_CLDispatchTable.GetCommandQueueInfo, applicationQueue, CL_QUEUE_DEVICE,
-                            sizeof(m_Device), &m_Device, nullptr) == CL_SUCCESS,
+                            sizeof(cl_device_id), &m_Device, nullptr) == CL_SUCCESS,
                      "err == CL_SUCCESS") &&
         SD_CHECK_MSG(m_pHost,
                      CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, CL_DEVICE_TYPE, sizeof(type), &type,

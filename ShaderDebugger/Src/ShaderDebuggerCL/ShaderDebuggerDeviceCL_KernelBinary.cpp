@@ -54,7 +54,7 @@ const std::vector<char>& CShaderDebuggerDeviceCL::GetShaderData() const
         return m_vKernelBinary;
     }
     cl_program program = nullptr;
-    if (CLCall(g_CLDispatchTable.GetKernelInfo, m_OriginalKernel, CL_KERNEL_PROGRAM, sizeof(program),
+    if (CLCall(g_CLDispatchTable.GetKernelInfo, m_OriginalKernel, CL_KERNEL_PROGRAM, sizeof(cl_program),
                &program, nullptr) != CL_SUCCESS)
     {
         SD_LOG(m_pHost, logERROR, "%s(), GetKernelInfo() failed.", s_szShaderDataFunction);
