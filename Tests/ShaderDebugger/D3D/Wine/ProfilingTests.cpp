@@ -4,11 +4,11 @@
 #include "D3D11Host.h"
 #include "DXXTestPrograms.h"
 #include "IShaderDebugger.h"
+#include "ComputeApplication.h"
 #include "PixelApplication.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,8 +17,6 @@ namespace
 
 using namespace NEB_ShaderDebugger;
 using D3D11Host::ComPtr;
-
-constexpr std::uint32_t g_nUntouched = 0xDEADBEEF;
 
 struct Fixture
 {
@@ -31,32 +29,9 @@ TEST(Profiling, ACountPerInstructionOfAComputeLoopWithABranchIsWhatTheThreadsPas
 {
     Fixture fixture;
     ASSERT_TRUE(fixture.pHost->IsValid());
-    ID3D11Device* pDevice = fixture.pHost->GetD3DDevice();
-    ID3D11DeviceContext* pContext = fixture.pHost->GetContext();
     const DXXTest::Bytes shader = DXXTest::BranchLoopComputeShader();
-    ComPtr<ID3D11ComputeShader> pShader;
-    ASSERT_TRUE(SUCCEEDED(pDevice->CreateComputeShader(shader.data(), shader.size(), nullptr, &pShader)));
-    // The application's output view at u0, holding a marker.
-    D3D11_BUFFER_DESC desc{};
-    desc.ByteWidth = 8 * 4;
-    desc.BindFlags = D3D11_BIND_UNORDERED_ACCESS;
-    desc.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS;
-    const std::vector<std::uint32_t> initial(8, g_nUntouched);
-    D3D11_SUBRESOURCE_DATA data{initial.data(), 0, 0};
-    ComPtr<ID3D11Buffer> pOutput;
-    ASSERT_TRUE(SUCCEEDED(pDevice->CreateBuffer(&desc, &data, &pOutput)));
-    D3D11_UNORDERED_ACCESS_VIEW_DESC view{};
-    view.Format = DXGI_FORMAT_R32_TYPELESS;
-    view.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-    view.Buffer.NumElements = 8;
-    view.Buffer.Flags = D3D11_BUFFER_UAV_FLAG_RAW;
-    ComPtr<ID3D11UnorderedAccessView> pView;
-    ASSERT_TRUE(SUCCEEDED(pDevice->CreateUnorderedAccessView(pOutput.Get(), &view, &pView)));
-    ID3D11UnorderedAccessView* pRaw = pView.Get();
-    pContext->CSSetUnorderedAccessViews(0, 1, &pRaw, nullptr);
-    pContext->CSSetShader(pShader.Get(), nullptr, 0);
-    fixture.pHost->SetReplay([](ID3D11DeviceContext* p) { p->Dispatch(1, 1, 1); });
-
+    ComputeTest::ComputeApplication app;
+    ASSERT_TRUE(app.SetUp(*fixture.pHost, shader));
     ShaderUtils::ThreadID groups{};
     groups.type = ShaderUtils::TID_3D;
     groups.x = groups.y = groups.z = groups.nSubResource = 1;
@@ -70,20 +45,8 @@ TEST(Profiling, ACountPerInstructionOfAComputeLoopWithABranchIsWhatTheThreadsPas
                                      {7, 4}, {8, 4}, {9, 0},  {10, 4}, {11, 8}, {12, 8}};
     EXPECT_EQ(results, expected);
 
-    const auto bytes = D3D11Host::ReadResource(pDevice, pContext, pOutput.Get());
-    std::vector<std::uint32_t> words(bytes.size() / 4);
-    std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    EXPECT_EQ(words, initial);
-    ComPtr<ID3D11ComputeShader> pBound;
-    pContext->CSGetShader(&pBound, nullptr, nullptr);
-    EXPECT_EQ(pBound.Get(), pShader.Get());
-    ComPtr<ID3D11UnorderedAccessView> pViews[D3D11_1_UAV_SLOT_COUNT];
-    pContext->CSGetUnorderedAccessViews(0, 8, pViews[0].GetAddressOf());
-    EXPECT_EQ(pViews[0].Get(), pView.Get());
-    for (UINT i = 1; i < 8; ++i)
-    {
-        EXPECT_EQ(pViews[i].Get(), nullptr) << "view slot " << i;
-    }
+    EXPECT_EQ(app.Output(), std::vector<std::uint32_t>(ComputeTest::g_nItems, ComputeTest::g_nUntouched));
+    app.ExpectBindingsUnchanged();
 }
 
 TEST(Profiling, EveryInstructionOfAPixelProgramCountsEveryPixelAndTheTargetKeepsItsContents)
