@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <iomanip>
 #include <new>
 
 namespace
@@ -88,6 +89,17 @@ int GetEnvLogLevel()
         return INT_MAX;
     }
     return nLevel < INT_MIN ? INT_MIN : static_cast<int>(nLevel);
+}
+
+void LogHexBytes(const std::uint8_t* pBytes, std::size_t nCount, const char* szPrefix, int nWidth)
+{
+    CLogger& log = *GetLogger();
+    log << std::hex << std::setfill('0');
+    for (std::size_t i = 0; i < nCount; ++i)
+    {
+        log << szPrefix << std::setw(nWidth) << static_cast<unsigned int>(pBytes[i]) << " ";
+    }
+    log << std::dec << std::setfill(' ');
 }
 
 void LogAssert(const char* szFunction, const char* szCondition)

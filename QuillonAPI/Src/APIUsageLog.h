@@ -6,6 +6,8 @@
 
 #include <CL/cl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <ios>
 #include <sstream>
@@ -133,6 +135,21 @@ void LogCall(const char* szFunction, const Args&... args)
     const char* szSeparator = "";
     ((*pLogger << szSeparator << args, szSeparator = ", "), ...);
     *pLogger << " )\n";
+}
+
+// Writes each of `nCount` bytes in hexadecimal, `szPrefix` before it and a blank after it, with `nWidth`
+// digits and "0" fill (0: as many digits as the byte needs); the log is back to decimal and blank fill
+// afterwards. For the value and memory lines that the caller writes at the call-logging levels.
+void LogHexBytes(const std::uint8_t* pBytes, std::size_t nCount, const char* szPrefix, int nWidth);
+
+// Ends, at the call-logging levels, a line of pieces that the caller wrote at those levels.
+inline void LogLineEnd()
+{
+    CLogger* pLogger = GetLogger();
+    if (pLogger->IsLogging())
+    {
+        *pLogger << "\n";
+    }
 }
 
 // The assertion lines, at the assertion level only: "Assert: <function> CLD_Assert( <condition> )" for a

@@ -59,19 +59,26 @@ void DumpPrivateMemoryToLog(CKernelDebugState& state, std::size_t nBytes)
             std::memcpy(row, pRow->GetData(), s_nPrivateRowBytes);
         }
         LogAddress(log, nAddress);
-        log << " " << std::hex << std::setfill('0');
-        for (std::uint8_t byte : row)
-        {
-            log << std::setw(2) << static_cast<unsigned int>(byte) << " ";
-        }
-        log << std::dec << std::setfill(' ') << "\n";
+        log << " ";
+        LogHexBytes(row, s_nPrivateRowBytes, "", 2);
+        log << "\n";
     }
+}
+
+// The start of a range line: the addresses that the row's take covers.
+void LogRange(CLogger& log, std::uint64_t nFirst, std::uint64_t nEnd)
+{
+    LogAddress(log, nFirst);
+    log << " - ";
+    LogAddress(log, nEnd);
+    log << ": ";
 }
 
 // Copies the bytes [address, address + count) of every work-item's private memory, row by row.
 nebclDebugError CopyPrivateMemory(CKernelDebugState& state, nebclDebugMemoryAddress address,
                                   std::size_t count, std::uint8_t* pOutput, std::size_t* outputSize)
 {
+    CLogger& log = *GetLogger();
     const std::uint64_t nWorkItems = NumberOfWorkItems(state.m_dispatchDimensions);
     const std::uint64_t nEnd = address + count;
     if (nEnd < address)
@@ -86,12 +93,28 @@ nebclDebugError CopyPrivateMemory(CKernelDebugState& state, nebclDebugMemoryAddr
         const std::size_t nInRow = static_cast<std::size_t>(nAddress % s_nPrivateRowBytes);
         const std::size_t nTake = std::min<std::size_t>(s_nPrivateRowBytes - nInRow, count - nDone);
         NEB_ShaderDebugger::CShaderDebuggerBuffer* pRow = PrivateRow(state, nAddress / s_nPrivateRowBytes);
+        if (log.IsLogging())
+        {
+            LogRange(log, nAddress, nAddress + nTake);
+        }
         if (pRow != nullptr && pRow->GetSize() != nWorkItems * s_nPrivateRowBytes)
         {
             LogAssert("nebclDebugGetPrivateMemoryValues", "nNumWorkItems * 16 == pRegValue->GetSize()");
             return NEBCLDEBUG_ERROR_OPERATION_FAILED;
         }
         const auto* pRowBytes = pRow != nullptr ? static_cast<const std::uint8_t*>(pRow->GetData()) : nullptr;
+        if (log.IsLogging())
+        {
+            if (pRowBytes == nullptr)
+            {
+                log << "Zeros";
+            }
+            else
+            {
+                LogHexBytes(pRowBytes + nInRow, nTake, "0x", 2);
+            }
+            log << "\n";
+        }
         for (std::uint64_t w = 0; w < nWorkItems; ++w)
         {
             std::uint8_t* pTarget = pOutput + w * count + nDone;
@@ -194,15 +217,9 @@ extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugGetGlobalMemoryValues(nebclD
         CLogger& log = *GetLogger();
         if (buffer != nullptr && log.IsLogging())
         {
-            LogAddress(log, address);
-            log << " - ";
-            LogAddress(log, address + count);
-            log << ": " << std::hex;
-            for (std::size_t i = 0; i < nCopied; ++i)
-            {
-                log << static_cast<unsigned int>(static_cast<const std::uint8_t*>(buffer)[i]) << " ";
-            }
-            log << std::dec << "\n";
+            LogRange(log, address, address + count);
+            LogHexBytes(static_cast<const std::uint8_t*>(buffer), nCopied, "", 0);
+            log << "\n";
         }
         if (outputSize != nullptr)
         {

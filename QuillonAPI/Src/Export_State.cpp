@@ -12,19 +12,6 @@ namespace
 
 constexpr std::size_t s_nRegisterStride = 16;
 
-// Writes `count` bytes as two-digit hexadecimal numbers, each followed by a blank, and returns the log to
-// decimal and blank fill.
-void LogBytes(const std::uint8_t* pBytes, std::size_t nCount)
-{
-    CLogger& log = *GetLogger();
-    log << std::hex << std::setfill('0');
-    for (std::size_t i = 0; i < nCount; ++i)
-    {
-        log << "0x" << std::setw(2) << static_cast<unsigned int>(pBytes[i]) << " ";
-    }
-    log << std::dec << std::setfill(' ') << "\n";
-}
-
 } // namespace
 
 extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugGetProgramCounter(nebclDebugContext debugContext,
@@ -80,33 +67,36 @@ extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugSetTrackingRegisters(
             return NEBCLDEBUG_SUCCESS;
         }
         NEB_ShaderDebugger::TrackingSet names;
+        CLogger& log = *GetLogger();
+        // The log shows each name as it is put into the set.
+        auto put = [&](const std::string& strName)
+        {
+            names.insert(strName);
+            if (log.IsLogging())
+            {
+                log << strName << " ";
+            }
+        };
         if (state.m_bTrackPrivateMemory)
         {
-            names.insert(PrivateMemoryRegisterName(state.m_bVarnholm));
+            put(PrivateMemoryRegisterName(state.m_bVarnholm));
         }
-        CLogger& log = *GetLogger();
         for (std::size_t i = 0; i < numDebugRegisterLocators; ++i)
         {
             const std::string strName = debugRegisterLocatorToString(debugRegisterLocators[i]);
             if (strName.empty())
             {
+                LogLineEnd();
                 return NEBCLDEBUG_ERROR_NOT_FOUND;
             }
-            names.insert(strName);
+            put(strName);
             // An indexed register is captured through its whole array.
             if (const std::size_t nOpen = strName.find('['); nOpen != std::string::npos)
             {
-                names.insert(strName.substr(0, nOpen));
+                put(strName.substr(0, nOpen));
             }
         }
-        if (log.IsLogging())
-        {
-            for (const std::string& strName : names)
-            {
-                log << strName << " ";
-            }
-            log << "\n";
-        }
+        LogLineEnd();
         if (!host.SetTrackingVariables(names))
         {
             return NEBCLDEBUG_ERROR_NOT_FOUND;
@@ -202,9 +192,12 @@ nebclDebugGetActiveRegisters(nebclDebugContext debugContext, nebclDebugRegisterL
         for (std::size_t i = 0; i < names.size(); ++i)
         {
             debugRegisterLocators[i] = stringToDebugRegisterLocator(names[i]);
-            log << names[i] << " ";
+            if (log.IsLogging())
+            {
+                log << names[i] << " ";
+            }
         }
-        log << "\n";
+        LogLineEnd();
         return NEBCLDEBUG_SUCCESS;
     };
     return RunSessionExport("nebclDebugGetActiveRegisters", SessionEvents::Halted,
@@ -236,7 +229,8 @@ nebclDebugGetRegisterValues(nebclDebugContext debugContext, nebclDebugRegisterLo
         if (GetLogger()->IsLogging() && *numElements != 0)
         {
             *GetLogger() << id.strName << ", Work item 0 =\n";
-            LogBytes(static_cast<const std::uint8_t*>(pValues->GetData()), s_nRegisterStride);
+            LogHexBytes(static_cast<const std::uint8_t*>(pValues->GetData()), s_nRegisterStride, "", 2);
+            *GetLogger() << "\n";
         }
         return NEBCLDEBUG_SUCCESS;
     };

@@ -11,13 +11,13 @@ namespace
 {
 
 // The OpenCL host reports its failed checks through the usage log's assertion lines.
-void WriteHostCheck(bool bMessage, const char* szText)
+void WriteHostCheck(bool bMessage, const char* szFunction, const char* szText)
 {
     if (!GetLogger()->IsAssertLogging())
     {
         return;
     }
-    *GetLogger() << "Assert: CShaderDebuggerHostCL " << (bMessage ? "CLD_Break( " : "CLD_Assert( ") << szText
+    *GetLogger() << "Assert: " << szFunction << (bMessage ? " CLD_Break( " : " CLD_Assert( ") << szText
                  << " )\n";
 }
 

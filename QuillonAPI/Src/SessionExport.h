@@ -38,6 +38,20 @@ inline bool AdmitsEvent(SessionEvents events, nebclDebugEvent debugEvent)
     return false;
 }
 
+// The result line of a call that failed by an exception; writing it may fail too, and nothing may leave an
+// export.
+inline nebclDebugError LogReturnNoThrow(const char* szExport, nebclDebugError result) noexcept
+{
+    try
+    {
+        return LogReturn(szExport, result);
+    }
+    catch (...)
+    {
+        return result;
+    }
+}
+
 // Runs `work(session)` under the protocol; `bPointersGiven` is false when a required pointer is null. The
 // arguments after the context are printed on the call line.
 template <class Work, class... Args>
@@ -61,14 +75,20 @@ nebclDebugError RunSessionExport(const char* szExport, SessionEvents events, boo
         {
             return LogReturn(szExport, nebclDebugError(NEBCLDEBUG_ERROR_NULL_POINTER));
         }
-        return LogReturn(szExport, nebclDebugError(work(*pState, *pState->m_pShaderDebuggerHost)));
+        const nebclDebugError result = work(*pState, *pState->m_pShaderDebuggerHost);
+        // A refused clear-all has said so in its assertion line and writes no result line.
+        if (result == NEBCLDEBUG_ERROR_CLEAR_REFUSED)
+        {
+            return result;
+        }
+        return LogReturn(szExport, result);
     }
     catch (const std::bad_alloc&)
     {
-        return NEBCLDEBUG_ERROR_OUT_OF_MEMORY;
+        return LogReturnNoThrow(szExport, NEBCLDEBUG_ERROR_OUT_OF_MEMORY);
     }
     catch (...)
     {
-        return NEBCLDEBUG_ERROR_OPERATION_FAILED;
+        return LogReturnNoThrow(szExport, NEBCLDEBUG_ERROR_OPERATION_FAILED);
     }
 }

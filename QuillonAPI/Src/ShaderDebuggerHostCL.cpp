@@ -20,6 +20,10 @@ namespace
 
 std::atomic<CShaderDebuggerHostCL::CheckSink> s_CheckSink{nullptr};
 
+// The constructor's and destructor's names, for the checks that their helpers make on their behalf.
+constexpr const char* s_szConstructor = "CShaderDebuggerHostCL";
+constexpr const char* s_szDestructor = "~CShaderDebuggerHostCL";
+
 constexpr const char* s_szStartBanner = "\n*************************************\n";
 constexpr const char* s_szEndBanner = "\n***********************************\n";
 
@@ -37,23 +41,23 @@ void CShaderDebuggerHostCL::SetCheckSink(CheckSink sink)
     s_CheckSink.store(sink);
 }
 
-bool CShaderDebuggerHostCL::Check(bool bCondition, const char* szText)
+bool CShaderDebuggerHostCL::Check(bool bCondition, const char* szFunction, const char* szText)
 {
     if (!bCondition)
     {
         if (CheckSink sink = s_CheckSink.load(); sink != nullptr)
         {
-            sink(false, szText);
+            sink(false, szFunction, szText);
         }
     }
     return bCondition;
 }
 
-void CShaderDebuggerHostCL::Break(const char* szQuotedMessage)
+void CShaderDebuggerHostCL::Break(const char* szFunction, const char* szQuotedMessage)
 {
     if (CheckSink sink = s_CheckSink.load(); sink != nullptr)
     {
-        sink(true, szQuotedMessage);
+        sink(true, szFunction, szQuotedMessage);
     }
 }
 
@@ -62,12 +66,12 @@ CShaderDebuggerHostCL::CreateShaderDebuggerHostCL(NEB_ShaderDebugger::Platform p
                                                   cl_command_queue queue, const std::string& strLogFile)
 {
     auto* pDevice = new (std::nothrow) NEB_ShaderDebugger::CShaderDebuggerDeviceCL(kernel, queue);
-    if (!Check(pDevice != nullptr, "pSDDevice != NULL"))
+    if (!Check(pDevice != nullptr, __func__, "pSDDevice != NULL"))
     {
         return nullptr;
     }
     auto* pHost = new (std::nothrow) CShaderDebuggerHostCL(kernel, queue, pDevice, strLogFile);
-    if (!Check(pHost != nullptr, "pHost != NULL"))
+    if (!Check(pHost != nullptr, __func__, "pHost != NULL"))
     {
         delete pDevice;
         return nullptr;
@@ -82,7 +86,7 @@ CShaderDebuggerHostCL::CShaderDebuggerHostCL(cl_kernel kernel, cl_command_queue 
                                              const std::string& strLogFile)
     : CShaderDebuggerHost(pDevice), m_strLogFile(strLogFile)
 {
-    Check(kernel != nullptr, "kernel != 0");
+    Check(kernel != nullptr, s_szConstructor, "kernel != 0");
     m_Kernel = kernel;
     OpenLog();
     if (!ReadContextAndDevice(queue))
@@ -92,7 +96,7 @@ CShaderDebuggerHostCL::CShaderDebuggerHostCL(cl_kernel kernel, cl_command_queue 
     cl_int error = CL_SUCCESS;
     m_Queue = CLCreate(error, g_CLDispatchTable.CreateCommandQueue, m_Context, m_Device,
                        cl_command_queue_properties(0));
-    if (!Check(error == CL_SUCCESS, "err == CL_SUCCESS"))
+    if (!Check(error == CL_SUCCESS, s_szConstructor, "err == CL_SUCCESS"))
     {
         CLCall(g_CLDispatchTable.ReleaseContext, m_Context);
         m_Context = nullptr;
@@ -104,9 +108,9 @@ bool CShaderDebuggerHostCL::ReadContextAndDevice(cl_command_queue queue)
 {
     const bool bContext =
         Check(CLCall(g_CLDispatchTable.GetKernelInfo, m_Kernel, cl_kernel_info(CL_KERNEL_CONTEXT),
-                     sizeof(m_Context), &m_Context, nullptr) == CL_SUCCESS &&
+                     sizeof(cl_context), &m_Context, nullptr) == CL_SUCCESS &&
                   CLCall(g_CLDispatchTable.RetainContext, m_Context) == CL_SUCCESS,
-              "err == CL_SUCCESS");
+              s_szConstructor, "err == CL_SUCCESS");
     if (!bContext)
     {
         m_Context = nullptr;
@@ -115,10 +119,10 @@ bool CShaderDebuggerHostCL::ReadContextAndDevice(cl_command_queue queue)
     cl_device_type type = 0;
     const bool bDevice =
         Check(CLCall(g_CLDispatchTable.GetCommandQueueInfo, queue, cl_command_queue_info(CL_QUEUE_DEVICE),
-                     sizeof(m_Device), &m_Device, nullptr) == CL_SUCCESS &&
+                     sizeof(cl_device_id), &m_Device, nullptr) == CL_SUCCESS &&
                   CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, cl_device_info(CL_DEVICE_TYPE),
                          sizeof(type), &type, nullptr) == CL_SUCCESS,
-              "err == CL_SUCCESS");
+              s_szConstructor, "err == CL_SUCCESS");
     if (!bDevice || type != CL_DEVICE_TYPE_GPU)
     {
         CLCall(g_CLDispatchTable.ReleaseContext, m_Context);
@@ -134,12 +138,12 @@ CShaderDebuggerHostCL::~CShaderDebuggerHostCL()
     m_Device = nullptr;
     if (m_Queue != nullptr && CLCall(g_CLDispatchTable.ReleaseCommandQueue, m_Queue) != CL_SUCCESS)
     {
-        Break("\"Error: clReleaseCommandQueue() failed.\"");
+        Break(s_szDestructor, "\"Error: clReleaseCommandQueue() failed.\"");
     }
     m_Queue = nullptr;
     if (m_Context != nullptr && CLCall(g_CLDispatchTable.ReleaseContext, m_Context) != CL_SUCCESS)
     {
-        Break("\"Error: clReleaseContext() failed.\"");
+        Break(s_szDestructor, "\"Error: clReleaseContext() failed.\"");
     }
     m_Context = nullptr;
     CloseLog();
@@ -171,7 +175,7 @@ void CShaderDebuggerHostCL::CloseLog()
     }
     catch (...)
     {
-        Break("\"Exception in ~CShaderDebuggerHostCL()\"");
+        Break(s_szDestructor, "\"Exception in ~CShaderDebuggerHostCL()\"");
     }
 }
 
@@ -226,8 +230,8 @@ bool CShaderDebuggerHostCL::SetEnqueueData(std::uint32_t nNumDim, const std::siz
     {
         m_nGlobalOffset[i] = m_nGlobalSize[i] = m_nLocalSize[i] = 0;
     }
-    if (!Check(nNumDim != 0, "nNumDim != 0") || !Check(nNumDim <= 3, "nNumDim <= 3") ||
-        !Check(pGlobalSize != nullptr, "nGlobalSize != NULL"))
+    if (!Check(nNumDim != 0, __func__, "nNumDim != 0") || !Check(nNumDim <= 3, __func__, "nNumDim <= 3") ||
+        !Check(pGlobalSize != nullptr, __func__, "nGlobalSize != NULL"))
     {
         return false;
     }
@@ -267,7 +271,7 @@ bool CShaderDebuggerHostCL::ExecuteShader()
 {
     NEB_ShaderDebugger::CShaderDebuggerDeviceCL* pDevice = GetDevice();
     const cl_kernel kernel = pDevice != nullptr ? pDevice->GetPatchedKernel() : nullptr;
-    if (!Check(kernel != nullptr, "kernel != NULL"))
+    if (!Check(kernel != nullptr, __func__, "kernel != NULL"))
     {
         return false;
     }
@@ -276,7 +280,7 @@ bool CShaderDebuggerHostCL::ExecuteShader()
                cl_kernel_work_group_info(CL_KERNEL_WORK_GROUP_SIZE), sizeof(nKernelLimit), &nKernelLimit,
                nullptr) != CL_SUCCESS)
     {
-        Break("\"Error: clGetKernelWorkGroupInfo() failed.\"");
+        Break(__func__, "\"Error: clGetKernelWorkGroupInfo() failed.\"");
         return false;
     }
     std::size_t nRequested = m_nLocalSize[0];
@@ -286,7 +290,7 @@ bool CShaderDebuggerHostCL::ExecuteShader()
     }
     if (nRequested > nKernelLimit)
     {
-        Break("\"Error: Local group size is too large.\"");
+        Break(__func__, "\"Error: Local group size is too large.\"");
         return false;
     }
     // Without a local size the runtime chooses one.
@@ -301,7 +305,7 @@ bool CShaderDebuggerHostCL::ExecuteShader()
 
 bool CShaderDebuggerHostCL::IsVarnholm()
 {
-    Check(m_Device != nullptr, "m_Device != 0");
+    Check(m_Device != nullptr, __func__, "m_Device != 0");
     std::size_t nSize = 0;
     cl_int ret = CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, cl_device_info(CL_DEVICE_NAME),
                         std::size_t(0), nullptr, &nSize);
@@ -311,7 +315,7 @@ bool CShaderDebuggerHostCL::IsVarnholm()
         ret = CLCall(g_CLDispatchTable.GetDeviceInfo, m_Device, cl_device_info(CL_DEVICE_NAME), nSize,
                      strName.data(), nullptr);
     }
-    if (!Check(ret == CL_SUCCESS, "ret == CL_SUCCESS"))
+    if (!Check(ret == CL_SUCCESS, __func__, "ret == CL_SUCCESS"))
     {
         return true;
     }

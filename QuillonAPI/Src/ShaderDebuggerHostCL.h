@@ -45,8 +45,9 @@ public:
         memoryAddress last;
     };
 
-    // Receives each failed check: the condition's text, or (bMessage) a quoted message.
-    using CheckSink = void (*)(bool bMessage, const char* szText);
+    // Receives each failed check: the short name of the function that made it, and the condition's text or
+    // (bMessage) a quoted message.
+    using CheckSink = void (*)(bool bMessage, const char* szFunction, const char* szText);
     // Sets the receiver of failed checks for every host of the process; null writes them nowhere.
     static void SetCheckSink(CheckSink sink);
 
@@ -107,10 +108,10 @@ public:
     cl_kernel GetKernel() const { return m_Kernel; }
 
 private:
-    // The host's check forms: Check reports a failed condition's text and evaluates to the condition; Break
-    // reports a quoted message.
-    static bool Check(bool bCondition, const char* szText);
-    static void Break(const char* szQuotedMessage);
+    // The host's check forms, each for the function named: Check reports a failed condition's text and
+    // evaluates to the condition; Break reports a quoted message.
+    static bool Check(bool bCondition, const char* szFunction, const char* szText);
+    static void Break(const char* szFunction, const char* szQuotedMessage);
 
     void OpenLog();
     void CloseLog();

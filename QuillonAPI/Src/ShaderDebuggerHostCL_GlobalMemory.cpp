@@ -125,7 +125,7 @@ bool CShaderDebuggerHostCL::ReadArgument(cl_kernel kernel, std::uint32_t nArg,
     if (nArgSize != sizeof(cl_mem))
     {
         // Not a memory-object handle: there is no buffer to show.
-        Check(false, "argSize == sizeof(cl_mem)");
+        Check(false, "InitKernelArgInfo", "argSize == sizeof(cl_mem)");
         return true;
     }
     // A null value pointer sets a null memory object, which has no region.
@@ -171,8 +171,8 @@ bool CShaderDebuggerHostCL::GetGlobalMemory(memoryResource resource, memoryAddre
         }
         NEB_ShaderDebugger::CShaderDebuggerBuffer* pCopy =
             GetGlobalResultsBuffer(ByName(s_szArgumentCopyPrefix + std::to_string(i)));
-        if (!Check(pCopy != nullptr, "pBuf != NULL") ||
-            !Check(pCopy->GetSize() == arg.size, "pBuf->GetSize() == argIter->size"))
+        if (!Check(pCopy != nullptr, __func__, "pBuf != NULL") ||
+            !Check(pCopy->GetSize() == arg.size, __func__, "pBuf->GetSize() == argIter->size"))
         {
             return false;
         }
