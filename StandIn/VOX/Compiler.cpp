@@ -1,6 +1,6 @@
 // The low-level runtime's IL compiler: IL text to objects, objects to an image that the runtime loads.
 #include "VoxObjects.h"
-#include "InjectedFailure.h"
+#include "VoxEntry.h"
 
 #include <cstring>
 #include <new>
@@ -45,18 +45,25 @@ VOXresult CompileText(VOXobject* obj, const VOXchar* source)
     }
 }
 
-void LogDisassembly(const std::vector<Machine::Token>& tokens, VOXLogFunction logFunction)
+// The disassembly entries return nothing, so a log that runs out of memory just ends there.
+void LogDisassembly(const std::vector<Machine::Token>& tokens, VOXLogFunction logFunction) noexcept
 {
     if (logFunction == nullptr)
     {
         return;
     }
-    Machine::DisassembleResult text = Machine::Disassemble(tokens);
-    std::istringstream lines(text.ok() ? text.text : text.error);
-    std::string line;
-    while (std::getline(lines, line))
+    try
     {
-        logFunction(line.c_str());
+        Machine::DisassembleResult text = Machine::Disassemble(tokens);
+        std::istringstream lines(text.ok() ? text.text : text.error);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            logFunction(line.c_str());
+        }
+    }
+    catch (...)
+    {
     }
 }
 
@@ -70,29 +77,30 @@ extern "C"
     VOXresult VOX_API_CALL voxclAssembleObject(VOXobject* obj, VOXCLprogramType type, const VOXchar* source,
                                                VOXtarget target)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (type != VOX_PROGRAM_COMPUTE)
-        {
-            return Fail(VOX_RESULT_NOT_SUPPORTED, "only compute programs are assembled");
-        }
-        return CompileText(obj, source);
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (type != VOX_PROGRAM_COMPUTE)
+                                 {
+                                     return Fail(VOX_RESULT_NOT_SUPPORTED,
+                                                 "only compute programs are assembled");
+                                 }
+                                 return CompileText(obj, source);
+                             });
     }
 
     VOXresult VOX_API_CALL voxclCompile(VOXobject* obj, VOXlanguage language, const VOXchar* source,
                                         VOXtarget target)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (language != VOX_LANGUAGE_IL)
-        {
-            return Fail(VOX_RESULT_NOT_SUPPORTED, "only IL is compiled");
-        }
-        return CompileText(obj, source);
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (language != VOX_LANGUAGE_IL)
+                                 {
+                                     return Fail(VOX_RESULT_NOT_SUPPORTED, "only IL is compiled");
+                                 }
+                                 return CompileText(obj, source);
+                             });
     }
 
     void VOX_API_CALL voxclDisassembleImage(VOXimage image, VOXLogFunction logFunction)
@@ -113,50 +121,45 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclExtGetProc(VOXextproc* proc, VOXextid extid, const VOXchar* procname)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return Fail(VOX_RESULT_NOT_SUPPORTED, "the IL compiler offers no extension");
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult {
+                                 return Fail(VOX_RESULT_NOT_SUPPORTED, "the IL compiler offers no extension");
+                             });
     }
 
     VOXresult VOX_API_CALL voxclExtSupported(VOXextid extid)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return VOX_RESULT_NOT_SUPPORTED;
+        return VOX::RunEntry(__func__, [&]() -> VOXresult { return VOX_RESULT_NOT_SUPPORTED; });
     }
 
     VOXresult VOX_API_CALL voxclFreeImage(VOXimage image)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (!VOX::IsImage(image))
-        {
-            return Fail(VOX_RESULT_BAD_HANDLE, "not an image");
-        }
-        image->nMark = 0;
-        delete image;
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (!VOX::IsImage(image))
+                                 {
+                                     return Fail(VOX_RESULT_BAD_HANDLE, "not an image");
+                                 }
+                                 image->nMark = 0;
+                                 delete image;
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxclFreeObject(VOXobject obj)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (!VOX::IsObject(obj))
-        {
-            return Fail(VOX_RESULT_BAD_HANDLE, "not an object");
-        }
-        obj->nMark = 0;
-        delete obj;
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (!VOX::IsObject(obj))
+                                 {
+                                     return Fail(VOX_RESULT_BAD_HANDLE, "not an object");
+                                 }
+                                 obj->nMark = 0;
+                                 delete obj;
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     const VOXchar* VOX_API_CALL voxclGetErrorString(void)
@@ -166,70 +169,64 @@ extern "C"
 
     VOXresult VOX_API_CALL voxclGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (major == nullptr || minor == nullptr || build == nullptr)
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        *major = 1;
-        *minor = 4;
-        *build = 1445;
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult { return VOX::ReportVersion(major, minor, build); });
     }
 
     VOXresult VOX_API_CALL voxclImageGetSize(VOXuint* size, VOXimage image)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (size == nullptr || !VOX::IsImage(image))
-        {
-            return Fail(VOX_RESULT_INVALID_PARAMETER, "no size or not an image");
-        }
-        *size = static_cast<VOXuint>(image->tokens.size() * sizeof(Machine::Token));
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (size == nullptr || !VOX::IsImage(image))
+                                 {
+                                     return Fail(VOX_RESULT_INVALID_PARAMETER, "no size or not an image");
+                                 }
+                                 *size = static_cast<VOXuint>(image->tokens.size() * sizeof(Machine::Token));
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxclImageWrite(VOXvoid* buffer, VOXuint size, VOXimage image)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (buffer == nullptr || !VOX::IsImage(image) || size < image->tokens.size() * sizeof(Machine::Token))
-        {
-            return Fail(VOX_RESULT_INVALID_PARAMETER, "no buffer, too small a buffer, or not an image");
-        }
-        std::memcpy(buffer, image->tokens.data(), image->tokens.size() * sizeof(Machine::Token));
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (buffer == nullptr || !VOX::IsImage(image) ||
+                                     size < image->tokens.size() * sizeof(Machine::Token))
+                                 {
+                                     return Fail(VOX_RESULT_INVALID_PARAMETER,
+                                                 "no buffer, too small a buffer, or not an image");
+                                 }
+                                 std::memcpy(buffer, image->tokens.data(),
+                                             image->tokens.size() * sizeof(Machine::Token));
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxclLink(VOXimage* image, VOXobject* objects, VOXuint count)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        // One object makes one program; the IL has no separate units to link.
-        if (image == nullptr || objects == nullptr || count != 1 || !VOX::IsObject(objects[0]))
-        {
-            return Fail(VOX_RESULT_INVALID_PARAMETER, "linking takes exactly one compiled object");
-        }
-        try
-        {
-            auto* pImage = new VOXimageRec;
-            pImage->tokens = objects[0]->tokens;
-            *image = pImage;
-            return VOX_RESULT_OK;
-        }
-        catch (const std::bad_alloc&)
-        {
-            return Fail(VOX_RESULT_OUT_OF_MEMORY, "out of memory");
-        }
+        return VOX::RunEntry(
+            __func__,
+            [&]() -> VOXresult
+            {
+                // One object makes one program; the IL has no separate units to link.
+                if (image == nullptr || objects == nullptr || count != 1 || !VOX::IsObject(objects[0]))
+                {
+                    return Fail(VOX_RESULT_INVALID_PARAMETER, "linking takes exactly one compiled object");
+                }
+                try
+                {
+                    auto* pImage = new VOXimageRec;
+                    pImage->tokens = objects[0]->tokens;
+                    *image = pImage;
+                    return VOX_RESULT_OK;
+                }
+                catch (const std::bad_alloc&)
+                {
+                    return Fail(VOX_RESULT_OUT_OF_MEMORY, "out of memory");
+                }
+            });
     }
 
 } // extern "C"

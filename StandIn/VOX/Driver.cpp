@@ -1,7 +1,7 @@
 // The low-level runtime's driver interface. Nothing of the platform needs it; it answers as a driver that
 // exports nothing.
 #include "DynamicLibraryModule/VOXInterface.h"
-#include "InjectedFailure.h"
+#include "VoxEntry.h"
 
 const StandIn::Control::ResultCodes StandIn::Control::g_ResultCodes = StandIn::VOX::g_VoxResultCodes;
 
@@ -15,27 +15,13 @@ extern "C"
 
     VOXresult VOX_API_CALL voxddiGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (major == nullptr || minor == nullptr || build == nullptr)
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        *major = 1;
-        *minor = 4;
-        *build = 1445;
-        return VOX_RESULT_OK;
+        return StandIn::VOX::RunEntry(
+            __func__, [&]() -> VOXresult { return StandIn::VOX::ReportVersion(major, minor, build); });
     }
 
     VOXresult VOX_API_CALL voxddiInit(void)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return VOX_RESULT_OK;
+        return StandIn::VOX::RunEntry(__func__, [&]() -> VOXresult { return VOX_RESULT_OK; });
     }
 
 } // extern "C"

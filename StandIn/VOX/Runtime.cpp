@@ -3,7 +3,7 @@
 // Kernels of this runtime are not run: nothing of the platform dispatches through it, so the run entries
 // refuse.
 #include "VoxObjects.h"
-#include "InjectedFailure.h"
+#include "VoxEntry.h"
 
 #include <array>
 #include <cstring>
@@ -106,24 +106,13 @@ VOXresult Fail(State&, VOXresult result, std::string strMessage)
 template <class Body>
 VOXresult Entry(const char* pEntry, Body&& body) noexcept
 {
-    State& state = TheState();
-    try
-    {
-        if (const auto failure = StandIn::VOX::Injected(pEntry))
-        {
-            return *failure;
-        }
-        std::lock_guard<std::mutex> lock(state.mutex);
-        return body(state);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return VOX_RESULT_OUT_OF_MEMORY;
-    }
-    catch (...)
-    {
-        return VOX_RESULT_ERROR;
-    }
+    return VOX::RunEntry(pEntry,
+                         [&]
+                         {
+                             State& state = TheState();
+                             std::lock_guard<std::mutex> lock(state.mutex);
+                             return body(state);
+                         });
 }
 
 const FormatInfo* FindFormat(VOXformat format)
@@ -272,18 +261,6 @@ VOXresult NotOffered(const char* pEntry, const char* pWhat)
                  });
 }
 
-VOXresult VersionOf(VOXuint* major, VOXuint* minor, VOXuint* build)
-{
-    if (major == nullptr || minor == nullptr || build == nullptr)
-    {
-        return VOX_RESULT_INVALID_PARAMETER;
-    }
-    *major = 1;
-    *minor = 4;
-    *build = 1445;
-    return VOX_RESULT_OK;
-}
-
 } // namespace
 
 const StandIn::Control::ResultCodes StandIn::Control::g_ResultCodes = StandIn::VOX::g_VoxResultCodes;
@@ -318,11 +295,8 @@ extern "C"
 
     VOXresult VOX_API_CALL voxGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return VersionOf(major, minor, build);
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult { return VOX::ReportVersion(major, minor, build); });
     }
 
     const VOXchar* VOX_API_CALL voxGetErrorString(void)
@@ -332,30 +306,30 @@ extern "C"
 
     VOXresult VOX_API_CALL voxExtSupported(VOXextid extid)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        return extid == VOX_EXT_IL_CONVERSION ? VOX_RESULT_OK : VOX_RESULT_NOT_SUPPORTED;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult {
+                                 return extid == VOX_EXT_IL_CONVERSION ? VOX_RESULT_OK
+                                                                       : VOX_RESULT_NOT_SUPPORTED;
+                             });
     }
 
     VOXresult VOX_API_CALL voxExtGetVersion(VOXuint* major, VOXuint* minor, VOXextid extid)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (major == nullptr || minor == nullptr)
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        if (extid != VOX_EXT_IL_CONVERSION)
-        {
-            return VOX_RESULT_NOT_SUPPORTED;
-        }
-        *major = 1;
-        *minor = 0;
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (major == nullptr || minor == nullptr)
+                                 {
+                                     return VOX_RESULT_INVALID_PARAMETER;
+                                 }
+                                 if (extid != VOX_EXT_IL_CONVERSION)
+                                 {
+                                     return VOX_RESULT_NOT_SUPPORTED;
+                                 }
+                                 *major = 1;
+                                 *minor = 0;
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxExtGetProc(VOXextproc* proc, VOXextid extid, const VOXchar* procname)
@@ -389,16 +363,16 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceGetCount(VOXuint* count)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (count == nullptr)
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        *count = 1;
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (count == nullptr)
+                                 {
+                                     return VOX_RESULT_INVALID_PARAMETER;
+                                 }
+                                 *count = 1;
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxDeviceOpen(VOXdevice* device, VOXuint ordinal)
@@ -433,44 +407,46 @@ extern "C"
 
     VOXresult VOX_API_CALL voxDeviceGetInfo(VOXdeviceinfo* info, VOXuint ordinal)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (info == nullptr || ordinal != 0)
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        *info = {VOX_TARGET_GEN4, g_MaxWidth, g_MaxWidth, g_MaxWidth};
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (info == nullptr || ordinal != 0)
+                                 {
+                                     return VOX_RESULT_INVALID_PARAMETER;
+                                 }
+                                 *info = {VOX_TARGET_GEN4, g_MaxWidth, g_MaxWidth, g_MaxWidth};
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxDeviceGetAttribs(VOXdeviceattribs* attribs, VOXuint ordinal)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (attribs == nullptr || ordinal != 0 || attribs->struct_size < sizeof(VOXdeviceattribs))
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        *attribs = {sizeof(VOXdeviceattribs), VOX_TARGET_GEN4, 1024, 256, 256, 1000, 1000, 64, 8};
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(
+            __func__,
+            [&]() -> VOXresult
+            {
+                if (attribs == nullptr || ordinal != 0 || attribs->struct_size < sizeof(VOXdeviceattribs))
+                {
+                    return VOX_RESULT_INVALID_PARAMETER;
+                }
+                *attribs = {sizeof(VOXdeviceattribs), VOX_TARGET_GEN4, 1024, 256, 256, 1000, 1000, 64, 8};
+                return VOX_RESULT_OK;
+            });
     }
 
     VOXresult VOX_API_CALL voxDeviceGetStatus(VOXdevicestatus* status, VOXdevice device)
     {
-        if (const auto failure = StandIn::VOX::Injected(__func__))
-        {
-            return *failure;
-        }
-        if (status == nullptr || device != g_Device || status->struct_size < sizeof(VOXdevicestatus))
-        {
-            return VOX_RESULT_INVALID_PARAMETER;
-        }
-        *status = {sizeof(VOXdevicestatus), 1024, 256, 256};
-        return VOX_RESULT_OK;
+        return VOX::RunEntry(__func__,
+                             [&]() -> VOXresult
+                             {
+                                 if (status == nullptr || device != g_Device ||
+                                     status->struct_size < sizeof(VOXdevicestatus))
+                                 {
+                                     return VOX_RESULT_INVALID_PARAMETER;
+                                 }
+                                 *status = {sizeof(VOXdevicestatus), 1024, 256, 256};
+                                 return VOX_RESULT_OK;
+                             });
     }
 
     VOXresult VOX_API_CALL voxCtxCreate(VOXcontext* ctx, VOXdevice device)

@@ -1,8 +1,12 @@
 #pragma once
 
+// What every entry of the low-level runtime's libraries shares: the failure that a test asks for, the
+// protocol that keeps exceptions inside, and the version that the libraries report.
+
 #include "Control/FailureRules.h"
 #include "DynamicLibraryModule/VOXInterface.h"
 
+#include <new>
 #include <optional>
 
 namespace StandIn::VOX
@@ -21,6 +25,42 @@ inline std::optional<VOXresult> Injected(const char* pEntry)
         return std::nullopt;
     }
     return static_cast<VOXresult>(*code);
+}
+
+// The protocol of an entry named `pEntry`: the failure that a test asked for on this call, else `body()`.
+// Memory that runs out, or anything else thrown, becomes a result code and never crosses the C interface.
+template <class Body>
+VOXresult RunEntry(const char* pEntry, Body&& body) noexcept
+{
+    try
+    {
+        if (const auto failure = Injected(pEntry))
+        {
+            return *failure;
+        }
+        return body();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return VOX_RESULT_OUT_OF_MEMORY;
+    }
+    catch (...)
+    {
+        return VOX_RESULT_ERROR;
+    }
+}
+
+// The version that every library of this runtime reports: 1.4, build 1445.
+inline VOXresult ReportVersion(VOXuint* major, VOXuint* minor, VOXuint* build)
+{
+    if (major == nullptr || minor == nullptr || build == nullptr)
+    {
+        return VOX_RESULT_INVALID_PARAMETER;
+    }
+    *major = 1;
+    *minor = 4;
+    *build = 1445;
+    return VOX_RESULT_OK;
 }
 
 } // namespace StandIn::VOX
