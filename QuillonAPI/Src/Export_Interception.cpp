@@ -57,31 +57,33 @@ extern "C" NEBCLDEBUG_API cl_context nebclInterceptCreateContext(const cl_contex
                                                                  NotifyFn pfn_notify, void* user_data,
                                                                  cl_int* errcode_ret)
 {
-    return Guarded(
-        errcode_ret,
-        [&]() -> cl_context
-        {
-            constexpr const char* szName = "nebclInterceptCreateContext";
-            LogCall(szName, properties, num_devices, devices, pfn_notify, user_data, errcode_ret);
-            bool bValid = devices != nullptr && num_devices != 0;
-            for (cl_uint i = 0; bValid && i < num_devices; ++i)
-            {
-                bValid = isValidDevice(devices[i]);
-            }
-            if (!bValid)
-            {
-                StoreError(errcode_ret, CL_INVALID_DEVICE);
-                return LogReturn(szName, cl_context(nullptr));
-            }
-            const std::vector<cl_context_properties> list = AppendCommandIntercept(properties, devices);
-            if (g_CLDispatchTable.CreateContext == nullptr)
-            {
-                StoreError(errcode_ret, CL_INVALID_OPERATION);
-                return LogReturn(szName, cl_context(nullptr));
-            }
-            return LogReturn(szName, g_CLDispatchTable.CreateContext(list.data(), num_devices, devices,
-                                                                     pfn_notify, user_data, errcode_ret));
-        });
+    return Guarded(errcode_ret,
+                   [&]() -> cl_context
+                   {
+                       constexpr const char* szName = "nebclInterceptCreateContext";
+                       LogCall(szName, properties, num_devices, devices, pfn_notify, user_data, errcode_ret);
+                       bool bValid = devices != nullptr;
+                       for (cl_uint i = 0; bValid && i < num_devices; ++i)
+                       {
+                           bValid = isValidDevice(devices[i]);
+                       }
+                       if (!bValid)
+                       {
+                           StoreError(errcode_ret, CL_INVALID_DEVICE);
+                           return LogReturn(szName, cl_context(nullptr));
+                       }
+                       // With no device the runtime itself refuses the count.
+                       const std::vector<cl_context_properties> list =
+                           AppendCommandIntercept(properties, num_devices != 0 ? devices : nullptr);
+                       if (g_CLDispatchTable.CreateContext == nullptr)
+                       {
+                           StoreError(errcode_ret, CL_INVALID_OPERATION);
+                           return LogReturn(szName, cl_context(nullptr));
+                       }
+                       return LogReturn(szName,
+                                        g_CLDispatchTable.CreateContext(list.data(), num_devices, devices,
+                                                                        pfn_notify, user_data, errcode_ret));
+                   });
 }
 
 namespace
