@@ -267,6 +267,11 @@ TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplication
         return s;
     }();
     app.ExpectUnchanged("start");
+    // The first run also captured the declared input: each vertex's own id.
+    for (std::uint32_t n = 0; n < g_nVertices; ++n)
+    {
+        EXPECT_EQ(ValueAt(*pDebugger, "v0", n)[0], n) << "vertex " << n;
+    }
     std::set<Stop> visited;
     std::map<std::uint32_t, Value> seenAt15;
     do
