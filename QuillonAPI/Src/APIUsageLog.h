@@ -122,6 +122,21 @@ T LogReturn(const char* szFunction, T value)
     return value;
 }
 
+// LogReturn for a call that failed by an exception: writing the line may fail too, and nothing may leave an
+// export.
+template <class T>
+T LogReturnNoThrow(const char* szFunction, T value) noexcept
+{
+    try
+    {
+        return LogReturn(szFunction, value);
+    }
+    catch (...)
+    {
+        return value;
+    }
+}
+
 // The call line: "name( a, b, c )". Every argument is printed as the logger prints its type.
 template <class... Args>
 void LogCall(const char* szFunction, const Args&... args)

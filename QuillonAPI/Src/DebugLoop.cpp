@@ -474,6 +474,6 @@ extern "C" cl_int CL_CALLBACK CommandInterceptCallback(cl_event event, cl_int* e
     }
     catch (...)
     {
-        return 0;
+        return LogReturnNoThrow("CommandInterceptCallback", cl_int(0));
     }
 }

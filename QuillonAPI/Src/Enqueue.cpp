@@ -529,7 +529,7 @@ extern "C" NEBCLDEBUG_API cl_int nebclDebugEnqueueNDRangeKernel(
     }
     catch (...)
     {
-        return CL_OUT_OF_HOST_MEMORY;
+        return LogReturnNoThrow(szName, cl_int(CL_OUT_OF_HOST_MEMORY));
     }
 }
 
@@ -550,7 +550,7 @@ extern "C" NEBCLDEBUG_API cl_int nebclDebugEnqueueTask(cl_command_queue command_
     }
     catch (...)
     {
-        return CL_OUT_OF_HOST_MEMORY;
+        return LogReturnNoThrow(szName, cl_int(CL_OUT_OF_HOST_MEMORY));
     }
 }
 
@@ -577,6 +577,6 @@ extern "C" cl_int nebclDebugGetVersion(cl_uint* major, cl_uint* minor, cl_uint* 
     }
     catch (...)
     {
-        return NEBCLDEBUG_ERROR_OUT_OF_MEMORY;
+        return LogReturnNoThrow(szName, cl_int(NEBCLDEBUG_ERROR_OUT_OF_MEMORY));
     }
 }

@@ -26,10 +26,12 @@ void StoreError(cl_int* errcode_ret, cl_int error)
     }
 }
 
-// Runs an intercept body; a failed allocation gives null and CL_OUT_OF_HOST_MEMORY.
+// Runs an intercept body; a failed allocation gives null and CL_OUT_OF_HOST_MEMORY, with the result line of
+// `szLogged` unless that is null (the kernel intercepts write no log).
 template <class Body>
-auto Guarded(cl_int* errcode_ret, Body body) -> decltype(body())
+auto Guarded(const char* szLogged, cl_int* errcode_ret, Body body) -> decltype(body())
 {
+    using Handle = decltype(body());
     try
     {
         return body();
@@ -37,7 +39,7 @@ auto Guarded(cl_int* errcode_ret, Body body) -> decltype(body())
     catch (...)
     {
         StoreError(errcode_ret, CL_OUT_OF_HOST_MEMORY);
-        return nullptr;
+        return szLogged != nullptr ? LogReturnNoThrow(szLogged, Handle(nullptr)) : Handle(nullptr);
     }
 }
 
@@ -57,10 +59,10 @@ extern "C" NEBCLDEBUG_API cl_context nebclInterceptCreateContext(const cl_contex
                                                                  NotifyFn pfn_notify, void* user_data,
                                                                  cl_int* errcode_ret)
 {
-    return Guarded(errcode_ret,
+    constexpr const char* szName = "nebclInterceptCreateContext";
+    return Guarded(szName, errcode_ret,
                    [&]() -> cl_context
                    {
-                       constexpr const char* szName = "nebclInterceptCreateContext";
                        LogCall(szName, properties, num_devices, devices, pfn_notify, user_data, errcode_ret);
                        bool bValid = devices != nullptr;
                        for (cl_uint i = 0; bValid && i < num_devices; ++i)
@@ -119,10 +121,10 @@ extern "C" NEBCLDEBUG_API cl_context
 nebclInterceptCreateContextFromType(const cl_context_properties* properties, cl_device_type device_type,
                                     NotifyFn pfn_notify, void* user_data, cl_int* errcode_ret)
 {
-    return Guarded(errcode_ret,
+    constexpr const char* szName = "nebclInterceptCreateContextFromType";
+    return Guarded(szName, errcode_ret,
                    [&]() -> cl_context
                    {
-                       constexpr const char* szName = "nebclInterceptCreateContextFromType";
                        LogCall(szName, properties, device_type, pfn_notify, user_data, errcode_ret);
                        std::vector<cl_device_id> devices;
                        const cl_int probeError = ProbeDevices(properties, device_type, devices);
@@ -144,10 +146,10 @@ nebclInterceptCreateContextFromType(const cl_context_properties* properties, cl_
 extern "C" NEBCLDEBUG_API cl_command_queue nebclInterceptCreateCommandQueue(
     cl_context context, cl_device_id device, cl_command_queue_properties properties, cl_int* errcode_ret)
 {
-    return Guarded(errcode_ret,
+    constexpr const char* szName = "nebclInterceptCreateCommandQueue";
+    return Guarded(szName, errcode_ret,
                    [&]() -> cl_command_queue
                    {
-                       constexpr const char* szName = "nebclInterceptCreateCommandQueue";
                        LogCall(szName, context, device, properties, errcode_ret);
                        if (IsNEBEventCallbackSupported(device))
                        {
@@ -164,10 +166,10 @@ extern "C" NEBCLDEBUG_API cl_command_queue nebclInterceptCreateCommandQueue(
 extern "C" NEBCLDEBUG_API cl_command_queue nebclInterceptCreateCommandQueueWithProperties(
     cl_context context, cl_device_id device, const cl_queue_properties* properties, cl_int* errcode_ret)
 {
-    return Guarded(errcode_ret,
+    constexpr const char* szName = "nebclInterceptCreateCommandQueueWithProperties";
+    return Guarded(szName, errcode_ret,
                    [&]() -> cl_command_queue
                    {
-                       constexpr const char* szName = "nebclInterceptCreateCommandQueueWithProperties";
                        LogCall(szName, context, device, properties, errcode_ret);
                        const std::vector<cl_queue_properties> list =
                            AppendCommandIntercept(properties, device);
@@ -184,7 +186,8 @@ extern "C" NEBCLDEBUG_API cl_command_queue nebclInterceptCreateCommandQueueWithP
 extern "C" NEBCLDEBUG_API cl_kernel nebclInterceptCreateKernel(cl_program program, const char* kernel_name,
                                                                cl_int* errcode_ret)
 {
-    return Guarded(errcode_ret, [&]()
+    return Guarded(nullptr, errcode_ret,
+                   [&]()
                    { return NEB_KernelArgs::InterceptCreateKernel(program, kernel_name, errcode_ret); });
 }
 
@@ -255,7 +258,7 @@ extern "C" NEBCLDEBUG_API cl_int nebclDebugGetDispatchTable(cl_icd_dispatch_tabl
     }
     catch (...)
     {
-        return CL_OUT_OF_HOST_MEMORY;
+        return LogReturnNoThrow("nebclDebugGetDispatchTable", cl_int(CL_OUT_OF_HOST_MEMORY));
     }
 }
 
@@ -275,6 +278,6 @@ extern "C" NEBCLDEBUG_API cl_int nebclDebugSetDispatchTable(const cl_icd_dispatc
     }
     catch (...)
     {
-        return CL_OUT_OF_HOST_MEMORY;
+        return LogReturnNoThrow("nebclDebugSetDispatchTable", cl_int(CL_OUT_OF_HOST_MEMORY));
     }
 }

@@ -65,7 +65,7 @@ void DumpPrivateMemoryToLog(CKernelDebugState& state, std::size_t nBytes)
     }
 }
 
-// The start of a range line: the addresses that the row's take covers.
+// The start of a memory line, "0x<first> - 0x<end>: ", which the bytes read there follow.
 void LogRange(CLogger& log, std::uint64_t nFirst, std::uint64_t nEnd)
 {
     LogAddress(log, nFirst);

@@ -29,7 +29,7 @@ extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugUtilStringToDebugRegisterLoc
     }
     catch (...)
     {
-        return NEBCLDEBUG_ERROR_OUT_OF_MEMORY;
+        return LogReturnNoThrow(szName, nebclDebugError(NEBCLDEBUG_ERROR_OUT_OF_MEMORY));
     }
 }
 
@@ -69,6 +69,6 @@ nebclDebugUtilDebugRegisterLocatorToString(nebclDebugRegisterLocator debugRegist
     }
     catch (...)
     {
-        return NEBCLDEBUG_ERROR_OUT_OF_MEMORY;
+        return LogReturnNoThrow(szName, nebclDebugError(NEBCLDEBUG_ERROR_OUT_OF_MEMORY));
     }
 }

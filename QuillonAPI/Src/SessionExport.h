@@ -38,20 +38,6 @@ inline bool AdmitsEvent(SessionEvents events, nebclDebugEvent debugEvent)
     return false;
 }
 
-// The result line of a call that failed by an exception; writing it may fail too, and nothing may leave an
-// export.
-inline nebclDebugError LogReturnNoThrow(const char* szExport, nebclDebugError result) noexcept
-{
-    try
-    {
-        return LogReturn(szExport, result);
-    }
-    catch (...)
-    {
-        return result;
-    }
-}
-
 // Runs `work(session)` under the protocol; `bPointersGiven` is false when a required pointer is null. The
 // arguments after the context are printed on the call line.
 template <class Work, class... Args>
