@@ -33,7 +33,6 @@ public:
     bool IsLogging() const;
     // Level 2 exactly: assertion lines.
     bool IsAssertLogging() const;
-    LogType GetLevel() const { return m_nLogLevel; }
 
     // Writes the value as the stream writes its type (pointers as "0x..." in lower-case hexadecimal, null as
     // "0"; function pointers as 1 or 0; a C string as its text, a null one as its address), at the logging
