@@ -36,6 +36,8 @@ nebclDebugRegisterLocator Locator(const char* szName)
 struct Visit
 {
     std::vector<nebclDebugRegisterLocator> tracked;
+    // Offered first, and expected to be refused.
+    std::vector<nebclDebugRegisterLocator> refusedTracking;
     // Answered once at the stop before CONTINUE, when not CONTINUE itself.
     nebclDebugCommand firstAnswerAtStop = NEBCLDEBUG_COMMAND_CONTINUE;
     bool bReadMemory = false;
@@ -53,22 +55,22 @@ void Expect(Visit& visit, bool bHolds, const std::string& strWhat)
     }
 }
 
+// `nCount` bytes at `address` of both work-items' private memory; false unless all were read.
+bool ReadPrivate(nebclDebugContext context, nebclDebugMemoryAddress address, size_t nCount,
+                 std::vector<unsigned char>& bytes)
+{
+    bytes.assign(2 * nCount, 0x5A);
+    size_t nBytes = 0;
+    return nebclDebugGetPrivateMemoryValues(context, address, nCount, bytes.data(), &nBytes) ==
+               NEBCLDEBUG_SUCCESS &&
+           nBytes == bytes.size();
+}
+
 void ReadAtStop(nebclDebugContext context, Visit& visit)
 {
-    size_t nBytes = 0;
-    // Bytes 14 and 15 of row 0 and bytes 0 and 1 of row 1, for each of the two work-items.
-    visit.straddling.assign(8, 0x5A);
-    Expect(visit,
-           nebclDebugGetPrivateMemoryValues(context, 14, 4, visit.straddling.data(), &nBytes) ==
-                   NEBCLDEBUG_SUCCESS &&
-               nBytes == 8,
-           "private memory across a row");
-    visit.uncaptured.assign(4, 0x5A);
-    Expect(visit,
-           nebclDebugGetPrivateMemoryValues(context, 0x10000, 2, visit.uncaptured.data(), &nBytes) ==
-                   NEBCLDEBUG_SUCCESS &&
-               nBytes == 4,
-           "private memory never captured");
+    // Bytes 14 and 15 of row 0 and bytes 0 and 1 of row 1.
+    Expect(visit, ReadPrivate(context, 14, 4, visit.straddling), "private memory across a row");
+    Expect(visit, ReadPrivate(context, 0x10000, 2, visit.uncaptured), "private memory never captured");
     const void* pValues = nullptr;
     size_t nStride = 0;
     size_t nCount = 0;
@@ -88,6 +90,13 @@ nebclDebugCommand CL_CALLBACK StopOnceAtTheResultStore(nebclDebugContext context
     visit.events.push_back(debugEvent);
     if (debugEvent == NEBCLDEBUG_EVENT_STARTED)
     {
+        if (!visit.refusedTracking.empty())
+        {
+            Expect(visit,
+                   nebclDebugSetTrackingRegisters(context, visit.refusedTracking.data(),
+                                                  visit.refusedTracking.size()) == NEBCLDEBUG_ERROR_NOT_FOUND,
+                   "tracking a locator that is no register");
+        }
         Expect(visit,
                nebclDebugSetTrackingRegisters(context, visit.tracked.data(), visit.tracked.size()) ==
                    NEBCLDEBUG_SUCCESS,
@@ -154,13 +163,15 @@ using AssertLevel = SessionLog;
 
 } // namespace
 
-// The tracking line names every register as it is put into the set, and the memory and register lines show
-// the bytes that the caller receives.
+// The tracking line names every register as it is put into the set (a refused set ends its line too), and
+// the memory and register lines show the bytes that the caller receives.
 TEST_F(CallLevel, TrackingMemoryAndRegisterLinesShowWhatTheCallsDo)
 {
     StartPlatform("");
     Visit visit;
     visit.tracked = {Locator("r6"), Locator("r6")};
+    // 0x20000 has no register name: the set is refused after the names before it.
+    visit.refusedTracking = {Locator("r6"), 0x20000};
     visit.bReadMemory = true;
     ASSERT_EQ(Debug(visit), CL_SUCCESS);
 
@@ -169,6 +180,7 @@ TEST_F(CallLevel, TrackingMemoryAndRegisterLinesShowWhatTheCallsDo)
     EXPECT_EQ(visit.uncaptured, (std::vector<unsigned char>(4, 0)));
     const std::string strLog = NewLogLines();
     const char* expectedLines[] = {
+        "PrivateUAVAccess8 r6 \nnebclDebugSetTrackingRegisters() returned 5\n",
         "PrivateUAVAccess8 r6 r6 \n",
         "0x0000000e - 0x00000010: 0x00 0x00 \n0x00000010 - 0x00000012: 0x2b 0x00 \n",
         "0x00010000 - 0x00010002: Zeros\n",
