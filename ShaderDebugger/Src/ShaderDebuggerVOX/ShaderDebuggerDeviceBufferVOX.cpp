@@ -204,8 +204,8 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferVOX::GetDataBuffer(CShaderDebu
                "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. voxResUnmap failed.\n");
         return nullptr;
     }
-    pCreated.release();
-    return pDataBuffer;
+    // A buffer made here passes to the caller.
+    return pCreated != nullptr ? pCreated.release() : pDataBuffer;
 }
 
 bool CShaderDebuggerDeviceBufferVOX::Clear()
