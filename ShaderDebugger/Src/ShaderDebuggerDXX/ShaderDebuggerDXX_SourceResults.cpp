@@ -286,9 +286,9 @@ void CShaderDebuggerDXX::AddSourceVariables(CShaderDebuggerVariables& variables,
     {
         std::string strType;
         std::uint32_t nChannels = 4;
-        const auto input =
-            std::find_if(inputs.begin(), inputs.end(),
-                         [&](const CVariableRegisterMapping& r) { return r.GetName() == strName; });
+        const auto input = std::find_if(inputs.begin(), inputs.end(),
+                                        [&strName = strName](const CVariableRegisterMapping& r)
+                                        { return r.GetName() == strName; });
         if (const auto* pWrite = pShader->FindVariable(strName);
             pWrite != nullptr && visible.count(strName) != 0)
         {
