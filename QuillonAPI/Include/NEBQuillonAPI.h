@@ -164,7 +164,8 @@ extern "C"
 
     /* As clCreateContext. When the first device's platform offers command interception, the library adds its
        own context property. A null device array, or a device that no platform lists, gives null and
-       CL_INVALID_DEVICE without calling the runtime. CL_INVALID_OPERATION when no OpenCL library is loaded.
+       CL_INVALID_DEVICE without calling the runtime; a device count of 0 is left to the runtime to refuse.
+       CL_INVALID_OPERATION when no OpenCL library is loaded.
      */
     NEBCLDEBUG_API cl_context nebclInterceptCreateContext(
         const cl_context_properties* properties, cl_uint num_devices, const cl_device_id* devices,
