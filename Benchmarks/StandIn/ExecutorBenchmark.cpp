@@ -34,7 +34,7 @@ endfunc
 end
 )";
 
-void IntegerLoop(benchmark::State& state)
+void Executor(benchmark::State& state)
 {
     using namespace StandIn::Machine;
     const BuildResult built = BuildFromText(g_IntegerLoop);
@@ -69,5 +69,5 @@ void IntegerLoop(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(executed));
     state.SetLabel("items are work-item instructions");
 }
-BENCHMARK(IntegerLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Executor)->Arg(1000)->Unit(benchmark::kMillisecond);
 } // namespace
