@@ -83,7 +83,7 @@ void CShaderDebuggerShaderDXX::AnalyzeSource()
                     component.pc.m_nPos < m_VariableWrites.size())
                 {
                     m_VariableWrites[component.pc.m_nPos].push_back(
-                        {record.GetName(), record.GetType(), component});
+                        {record.GetName(), record.GetType(), component, record});
                 }
             }
         }
@@ -260,17 +260,37 @@ bool CShaderDebuggerShaderDXX::RunBackHLSL()
     return true;
 }
 
-LineNumber CShaderDebuggerShaderDXX::GetNearestSourceLine(LineNumber nLine, LineNumber range) const
+LineNumber CShaderDebuggerShaderDXX::NextSourceLineAfter(LineNumber nLine) const
 {
     // The lines on which a step can begin: those of stops that are not flow control between lines.
-    LineNumber nNearest = g_INVALID_LINE_NUMBER;
+    LineNumber nNext = g_INVALID_LINE_NUMBER;
     for (std::uint32_t n = 0; n + 1 < m_Instructions.size() && n < m_SourceLines.size(); ++n)
     {
-        if (!IsBetweenLines(m_Instructions[n].GetOpCode()) && m_SourceLines[n] >= nLine)
+        if (!IsBetweenLines(m_Instructions[n].GetOpCode()) && m_SourceLines[n] > nLine &&
+            m_SourceLines[n] != g_INVALID_LINE_NUMBER)
         {
-            nNearest = std::min(nNearest, m_SourceLines[n]);
+            nNext = std::min(nNext, m_SourceLines[n]);
         }
     }
+    return nNext;
+}
+
+LineNumber CShaderDebuggerShaderDXX::GetNearestSourceLine(LineNumber nLine, LineNumber range) const
+{
+    // The first line runs as debugging starts, so no run can stop before it: a breakpoint up to it waits on
+    // the line after it instead.
+    const LineNumber nFirst = NextSourceLineAfter(m_HLSLInstrumentation.GetFirstExecutableLine());
+    if (nFirst == g_INVALID_LINE_NUMBER || nLine <= nFirst)
+    {
+        return nFirst;
+    }
+    // Past the entry function nothing of it runs; such a breakpoint waits where the function ends.
+    const LineNumber nEnd = m_HLSLInstrumentation.GetEntryEndLine();
+    if (nLine >= nEnd)
+    {
+        return nEnd;
+    }
+    const LineNumber nNearest = NextSourceLineAfter(nLine - 1);
     return nNearest != g_INVALID_LINE_NUMBER && nNearest - nLine <= range ? nNearest : g_INVALID_LINE_NUMBER;
 }
 

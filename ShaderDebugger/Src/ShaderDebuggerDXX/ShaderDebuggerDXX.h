@@ -158,9 +158,11 @@ protected:
     // the execution mask so that items that did not run keep what they showed.
     void UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack);
     void UpdateInputVariables(const Register& inputReg, const CShaderDebuggerBuffer& values);
+    // `definedMask`: the variable's components that are defined where the write happens; every other
+    // component of a value that the variable already had becomes zero.
     void WriteVariable(const ProgramCounter* pPC, const std::string& strName,
                        const RegisterComponent& component, const CShaderDebuggerBuffer& values,
-                       const CShaderDebuggerBuffer* pExecMask);
+                       const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask);
     // Keeps, once per line, what a result was before the line changes it.
     void KeepForUndo(const std::string& strName);
     void AddSourceVariables(CShaderDebuggerVariables& variables, const ShaderUtils::ThreadID& threadID) const;

@@ -41,18 +41,39 @@ bool SameShape(const CShaderDebuggerBuffer& a, const CShaderDebuggerBuffer& b)
            a.GetSubResourceCount() == b.GetSubResourceCount() && a.GetPointSize() == b.GetPointSize();
 }
 
+// Sets to zero, at every item, each component outside `mask`.
+void ClearOutside(CShaderDebuggerBuffer& variable, RegisterMask mask)
+{
+    auto* pData = static_cast<unsigned char*>(variable.GetData());
+    const std::size_t nItems = variable.GetSize() / g_nValuePointBytes;
+    for (std::size_t i = 0; i < nItems; ++i)
+    {
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            if ((mask & (1u << c)) == 0)
+            {
+                std::memset(pData + i * g_nValuePointBytes + c * g_nComponentBytes, 0, g_nComponentBytes);
+            }
+        }
+    }
+}
+
 // The variable as it is after a stop: the components that this register holds take the register's values at
-// the items that ran the stop (every item without a mask, for an input); every other component and item
-// keeps what the variable showed before (zero when it had no value of this shape).
+// the items that ran the stop (every item without a mask, for an input); every other item keeps what the
+// variable showed before (zero when it had no value of this shape). Of a value it had before, the components
+// outside `definedMask` are not defined where the write happens and become zero.
 std::unique_ptr<CShaderDebuggerBuffer> MergeUnderMask(const CShaderDebuggerBuffer* pBefore,
                                                       const RegisterComponent& component,
                                                       const CShaderDebuggerBuffer& values,
-                                                      const CShaderDebuggerBuffer* pExecMask)
+                                                      const CShaderDebuggerBuffer* pExecMask,
+                                                      RegisterMask definedMask)
 {
     auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
     if (pBefore != nullptr && SameShape(*pBefore, values))
     {
         std::memcpy(pVariable->GetData(), pBefore->GetData(), pVariable->GetSize());
+        // What this very write defines is defined, whatever the line's records say.
+        ClearOutside(*pVariable, definedMask | component.variableMask);
     }
     else
     {
@@ -135,7 +156,10 @@ void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBac
         }
         if (pValues != nullptr)
         {
-            WriteVariable(&pc, write.strName, write.component, *pValues, readBack.pExecMask.get());
+            const RegisterMask definedMask = pShader->GetHLSLInstrumentation().GetDefinedComponents(
+                write.record, pShader->GetSourceLine(pc.m_nPos));
+            WriteVariable(&pc, write.strName, write.component, *pValues, readBack.pExecMask.get(),
+                          definedMask);
         }
     }
 }
@@ -154,7 +178,7 @@ void CShaderDebuggerDXX::UpdateInputVariables(const Register& inputReg, const CS
             if (!record.GetName().empty() && component.reg.reg.type == inputReg.reg.type &&
                 component.reg.reg.number == inputReg.reg.number && (component.reg.mask & inputReg.mask) != 0)
             {
-                WriteVariable(nullptr, record.GetName(), component, values, nullptr);
+                WriteVariable(nullptr, record.GetName(), component, values, nullptr, RegisterMask{0xF});
             }
         }
     }
@@ -163,7 +187,7 @@ void CShaderDebuggerDXX::UpdateInputVariables(const Register& inputReg, const CS
 void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::string& strName,
                                        const RegisterComponent& component,
                                        const CShaderDebuggerBuffer& values,
-                                       const CShaderDebuggerBuffer* pExecMask)
+                                       const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask)
 {
     if (values.GetPointSize() != g_nValuePointBytes || values.GetData() == nullptr)
     {
@@ -176,8 +200,9 @@ void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::str
         pOwned = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
     }
     CShaderDebuggerResult* pResult = pOwned.get();
-    pResult->UpdateResult(MergeUnderMask(pResult->GetResult(), component, values, pExecMask).release(),
-                          nullptr, 0, 0, 0);
+    pResult->UpdateResult(
+        MergeUnderMask(pResult->GetResult(), component, values, pExecMask, definedMask).release(), nullptr, 0,
+        0, 0);
     if (pPC == nullptr)
     {
         return; // an input is no step and keeps no mask

@@ -84,6 +84,7 @@ public:
         std::string strName;
         std::string strType; // the HLSL type name
         RegisterComponent component;
+        CVariableRegisterMapping record; // the line's record that this write belongs to
     };
     // What an instruction writes of HLSL variables; empty outside source mode.
     const std::vector<VariableWrite>& GetVariableWrites(const ProgramCounter& pc) const;
@@ -227,6 +228,8 @@ protected:
     bool ExecuteLine();
     LineNumber LineOfNextStop() const;
     LineNumber GetNearestSourceLine(LineNumber nLine, LineNumber range) const;
+    // The first line after nLine on which a source step can begin; invalid when there is none.
+    LineNumber NextSourceLineAfter(LineNumber nLine) const;
 
     CShaderDebuggerDXX* m_pDXXDebugger; // not owned
     Mode m_Mode = DM_Asm;

@@ -858,6 +858,10 @@ inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop
             std::memcpy(&fExpected, &it->second[n], sizeof(fExpected));
             EXPECT_EQ(nBits, it->second[n]) << strWhere << ": " << strName << " at item (" << pixel.x << ", "
                                             << pixel.y << "): " << values[0] << " for " << fExpected;
+            // A scalar defines only its first component; the others show zero.
+            EXPECT_EQ(values[1], 0.0f) << strWhere << ": " << strName;
+            EXPECT_EQ(values[2], 0.0f) << strWhere << ": " << strName;
+            EXPECT_EQ(values[3], 0.0f) << strWhere << ": " << strName;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -193,6 +194,85 @@ TEST_F(SourceStepping, AnItemsVariablesAreThoseItsLineSeesWithWhatTheLineWroteMa
     EXPECT_EQ(listed(), (std::map<std::string, Listed>{
                             {"SV_Position0", position}, {"a", {0, 1, Float}}, {"b", {0x1, 1, Float}}}))
         << "back on the else-line, which wrote b; i is not written yet";
+}
+
+TEST_F(SourceStepping, ABreakpointIsPlacedOnTheNearestLineThatARunCanStopOnWithinTheEntryFunction)
+{
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
+    // The first line runs as debugging starts, so requests up to it wait on the line after it; a line without
+    // code waits on the next one that has some; a request past the entry function waits where it ends (one
+    // past its return).
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {0, L_B},           {L_A, L_B},           {L_B, L_B},
+        {L_If, L_If},       {L_Else - 1, L_Else}, {L_For, L_For},
+        {L_Body, L_Body},   {L_Return, L_Return}, {L_Return + 1, L_Return + 1},
+        {40, L_Return + 1},
+    };
+    for (const auto& [nAsked, nPlaced] : cases)
+    {
+        LineNumber nOut = 0;
+        EXPECT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(nAsked, 1, &nOut)) << "asked " << nAsked;
+        EXPECT_EQ(nOut, nPlaced) << "asked " << nAsked;
+        EXPECT_TRUE(m_pDebugger->HasBreakPointAtLineNumber(nPlaced)) << "asked " << nAsked;
+        m_pDebugger->RemoveAllBreakPoints();
+    }
+    // Without looking ahead only a line that holds code itself takes a breakpoint.
+    LineNumber nOut = 0;
+    EXPECT_FALSE(m_pDebugger->AddBreakPointAtLineNumber(L_A, 0, &nOut));
+    EXPECT_EQ(nOut, std::uint32_t(L_B));
+    EXPECT_FALSE(m_pDebugger->HasBreakPointAtLineNumber(L_A));
+    m_pDebugger->EndDebugging(false);
+}
+
+TEST_F(SourceStepping, AVariableShowsZeroInTheComponentsNotDefinedWhereItIsWritten)
+{
+    // b is a pair here. "b = 0" writes its y, the branches write its x, and the loop's body belongs to a
+    // helper function whose own b has only an x.
+    const DXXTest::Bytes shader = Shader(
+        [](ContainerFixture::DebugInfo& info)
+        {
+            info.scopes.push_back({4, "helper"});
+            info.scopeVariables[1][4] = 2; // columns
+            info.scopeVariables[1][9] = 2; // variables
+            info.variables.push_back({1, 3, 0, 1, 1, 1});
+            info.instructions[1].outputs = {Writes(4, 0, 1, 3)};
+            info.instructions[12].scopes = {0, 2};
+        });
+    ASSERT_TRUE(Start(shader)) << LastError();
+    auto b = [&]
+    {
+        VariableID id;
+        id.type = VID_ByName;
+        id.strName = "b";
+        const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
+        ShaderUtils::ThreadID item{};
+        item.type = ShaderUtils::TID_2D;
+        std::array<float, 4> point = {-1, -1, -1, -1};
+        if (pBuffer != nullptr)
+        {
+            pBuffer->GetThreadValue(point.data(), item);
+        }
+        return std::make_pair(point[0], point[1]);
+    };
+    // Every item runs every stop and every register reads the pattern.
+    for (const auto& [nLine, expected] : std::vector<std::pair<std::uint32_t, std::pair<float, float>>>{
+             {L_B, {0.0f, Pattern()}},
+             {L_If, {0.0f, Pattern()}},
+             {L_Then, {Pattern(), Pattern()}},
+             {L_Else, {Pattern(), Pattern()}},
+             {L_For, {Pattern(), Pattern()}},
+             // The helper's line sees only the helper's b, whose y is not defined.
+             {L_Body, {Pattern(), 0.0f}},
+         })
+    {
+        ASSERT_TRUE(m_pDebugger->Step());
+        ASSERT_EQ(m_pDebugger->GetCurrentLine(), nLine);
+        EXPECT_EQ(b(), expected) << "line " << nLine;
+    }
+    // Going back shows again what the line before showed.
+    ASSERT_TRUE(m_pDebugger->Back());
+    EXPECT_EQ(b(), std::make_pair(Pattern(), Pattern()));
+    m_pDebugger->EndDebugging(false);
 }
 
 TEST_F(SourceStepping, AShaderWithoutDebugInformationOfItsOwnProgramIsRefused)
