@@ -275,6 +275,20 @@ TEST_F(SourceStepping, AVariableShowsZeroInTheComponentsNotDefinedWhereItIsWritt
     m_pDebugger->EndDebugging(false);
 }
 
+TEST_F(SourceStepping, ARunBegunByInstructionsGoesOnByInstructions)
+{
+    ASSERT_TRUE(m_pDebugger->StartDebugging(m_Shader.data(), m_Shader.size(), nullptr, nullptr, DM_Asm));
+    ASSERT_TRUE(m_pDebugger->Step());
+    const ProgramCounter current = m_pDebugger->GetCurrentInstruction();
+    // Its history holds instructions, which no line step could go back over.
+    EXPECT_FALSE(m_pDebugger->SetMode(DM_Source));
+    EXPECT_EQ(m_pDebugger->GetMode(), DM_Asm);
+    EXPECT_TRUE(m_pDebugger->SetMode(DM_Mixed)) << "both step by instruction";
+    ASSERT_TRUE(m_pDebugger->Step());
+    EXPECT_EQ(m_pDebugger->GetCurrentInstruction().m_nPos, current.m_nPos + 1);
+    m_pDebugger->EndDebugging(false);
+}
+
 TEST_F(SourceStepping, AShaderWithoutDebugInformationOfItsOwnProgramIsRefused)
 {
     struct Case
