@@ -239,9 +239,8 @@ bool CShaderDebuggerDX11::RetrieveResultsBuffers(ReadBack& readBack)
     {
         desc.m_Format = ShaderUtils::BF_RGBA_32F;
         pBuffer = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
-        // Every slice of a dispatch with depth, not only the first.
-        const bool bOk = pBuffer->Create(desc, nullptr) &&
-                         pBuffer->UpdateData(pRead, 0, 0, pBuffer->GetSubResourceCount());
+        // Every slice of a dispatch with depth, not only the first (-1: through the last).
+        const bool bOk = pBuffer->Create(desc, nullptr) && pBuffer->UpdateData(pRead, 0, 0, -1);
         pRead += nItems * g_nFloat4Bytes;
         return bOk;
     };
