@@ -18,7 +18,7 @@
 // streams, and shaders without two free temporaries and a free constant of their version.
 #pragma once
 
-#include "DX9DeviceShader.h"
+#include "DXXDeviceObject.h"
 #include "ShaderDebuggerShader.h"
 #include "ShaderDebuggerTypes.h"
 
@@ -144,8 +144,8 @@ private:
     std::uint16_t m_wVersion = 0;
     std::uint32_t m_nInputs = 0;
     std::map<std::uint32_t, DX9Position> m_Positions;
-    std::map<std::uint32_t, CDX9ShaderRef> m_PatchedShaders;
-    CDX9ShaderRef m_OriginalShader; // the application's shader while a switch is in force
+    std::map<std::uint32_t, CDeviceObjectRef> m_PatchedShaders;
+    CDeviceObjectRef m_OriginalShader; // the application's shader while a switch is in force
     bool m_bShaderSwitched = false;
     std::deque<ProgramCounter> m_ExecuteList;
 };

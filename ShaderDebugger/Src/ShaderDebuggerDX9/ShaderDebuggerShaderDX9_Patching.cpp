@@ -261,7 +261,7 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDX9::BuildPatchedTokens(std::uin
 
 void* CShaderDebuggerShaderDX9::GetPatchedShader(std::uint32_t nTarget)
 {
-    CDX9ShaderRef& cached = m_PatchedShaders[nTarget];
+    CDeviceObjectRef& cached = m_PatchedShaders[nTarget];
     if (cached)
     {
         return cached.Get();

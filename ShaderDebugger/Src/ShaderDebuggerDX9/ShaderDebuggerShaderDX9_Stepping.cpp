@@ -222,7 +222,7 @@ bool CShaderDebuggerShaderDX9::SwitchShader(const ProgramCounter& pc)
         return false;
     }
     RestoreShader();
-    m_OriginalShader = CDX9ShaderRef(GetHost()->GetShader(GetShaderType()));
+    m_OriginalShader = CDeviceObjectRef(GetHost()->GetShader(GetShaderType()));
     m_bShaderSwitched = true;
     return GetHost()->SetShader(GetShaderType(), pPatched, 0);
 }

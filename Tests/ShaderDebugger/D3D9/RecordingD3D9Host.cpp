@@ -134,13 +134,13 @@ bool CRecordingHost::CreateShader(ShaderUtils::ShaderType, const void* pData, st
     }
     m_Created.push_back(
         std::make_unique<CFakeShader>(std::vector<std::uint32_t>(pTokens, pTokens + nTokens + 1)));
-    *ppShader = static_cast<IDX9DeviceObject*>(m_Created.back().get());
+    *ppShader = static_cast<IDXXDeviceObject*>(m_Created.back().get());
     return true;
 }
 
 bool CRecordingHost::SetShader(ShaderUtils::ShaderType, const void* pShader, std::size_t)
 {
-    auto* pNew = static_cast<CFakeShader*>(static_cast<IDX9DeviceObject*>(const_cast<void*>(pShader)));
+    auto* pNew = static_cast<CFakeShader*>(static_cast<IDXXDeviceObject*>(const_cast<void*>(pShader)));
     if (pNew != nullptr)
     {
         pNew->AddRef();
@@ -160,7 +160,7 @@ void* CRecordingHost::GetShader(ShaderUtils::ShaderType)
         return nullptr;
     }
     m_pBoundShader->AddRef();
-    return static_cast<IDX9DeviceObject*>(m_pBoundShader);
+    return static_cast<IDXXDeviceObject*>(m_pBoundShader);
 }
 
 bool CRecordingHost::ExecuteShader()

@@ -5,7 +5,7 @@
 // whose x is below the shader's flag width. It runs nothing; the Wine tests run real shaders.
 #pragma once
 
-#include "DX9DeviceShader.h"
+#include "DXXDeviceObject.h"
 #include "ShaderDebuggerBuffer.h"
 #include "ShaderDebuggerDevice.h"
 #include "ShaderDebuggerDeviceBuffer.h"
@@ -26,7 +26,7 @@ using namespace NEB_ShaderDebugger;
 class CRecordingDevice;
 
 // A reference-counted shader object with the platform's three leading slots.
-class CFakeShader : public IDX9DeviceObject
+class CFakeShader : public IDXXDeviceObject
 {
 public:
     explicit CFakeShader(std::vector<std::uint32_t> tokens) : m_Tokens(std::move(tokens)) {}
