@@ -15,7 +15,6 @@ public:
     // Analyses the container at once; a refused one has no debug mode (see the shader info's error texts).
     CShaderDebuggerShaderDX11(CShaderDebuggerDXX* pDebugger, const void* pData, std::size_t nSize);
 
-    std::uint32_t GetAddressTempRegister() const { return m_nAddressTempRegister; }
     // The number of bytes the compute results buffer needs for `nItems` threads.
     std::uint64_t GetComputeResultsSize(std::uint64_t nItems) const;
 

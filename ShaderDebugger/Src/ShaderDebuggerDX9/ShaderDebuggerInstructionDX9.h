@@ -39,8 +39,6 @@ public:
 
     // Bits 0-15 of the instruction token; DX9_OP_VERSION for a version token.
     std::uint32_t GetOpcode() const { return m_dwOpcode; }
-    // The first token (the version value, the predicate bit).
-    std::uint32_t GetInstructionToken() const { return m_nLength != 0 ? m_dwTokens[0] : 0; }
     std::uint32_t GetLength() const { return m_nLength; }
     const std::uint32_t* GetTokens() const { return m_dwTokens.data(); }
     // 1 for dcl and defb, 4 for def and defi, otherwise the source parameters read (relative-address tokens

@@ -110,12 +110,10 @@ public:
     bool RestoreShader();
 
     std::uint32_t GetInstructionCount() const { return m_nInstructionCount; }
-    std::uint32_t GetFirstLine() const { return m_nFirstLine; }
     std::uint32_t GetFreeConstReg() const { return m_dwFreeConstReg; }
     std::uint32_t GetFreeTempReg0() const { return m_dwFreeTempReg0; }
     std::uint32_t GetFreeTempReg1() const { return m_dwFreeTempReg1; }
     const std::deque<ProgramCounter>& GetExecuteList() const { return m_ExecuteList; }
-    CShaderDebuggerDX9* GetDebuggerDX9() const { return m_pDebuggerDX9; }
 
 private:
     // Analysis (ShaderDebuggerShaderDX9_Analysis.cpp).

@@ -71,16 +71,6 @@ const D3D10ShaderObject::ChunkKind* D3D10ShaderObject::FindChunkKind(std::uint32
     return nullptr;
 }
 
-D3D10ShaderObject::CShaderChunk& D3D10ShaderObject::CShaderChunk::operator=(const CShaderChunk& other)
-{
-    if (this != &other)
-    {
-        std::free(m_pChunk);
-        m_pChunk = CopyChunk(other.m_pChunk);
-    }
-    return *this;
-}
-
 D3D10ShaderObject::D3D10ShaderObject()
 {
     Init();

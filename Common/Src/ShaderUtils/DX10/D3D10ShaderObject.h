@@ -163,22 +163,6 @@ public:
         std::uint32_t dwCount;
     };
 
-    // An owning copy of one chunk (header included), for code that keeps chunks apart from a container.
-    class CShaderChunk
-    {
-    public:
-        CShaderChunk() = default;
-        explicit CShaderChunk(const void* pChunk) : m_pChunk(CopyChunk(pChunk)) {}
-        CShaderChunk(const CShaderChunk& other) : m_pChunk(CopyChunk(other.m_pChunk)) {}
-        CShaderChunk& operator=(const CShaderChunk& other);
-        virtual ~CShaderChunk() { std::free(m_pChunk); }
-
-        const void* GetChunk() const { return m_pChunk; }
-
-    private:
-        void* m_pChunk = nullptr;
-    };
-
     D3D10ShaderObject();
     // Reads the container at once; IsValid tells whether it was accepted.
     D3D10ShaderObject(const void* pShaderData, std::uint64_t nShaderDataSize);
@@ -243,18 +227,7 @@ public:
     const void* GetPCSGChunk() const { return m_pPCSGChunk.get(); }
     const void* GetOSG5Chunk() const { return m_pOSG5Chunk.get(); }
     const void* GetShaderCodeChunk() const;
-    std::uint32_t GetRDEFChunkSize() const { return GetChunkSize(GetRDEFChunk()); }
-    std::uint32_t GetISGNChunkSize() const { return GetChunkSize(GetISGNChunk()); }
-    std::uint32_t GetOSGNChunkSize() const { return GetChunkSize(GetOSGNChunk()); }
-    std::uint32_t GetSHDRChunkSize() const { return GetChunkSize(GetSHDRChunk()); }
-    std::uint32_t GetSHEXChunkSize() const { return GetChunkSize(GetSHEXChunk()); }
-    std::uint32_t GetSTATChunkSize() const { return GetChunkSize(GetSTATChunk()); }
     std::uint32_t GetSDBGChunkSize() const { return GetChunkSize(GetSDBGChunk()); }
-    std::uint32_t GetAon9ChunkSize() const { return GetChunkSize(GetAon9Chunk()); }
-    std::uint32_t GetSFI0ChunkSize() const { return GetChunkSize(GetSFI0Chunk()); }
-    std::uint32_t GetIFCEChunkSize() const { return GetChunkSize(GetIFCEChunk()); }
-    std::uint32_t GetPCSGChunkSize() const { return GetChunkSize(GetPCSGChunk()); }
-    std::uint32_t GetOSG5ChunkSize() const { return GetChunkSize(GetOSG5Chunk()); }
     std::uint32_t GetShaderCodeChunkSize() const { return GetChunkSize(GetShaderCodeChunk()); }
 
     void SetDisassembly(const std::string& strDisassembly) { m_strDisassembly = strDisassembly; }
