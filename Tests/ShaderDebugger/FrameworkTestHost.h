@@ -2,7 +2,7 @@
 // that reaches its log and answers the logging level it is given.
 #pragma once
 
-#include "ShaderDebuggerDevice.h"
+#include "RefusingDevice.h"
 #include "ShaderDebuggerHost.h"
 
 #include <string>
@@ -14,10 +14,10 @@ namespace FrameworkTest
 
 using namespace NEB_ShaderDebugger;
 
-class CNullDevice : public CShaderDebuggerDevice
+class CNullDevice : public QuillonTest::CRefusingDevice
 {
 public:
-    explicit CNullDevice(bool* pDeleted = nullptr) : CShaderDebuggerDevice(nullptr), m_pDeleted(pDeleted) {}
+    explicit CNullDevice(bool* pDeleted = nullptr) : CRefusingDevice(true, "kernel"), m_pDeleted(pDeleted) {}
     ~CNullDevice() override
     {
         if (m_pDeleted != nullptr)
@@ -30,37 +30,6 @@ public:
         ++m_nEnterCalls;
         return true;
     }
-    bool ExitDebuggingMode() override { return true; }
-    bool GetDeviceBufferDesc(ShaderUtils::ShaderType, int, ShaderUtils::BufferDesc&) override
-    {
-        return false;
-    }
-    CShaderDebuggerDeviceBuffer* CreateDeviceBuffer(const ShaderUtils::BufferDesc&) override
-    {
-        return nullptr;
-    }
-    unsigned int GetNumDeviceBuffers(ShaderUtils::ShaderType) const override { return 0; }
-    CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType, std::string) override
-    {
-        return nullptr;
-    }
-    CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType, unsigned int) override
-    {
-        return nullptr;
-    }
-    bool SetDeviceBuffer(ShaderUtils::ShaderType, std::string, CShaderDebuggerDeviceBuffer*) override
-    {
-        return false;
-    }
-    bool SetDeviceBuffer(ShaderUtils::ShaderType, unsigned int, CShaderDebuggerDeviceBuffer*) override
-    {
-        return false;
-    }
-    bool CreateShader(ShaderUtils::ShaderType, const void*, std::size_t, void**) override { return false; }
-    bool SetShader(ShaderUtils::ShaderType, const void*, std::size_t) override { return false; }
-    void* GetShader(ShaderUtils::ShaderType) override { return nullptr; }
-    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return "kernel"; }
-    bool DisassembleShader(const void*, std::size_t, std::string&) override { return false; }
 
     int m_nEnterCalls = 0;
 

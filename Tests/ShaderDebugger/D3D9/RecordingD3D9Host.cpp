@@ -57,7 +57,7 @@ std::shared_ptr<Surface> MakeSurface(int nId, std::uint32_t nWidth, std::uint32_
 
 } // namespace
 
-CRecordingHost::CRecordingHost() : CShaderDebuggerHost(new CRecordingDevice())
+CRecordingHost::CRecordingHost() : CShaderDebuggerHost(new QuillonTest::CRefusingDevice(true, "main"))
 {
     m_Slots[0] = MakeSurface(1, WIDTH, HEIGHT, 0.25f);
     m_Slots[2] = MakeSurface(3, WIDTH, HEIGHT, 0.75f);

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "DXXDeviceObject.h"
+#include "RefusingDevice.h"
 #include "ShaderDebuggerBuffer.h"
-#include "ShaderDebuggerDevice.h"
 #include "ShaderDebuggerDeviceBuffer.h"
 #include "ShaderDebuggerHost.h"
 
@@ -22,8 +22,6 @@ namespace D3D9Test
 {
 
 using namespace NEB_ShaderDebugger;
-
-class CRecordingDevice;
 
 // A reference-counted shader object with the platform's three leading slots.
 class CFakeShader : public IDXXDeviceObject
@@ -88,44 +86,6 @@ public:
 private:
     CRecordingHost* m_pRecHost;
     std::shared_ptr<Surface> m_pSurface;
-};
-
-class CRecordingDevice : public CShaderDebuggerDevice
-{
-public:
-    CRecordingDevice() : CShaderDebuggerDevice(nullptr) {}
-    bool EnterDebuggingMode() override { return true; }
-    bool ExitDebuggingMode() override { return true; }
-    bool GetDeviceBufferDesc(ShaderUtils::ShaderType, int, ShaderUtils::BufferDesc&) override
-    {
-        return false;
-    }
-    CShaderDebuggerDeviceBuffer* CreateDeviceBuffer(const ShaderUtils::BufferDesc&) override
-    {
-        return nullptr;
-    }
-    unsigned int GetNumDeviceBuffers(ShaderUtils::ShaderType) const override { return 0; }
-    CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType, std::string) override
-    {
-        return nullptr;
-    }
-    CShaderDebuggerDeviceBuffer* GetDeviceBuffer(ShaderUtils::ShaderType, unsigned int) override
-    {
-        return nullptr;
-    }
-    bool SetDeviceBuffer(ShaderUtils::ShaderType, std::string, CShaderDebuggerDeviceBuffer*) override
-    {
-        return false;
-    }
-    bool SetDeviceBuffer(ShaderUtils::ShaderType, unsigned int, CShaderDebuggerDeviceBuffer*) override
-    {
-        return false;
-    }
-    bool CreateShader(ShaderUtils::ShaderType, const void*, std::size_t, void**) override { return false; }
-    bool SetShader(ShaderUtils::ShaderType, const void*, std::size_t) override { return false; }
-    void* GetShader(ShaderUtils::ShaderType) override { return nullptr; }
-    std::string GetShaderFunctionName(ShaderUtils::ShaderType) const override { return "main"; }
-    bool DisassembleShader(const void*, std::size_t, std::string&) override { return false; }
 };
 
 class CRecordingHost : public CShaderDebuggerHost
