@@ -69,13 +69,7 @@ TEST(GeneratedShaders, EveryStageAndEveryStopIsAProgramThatAnIndependentCompiler
             EXPECT_EQ(object.GetInstructionCount(), tokens.roles.size());
             for (const ProgramCounter& pc : DXXTest::StopsOf(object))
             {
-                const std::unique_ptr<IBlob> pContainer = object.CreatePatchedContainer(pc, g_Reg_NULL);
-                ASSERT_NE(pContainer, nullptr) << "stop " << pc.m_nPos;
-                const auto* p = static_cast<const std::uint8_t*>(pContainer->GetBufferPointer());
-                EXPECT_TRUE(DXXTest::CompilerAccepts({p, p + pContainer->GetBufferSize()}))
-                    << "stop " << pc.m_nPos;
-                EXPECT_EQ(DXXTest::CheckStructure(object.PatchProgramChunk(pc, g_Reg_NULL)), "")
-                    << "stop " << pc.m_nPos;
+                EXPECT_EQ(DXXTest::PatchFault(object, pc, g_Reg_NULL), "") << "stop " << pc.m_nPos;
             }
         }
     }

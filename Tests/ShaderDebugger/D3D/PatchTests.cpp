@@ -117,21 +117,11 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
         ASSERT_TRUE(object.IsShaderDebuggable(DM_Asm));
         for (const ProgramCounter& pc : DXXTest::StopsOf(object))
         {
-            const std::unique_ptr<IBlob> pContainer = object.CreatePatchedContainer(pc, g_Reg_NULL);
-            ASSERT_NE(pContainer, nullptr) << "stop " << pc.m_nPos;
-            const auto* p = static_cast<const std::uint8_t*>(pContainer->GetBufferPointer());
-            EXPECT_TRUE(DXXTest::CompilerAccepts({p, p + pContainer->GetBufferSize()}))
-                << "stop " << pc.m_nPos;
-            EXPECT_EQ(DXXTest::CheckStructure(object.PatchProgramChunk(pc, g_Reg_NULL)), "")
-                << "stop " << pc.m_nPos;
+            EXPECT_EQ(DXXTest::PatchFault(object, pc, g_Reg_NULL), "") << "stop " << pc.m_nPos;
         }
         for (const auto& [id, mask] : object.GetInputRegisters())
         {
-            const std::unique_ptr<IBlob> pContainer =
-                object.CreatePatchedContainer(g_PC_NULL, Register(id, mask));
-            ASSERT_NE(pContainer, nullptr);
-            const auto* p = static_cast<const std::uint8_t*>(pContainer->GetBufferPointer());
-            EXPECT_TRUE(DXXTest::CompilerAccepts({p, p + pContainer->GetBufferSize()})) << "input capture";
+            EXPECT_EQ(DXXTest::PatchFault(object, g_PC_NULL, Register(id, mask)), "") << "input capture";
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -283,6 +284,25 @@ StopsOf(const NEB_ShaderDebugger::CShaderDebuggerShaderDXX& object)
         stops.push_back(pc);
     }
     return stops;
+}
+
+// What is wrong with the patched program of one stop, or of one input capture (pc null): no container, a
+// container that the compiler refuses, or a fault of its structure. Empty when it is sound.
+inline std::string PatchFault(NEB_ShaderDebugger::CShaderDebuggerShaderDXX& object,
+                              const NEB_ShaderDebugger::ProgramCounter& pc,
+                              const NEB_ShaderDebugger::Register& input)
+{
+    const std::unique_ptr<IBlob> pContainer = object.CreatePatchedContainer(pc, input);
+    if (pContainer == nullptr)
+    {
+        return "no patched container";
+    }
+    const auto* p = static_cast<const std::uint8_t*>(pContainer->GetBufferPointer());
+    if (!CompilerAccepts({p, p + pContainer->GetBufferSize()}))
+    {
+        return "the compiler refuses the patched container";
+    }
+    return CheckStructure(object.PatchProgramChunk(pc, input));
 }
 
 } // namespace DXXTest
