@@ -315,8 +315,8 @@ protected:
 TEST_F(RunCost, APlainSessionBuildsAndLaunchesOnlyItsStartAndTheApplicationsKernel)
 {
     const SessionCost cost = PlainSession();
-    // The start dumps the kernel's argument buffer and runs the first instruction for its destination
-    // register, each a kernel of its own; the end runs the application's kernel as it was built.
+    // The start dumps the kernel's argument buffer and captures the stop before the first instruction, each a
+    // kernel of its own; the end runs the application's kernel as it was built.
     EXPECT_EQ(cost.setup, (Work{2, 2}));
     EXPECT_EQ(cost.end, (Work{0, 1}));
 }
