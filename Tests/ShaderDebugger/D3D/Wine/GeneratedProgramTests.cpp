@@ -5,6 +5,7 @@
 // and then forward again shows, stop for stop, what was seen going forward; and the application's data and
 // bindings are untouched, its own dispatch then storing what the reference stores.
 #include "D3D11Host.h"
+#include "DrawFixtures.h"
 #include "GeneratedShaders.h"
 #include "IShaderDebugger.h"
 #include "ProgramGenerator.h"
@@ -27,13 +28,6 @@ namespace
 using namespace NEB_ShaderDebugger;
 using namespace QuillonTest;
 using D3D11Host::ComPtr;
-
-// A triangle that covers the viewport, from the vertex id alone (the application's vertex stage).
-constexpr char g_szVertexShader[] = "float4 main(uint id : SV_VertexID) : SV_Position\n"
-                                    "{\n"
-                                    "    float2 uv = float2((id << 1) & 2, id & 2);\n"
-                                    "    return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);\n"
-                                    "}\n";
 
 // The pixel stage of an application whose vertex program is debugged.
 constexpr char g_szPixelShader[] = "float4 main(float4 p : SV_Position) : SV_Target\n"
@@ -104,7 +98,8 @@ struct Application
         pHost = &host;
         ID3D11Device* pDevice = host.GetD3DDevice();
         ComPtr<ID3DBlob> pCode;
-        if (FAILED(D3DCompile(g_szVertexShader, sizeof(g_szVertexShader) - 1, nullptr, nullptr, nullptr,
+        if (FAILED(D3DCompile(DrawFixtures::g_szCoveringVertexShader,
+                              sizeof(DrawFixtures::g_szCoveringVertexShader) - 1, nullptr, nullptr, nullptr,
                               "main", "vs_4_0", 0, 0, &pCode, nullptr)) ||
             FAILED(pDevice->CreateVertexShader(pCode->GetBufferPointer(), pCode->GetBufferSize(), nullptr,
                                                &pVertexShader)))
@@ -163,16 +158,7 @@ struct Application
     // A float target of the size, bound at slot 0 with a viewport over it.
     std::string CreateTarget(UINT nWidth, UINT nHeight)
     {
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = nWidth;
-        desc.Height = nHeight;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-        if (FAILED(pHost->GetD3DDevice()->CreateTexture2D(&desc, nullptr, &pTarget)) ||
-            FAILED(pHost->GetD3DDevice()->CreateRenderTargetView(pTarget.Get(), nullptr, &pTargetView)))
+        if (!DrawFixtures::MakeFloatTarget(pHost->GetD3DDevice(), nWidth, nHeight, pTarget, pTargetView))
         {
             return "the render target cannot be made";
         }

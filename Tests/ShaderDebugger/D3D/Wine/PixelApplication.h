@@ -4,6 +4,7 @@
 #pragma once
 
 #include "D3D11Host.h"
+#include "DrawFixtures.h"
 #include "DXXTestPrograms.h"
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerBuffer.h"
@@ -23,12 +24,6 @@ using D3D11Host::ComPtr;
 
 inline constexpr UINT g_nWidth = 4;
 inline constexpr UINT g_nHeight = 2;
-// A triangle that covers the viewport, from the vertex id alone (the application's vertex stage).
-inline constexpr char g_szVertexShader[] = "float4 main(uint id : SV_VertexID) : SV_Position\n"
-                                           "{\n"
-                                           "    float2 uv = float2((id << 1) & 2, id & 2);\n"
-                                           "    return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);\n"
-                                           "}\n";
 
 struct PixelApplication
 {
@@ -43,7 +38,8 @@ struct PixelApplication
         pHost = &host;
         ID3D11Device* pDevice = host.GetD3DDevice();
         ComPtr<ID3DBlob> pCode;
-        if (FAILED(D3DCompile(g_szVertexShader, sizeof(g_szVertexShader) - 1, nullptr, nullptr, nullptr,
+        if (FAILED(D3DCompile(DrawFixtures::g_szCoveringVertexShader,
+                              sizeof(DrawFixtures::g_szCoveringVertexShader) - 1, nullptr, nullptr, nullptr,
                               "main", "vs_4_0", 0, 0, &pCode, nullptr)) ||
             FAILED(pDevice->CreateVertexShader(pCode->GetBufferPointer(), pCode->GetBufferSize(), nullptr,
                                                &pVertexShader)) ||
@@ -51,16 +47,7 @@ struct PixelApplication
         {
             return false;
         }
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = g_nWidth;
-        desc.Height = g_nHeight;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-        if (FAILED(pDevice->CreateTexture2D(&desc, nullptr, &pTarget)) ||
-            FAILED(pDevice->CreateRenderTargetView(pTarget.Get(), nullptr, &pView)))
+        if (!DrawFixtures::MakeFloatTarget(pDevice, g_nWidth, g_nHeight, pTarget, pView))
         {
             return false;
         }

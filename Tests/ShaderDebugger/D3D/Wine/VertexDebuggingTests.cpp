@@ -5,6 +5,7 @@
 // targets and their contents are as it left them.
 #include "D3D11Host.h"
 #include "DXXTestPrograms.h"
+#include "DrawFixtures.h"
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerBuffer.h"
 
@@ -111,19 +112,10 @@ struct VertexApplication
         {
             return false;
         }
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = 4;
-        desc.Height = 2;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
         const float marker[4] = {-7, -7, -7, -7};
         for (UINT i = 0; i < g_nTargets; ++i)
         {
-            if (FAILED(pDevice->CreateTexture2D(&desc, nullptr, &pTargets[i])) ||
-                FAILED(pDevice->CreateRenderTargetView(pTargets[i].Get(), nullptr, &pViews[i])))
+            if (!DrawFixtures::MakeFloatTarget(pDevice, 4, 2, pTargets[i], pViews[i]))
             {
                 return false;
             }
