@@ -264,7 +264,7 @@ CShaderDebuggerBuffer* CShaderDebuggerIL::GetGlobalResultsBuffer(const VariableI
 {
     std::string strName = variableID.strName;
     // An argument that shares its memory object with an earlier one shows that one's copy.
-    if (strName.rfind("m", 0) == 0 && FindResult(m_GlobalResults, strName) == nullptr)
+    if (strName.starts_with('m') && FindResult(m_GlobalResults, strName) == nullptr)
     {
         const std::string digits = strName.substr(1);
         const bool bNumber = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;

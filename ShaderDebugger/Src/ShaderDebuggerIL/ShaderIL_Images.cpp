@@ -61,7 +61,8 @@ bool AddPointer(CCLMetadata& metadata, unsigned int nRevision, const char* szNam
     {
         return false;
     }
-    pEntry.release(); // the document's now
+    // The metadata document owns the entry from here.
+    static_cast<void>(pEntry.release());
     return true;
 }
 } // namespace
@@ -92,7 +93,8 @@ bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* 
     {
         return false;
     }
-    pSelector.release();
+    // The metadata document owns the selector from here.
+    static_cast<void>(pSelector.release());
     if (pDest != nullptr)
     {
         *pDest = metadata.ToString();
