@@ -8,6 +8,7 @@
 #include "ShaderDebuggerDeviceCLDiagnostics.h"
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <new>
 
@@ -27,11 +28,30 @@ constexpr const char* s_szDestructor = "~CShaderDebuggerHostCL";
 constexpr const char* s_szStartBanner = "\n*************************************\n";
 constexpr const char* s_szEndBanner = "\n***********************************\n";
 
+// The local time in the C library's fixed English form ("Tue Dec  1 09:05:00 2026\n"). Sessions on two
+// threads open their logs at once, so the time is broken down into a buffer of our own, never the C
+// library's shared one, and the names do not follow the application's locale.
 std::string LocalTimeText()
 {
+    static constexpr const char* s_Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* s_Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
-    const char* pText = std::ctime(&now);
-    return pText != nullptr ? pText : "\n";
+    std::tm local{};
+#ifdef _WIN32
+    const bool bKnown = localtime_s(&local, &now) == 0;
+#else
+    const bool bKnown = localtime_r(&now, &local) != nullptr;
+#endif
+    if (!bKnown || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11)
+    {
+        return "\n";
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s %s%3d %.2d:%.2d:%.2d %d\n", s_Days[local.tm_wday],
+                  s_Months[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  local.tm_year + 1900);
+    return text;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ShaderDebuggerVariables.h"
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <map>
 
@@ -239,12 +240,14 @@ TEST_F(Host, SessionsAppendTheirBannersToOneLog)
     const std::string strLog = testing::TempDir() + "quillon-host-log-" + std::to_string(::getpid()) + ".log";
     std::remove(strLog.c_str());
     cl_kernel kernel = InterceptedKernel("ArgumentKinds", "kinds");
+    const std::time_t before = std::time(nullptr);
     for (int i = 0; i < 2; ++i)
     {
         auto* pDevice = new CShaderDebuggerDeviceCL(kernel, m_Queue);
         CShaderDebuggerHostCL host(kernel, m_Queue, pDevice, strLog);
         host.LogMessage(logERROR, "message " + std::to_string(i));
     }
+    const std::time_t after = std::time(nullptr);
     const std::string strText = ReadFile(strLog);
     std::remove(strLog.c_str());
     const std::string starts = "\n*************************************\nLog started: ";
@@ -259,6 +262,15 @@ TEST_F(Host, SessionsAppendTheirBannersToOneLog)
     EXPECT_LT(end0, second);
     EXPECT_LT(second, m1);
     EXPECT_NE(end1, std::string::npos) << strText;
+    // The banner's time is the C library's own text of a moment during the sessions.
+    const std::size_t nTime = first + starts.size();
+    const std::string strLogged = strText.substr(nTime, strText.find('\n', nTime) + 1 - nTime);
+    bool bAnyMoment = false;
+    for (std::time_t t = before; t <= after; ++t)
+    {
+        bAnyMoment = bAnyMoment || strLogged == std::ctime(&t);
+    }
+    EXPECT_TRUE(bAnyMoment) << strLogged;
 }
 
 TEST_F(Host, ADeviceThatIsNotExactlyAGPUGivesAHostWithoutQueue)
