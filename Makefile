@@ -1,6 +1,9 @@
 # Thin commands over the CMake presets.
 PRESETS ?= linux64 linux64-debug linux64-tsan linux32 linux32-debug windows64
 JOBS ?= $(shell nproc)
+# PRUNE_BUILDS=1 removes each preset's build once its tests pass (the release build stays: the install check
+# uses it), so that a run of every preset needs the room of the largest one only.
+PRUNE_BUILDS ?=
 
 .PHONY: test packages format format-check demo bench $(addprefix test-,$(PRESETS))
 
@@ -12,6 +15,7 @@ $(addprefix test-,$(PRESETS)): test-%:
 	@# The Windows tests share one Wine prefix: it is made before they start in parallel.
 	@if [ "$*" = windows64 ]; then QUILLON_WINEPREFIX=$(CURDIR)/build/windows64/wineprefix tools/run-wine cmd /c exit >/dev/null 2>&1 || true; fi
 	ctest --preset $*
+	@if [ -n "$(PRUNE_BUILDS)" ] && [ "$*" != linux64 ]; then rm -rf build/$*; fi
 
 packages:
 	@tools/install-packages
