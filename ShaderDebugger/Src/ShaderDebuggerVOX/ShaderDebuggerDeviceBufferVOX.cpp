@@ -20,6 +20,8 @@ namespace
 {
 
 constexpr unsigned char s_ClearPattern = 0xAA;
+constexpr const char* s_szGetDataBuffer = "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. ";
+constexpr const char* s_szClear = "CShaderDebuggerDeviceBufferVOX::Clear() failed. ";
 
 struct VoxFormatInfo
 {
@@ -161,32 +163,28 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferVOX::GetDataBuffer(CShaderDebu
         pCreated.reset(new (std::nothrow) CShaderDebuggerBuffer(m_pHost));
         if (!SD_CHECK_MSG(m_pHost, pCreated != nullptr, "pDataBuffer != NULL"))
         {
-            SD_LOG(m_pHost, logERROR,
-                   "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. pDataBuffer == NULL\n");
+            SD_LOG(m_pHost, logERROR, "%spDataBuffer == NULL\n", s_szGetDataBuffer);
             return nullptr;
         }
         if (!SD_CHECK_MSG(m_pHost, pCreated->Create(m_Desc, nullptr), "pDataBuffer->Create failed"))
         {
-            SD_LOG(m_pHost, logERROR,
-                   "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. pDataBuffer->Create failed.\n");
+            SD_LOG(m_pHost, logERROR, "%spDataBuffer->Create failed.\n", s_szGetDataBuffer);
             return nullptr;
         }
         pDataBuffer = pCreated.get();
     }
     void* pMapped = nullptr;
     VOXuint nPitch = 0;
-    if (!SD_CHECK_MSG(m_pHost,
-                      VoxCall(g_VOXRTDispatchTable.ResMap, &pMapped, &nPitch, m_VoxResource, VOXuint(0)) ==
-                              VOX_RESULT_OK &&
-                          pMapped != nullptr,
-                      "voxResMap failed"))
+    if (!MapResource(pMapped, nPitch, s_szGetDataBuffer))
     {
-        SD_LOG(m_pHost, logERROR,
-               "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. voxResMap failed.\n");
         return nullptr;
     }
-    // The mapped resource holds its rows of `nPitch` elements; the copy stays inside both sides.
-    const std::size_t nSourceRow = std::size_t(nPitch) * pDataBuffer->GetPointSize();
+    // The mapped resource holds rows of `nPitch` of its own elements, whatever format the result buffer has;
+    // only a wrapper, which knows nothing of its resource, counts them with the result buffer's point size.
+    // The copy stays inside both sides.
+    const VoxFormatInfo* pFormat = FindVoxFormat(m_Desc.m_Format);
+    const std::size_t nElementSize = pFormat != nullptr ? pFormat->nElementSize : pDataBuffer->GetPointSize();
+    const std::size_t nSourceRow = std::size_t(nPitch) * nElementSize;
     const std::size_t nSourceRows = RowsOf(m_Desc);
     const std::size_t nTargetRows = std::max<std::size_t>(pDataBuffer->GetHeight(), 1);
     const std::size_t nTargetRow =
@@ -197,11 +195,8 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferVOX::GetDataBuffer(CShaderDebu
         std::memcpy(pTarget + r * nTargetRow, static_cast<const std::uint8_t*>(pMapped) + r * nSourceRow,
                     std::min(nSourceRow, nTargetRow));
     }
-    if (!SD_CHECK_MSG(m_pHost, VoxCall(g_VOXRTDispatchTable.ResUnmap, m_VoxResource) == VOX_RESULT_OK,
-                      "voxResUnmap failed"))
+    if (!UnmapResource(s_szGetDataBuffer))
     {
-        SD_LOG(m_pHost, logERROR,
-               "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. voxResUnmap failed.\n");
         return nullptr;
     }
     // A buffer made here passes to the caller.
@@ -221,20 +216,34 @@ bool CShaderDebuggerDeviceBufferVOX::Clear()
     }
     void* pMapped = nullptr;
     VOXuint nPitch = 0;
+    if (!MapResource(pMapped, nPitch, s_szClear))
+    {
+        return false;
+    }
+    std::memset(pMapped, s_ClearPattern, std::size_t(nPitch) * pFormat->nElementSize * RowsOf(m_Desc));
+    return UnmapResource(s_szClear);
+}
+
+bool CShaderDebuggerDeviceBufferVOX::MapResource(void*& pMapped, VOXuint& nPitch, const char* szOperation)
+{
     if (!SD_CHECK_MSG(m_pHost,
                       VoxCall(g_VOXRTDispatchTable.ResMap, &pMapped, &nPitch, m_VoxResource, VOXuint(0)) ==
                               VOX_RESULT_OK &&
                           pMapped != nullptr,
                       "voxResMap failed"))
     {
-        SD_LOG(m_pHost, logERROR, "CShaderDebuggerDeviceBufferVOX::Clear() failed. voxResMap failed.\n");
+        SD_LOG(m_pHost, logERROR, "%svoxResMap failed.\n", szOperation);
         return false;
     }
-    std::memset(pMapped, s_ClearPattern, std::size_t(nPitch) * pFormat->nElementSize * RowsOf(m_Desc));
+    return true;
+}
+
+bool CShaderDebuggerDeviceBufferVOX::UnmapResource(const char* szOperation)
+{
     if (!SD_CHECK_MSG(m_pHost, VoxCall(g_VOXRTDispatchTable.ResUnmap, m_VoxResource) == VOX_RESULT_OK,
                       "voxResUnmap failed"))
     {
-        SD_LOG(m_pHost, logERROR, "CShaderDebuggerDeviceBufferVOX::Clear() failed. voxResUnmap failed.\n");
+        SD_LOG(m_pHost, logERROR, "%svoxResUnmap failed.\n", szOperation);
         return false;
     }
     return true;

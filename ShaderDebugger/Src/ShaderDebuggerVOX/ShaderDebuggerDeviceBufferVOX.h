@@ -23,7 +23,8 @@ public:
     // memory handle and fills it with the clear pattern. A failure releases what this call allocated.
     bool Create(const ShaderUtils::BufferDesc& bufferDesc) override;
     // Reads the resource into pDataBuffer, or into a new result buffer made from the description (the
-    // caller's). Rows are copied with the runtime's pitch and never beyond the mapped resource.
+    // caller's). Rows are copied with the runtime's pitch in the resource's own elements, and never beyond
+    // the mapped resource.
     CShaderDebuggerBuffer* GetDataBuffer(CShaderDebuggerBuffer* pDataBuffer) override;
     // A pointer to the resource handle.
     const void* GetDeviceBuffer() const override;
@@ -37,6 +38,10 @@ public:
     virtual VOXmem GetVoxMem() const { return m_VoxMem; }
 
 private:
+    // One map of the resource, and its unmap; a failure is logged as the failure of `szOperation`.
+    bool MapResource(void*& pMapped, VOXuint& nPitch, const char* szOperation);
+    bool UnmapResource(const char* szOperation);
+
     VOXdevice m_VoxDevice;
     VOXcontext m_VoxContext;
     bool m_bManageMemory = false;
