@@ -111,6 +111,8 @@ private:
         ShaderUtils::BufferType type = ShaderUtils::BT_Unknown;
         bool bIsNull = false;
     };
+    // Whether the kernel has that argument; a count the runtime cannot tell is logged and counts as none.
+    bool HasArgument(cl_kernel kernel, unsigned int nArgIndex);
     bool ReadRecordedArgument(unsigned int nArgIndex, RecordedArgument& arg);
     bool ClassifyArgument(RecordedArgument& arg);
 

@@ -58,6 +58,14 @@ cl_mem HandleOf(const std::vector<std::uint8_t>& value)
     return mem;
 }
 
+// The number of arguments of a kernel; false when the runtime cannot tell it.
+bool ArgumentCountOf(cl_kernel kernel, cl_uint& nArgs)
+{
+    nArgs = 0;
+    return CLCall(g_CLDispatchTable.GetKernelInfo, kernel, CL_KERNEL_NUM_ARGS, sizeof(nArgs), &nArgs,
+                  nullptr) == CL_SUCCESS;
+}
+
 template <class T>
 bool ImageInfo(cl_mem mem, cl_image_info param, T& value)
 {
@@ -99,21 +107,23 @@ bool CShaderDebuggerDeviceCL::GetArgumentValueAndTypeFromOriginalKernel(unsigned
     return true;
 }
 
+bool CShaderDebuggerDeviceCL::HasArgument(cl_kernel kernel, unsigned int nArgIndex)
+{
+    cl_uint nArgs = 0;
+    if (!SD_CHECK_MSG(m_pHost, ArgumentCountOf(kernel, nArgs), "Error: clGetKernelInfo() failed.\n"))
+    {
+        return false;
+    }
+    return nArgIndex < nArgs;
+}
+
 bool CShaderDebuggerDeviceCL::ReadRecordedArgument(unsigned int nArgIndex, RecordedArgument& arg)
 {
     if (!SD_CHECK_MSG(m_pHost, m_OriginalKernel != nullptr, "m_OriginalKernel"))
     {
         return false;
     }
-    cl_uint nArgs = 0;
-    if (!SD_CHECK_MSG(m_pHost,
-                      CLCall(g_CLDispatchTable.GetKernelInfo, m_OriginalKernel, CL_KERNEL_NUM_ARGS,
-                             sizeof(nArgs), &nArgs, nullptr) == CL_SUCCESS,
-                      "Error: clGetKernelInfo() failed.\n"))
-    {
-        return false;
-    }
-    if (nArgIndex >= nArgs)
+    if (!HasArgument(m_OriginalKernel, nArgIndex))
     {
         return false;
     }
@@ -391,12 +401,7 @@ unsigned int CShaderDebuggerDeviceCL::GetNumDeviceBuffers(ShaderUtils::ShaderTyp
         return 0;
     }
     cl_uint nArgs = 0;
-    if (CLCall(g_CLDispatchTable.GetKernelInfo, m_OriginalKernel, CL_KERNEL_NUM_ARGS, sizeof(nArgs), &nArgs,
-               nullptr) != CL_SUCCESS)
-    {
-        return 0;
-    }
-    return nArgs;
+    return ArgumentCountOf(m_OriginalKernel, nArgs) ? nArgs : 0;
 }
 
 CShaderDebuggerDeviceBuffer* CShaderDebuggerDeviceCL::GetDeviceBuffer(ShaderUtils::ShaderType, std::string)
@@ -451,15 +456,8 @@ bool CShaderDebuggerDeviceCL::SetDeviceBuffer(ShaderUtils::ShaderType, unsigned 
     {
         return false;
     }
-    cl_uint nArgs = 0;
-    if (!SD_CHECK_MSG(m_pHost,
-                      CLCall(g_CLDispatchTable.GetKernelInfo, m_PatchedKernel, CL_KERNEL_NUM_ARGS,
-                             sizeof(nArgs), &nArgs, nullptr) == CL_SUCCESS,
-                      "Error: clGetKernelInfo() failed.\n"))
-    {
-        return false;
-    }
-    if (nDeviceBufferIndex >= nArgs)
+    // The patched kernel's count includes the debugger's own arguments after the kernel's.
+    if (!HasArgument(m_PatchedKernel, nDeviceBufferIndex))
     {
         return false;
     }

@@ -77,21 +77,18 @@ bool CShaderDebuggerDeviceVOX::ExitDebuggingMode()
 bool CShaderDebuggerDeviceVOX::GetDeviceBufferDesc(ShaderUtils::ShaderType shaderType, int,
                                                    ShaderUtils::BufferDesc& bufferDesc)
 {
-    bufferDesc.m_Type = BT_Texture_2D;
-    bufferDesc.m_Format = BF_XYZW_32F;
-    bufferDesc.m_Usage = BU_Unknown;
-    bufferDesc.m_ShaderType = shaderType;
-    bufferDesc.m_nWidth = s_nFixedSide;
-    bufferDesc.m_nHeight = s_nFixedSide;
-    bufferDesc.m_nDepth = 1;
-    bufferDesc.m_nStride = 0;
-    bufferDesc.m_nSize = 0;
-    bufferDesc.m_nArraySize = 1;
-    bufferDesc.m_nFirstArraySlice = 0;
-    bufferDesc.m_nLastArraySlice = 0;
-    bufferDesc.m_nPitch = std::size_t(s_nFixedSide) * s_nFixedPointSize;
-    bufferDesc.m_nSampleCount = 0;
-    bufferDesc.m_nSampleQuality = 0;
+    // Everything but the access type, which stays as the caller had it, is fixed; what is not set is 0.
+    BufferDesc fixed;
+    fixed.m_Type = BT_Texture_2D;
+    fixed.m_Format = BF_XYZW_32F;
+    fixed.m_AccessType = bufferDesc.m_AccessType;
+    fixed.m_ShaderType = shaderType;
+    fixed.m_nWidth = s_nFixedSide;
+    fixed.m_nHeight = s_nFixedSide;
+    fixed.m_nDepth = 1;
+    fixed.m_nArraySize = 1;
+    fixed.m_nPitch = std::size_t(s_nFixedSide) * s_nFixedPointSize;
+    bufferDesc = fixed;
     return true;
 }
 
