@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace NEB_ShaderDebugger
 {
@@ -27,6 +28,22 @@ bool DescribesNullObject(const BufferDesc& desc)
 {
     return IsMemoryObjectType(desc.m_Type) && desc.m_Format == BF_RAW && desc.m_nWidth == 0 &&
            desc.m_nHeight == 0 && desc.m_nDepth == 0 && desc.m_nSize == 0;
+}
+
+// The bytes of max(width, 1) x max(height, 1) x max(depth, 1) elements; false when they do not fit a size_t.
+bool ElementBytes(const BufferDesc& desc, std::size_t nElementSize, std::size_t& nBytes)
+{
+    nBytes = nElementSize;
+    for (const std::uint32_t nSide : {desc.m_nWidth, desc.m_nHeight, desc.m_nDepth})
+    {
+        const std::size_t nCount = std::max<std::uint32_t>(nSide, 1);
+        if (nBytes > std::numeric_limits<std::size_t>::max() / nCount)
+        {
+            return false;
+        }
+        nBytes *= nCount;
+    }
+    return true;
 }
 
 } // namespace
@@ -118,9 +135,14 @@ bool CShaderDebuggerDeviceBufferCL::CreateBufferObject()
         {
             return false;
         }
-        m_Desc.m_nSize = std::size_t(std::max<std::uint32_t>(m_Desc.m_nWidth, 1)) *
-                         std::max<std::uint32_t>(m_Desc.m_nHeight, 1) *
-                         std::max<std::uint32_t>(m_Desc.m_nDepth, 1) * pFormat->nElementSize;
+        // A size that wrapped around would give a buffer smaller than what the kernel writes into it.
+        std::size_t nBytes = 0;
+        if (!SD_CHECK_MSG(m_pHost, ElementBytes(m_Desc, pFormat->nElementSize, nBytes),
+                          "CL buffer size out of range"))
+        {
+            return false;
+        }
+        m_Desc.m_nSize = nBytes;
     }
     if (m_Desc.m_nSize == 0)
     {

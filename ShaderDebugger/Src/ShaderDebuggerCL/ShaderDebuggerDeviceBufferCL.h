@@ -50,8 +50,9 @@ public:
     ~CShaderDebuggerDeviceBufferCL() override;
 
     // (Re)creates the object for a description, zero-filled. Buffers take their size from the format's
-    // element size (BF_RAW: the description's size); images take the format's image format. A description
-    // of type BT_Buffer, format BF_RAW and all sizes 0 is a null memory object.
+    // element size (BF_RAW: the description's size), and a size that does not fit a size_t is refused;
+    // images take the format's image format. A description of type BT_Buffer, format BF_RAW and all sizes 0
+    // is a null memory object.
     bool Create(const ShaderUtils::BufferDesc& bufferDesc) override;
     // The same, but an image is made in `imageFormat`: a copy of an application's image keeps the original's
     // normalisation, float type and channel order.
