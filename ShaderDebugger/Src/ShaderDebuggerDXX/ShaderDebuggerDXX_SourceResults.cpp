@@ -293,9 +293,14 @@ void CShaderDebuggerDXX::AddSourceVariables(CShaderDebuggerVariables& variables,
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
     const CShaderDebuggerDXX_HLSLInstrumentation& hlsl = pShader->GetHLSLInstrumentation();
     // What the current line can see: the variables of its function written on the way to it, and the inputs.
+    // A line past the last one that writes a variable (a return that writes only outputs) sees what that
+    // last one sees.
     std::set<std::string> visible;
     VariableRegisterList records;
-    if (hlsl.GetVisibleVariables(records, GetCurrentLine()))
+    const std::uint32_t line = GetCurrentLine();
+    std::uint32_t previous = 0;
+    if (hlsl.GetVisibleVariables(records, line) ||
+        (hlsl.GetPreviousInstrumentedLine(previous, line) && hlsl.GetVisibleVariables(records, previous)))
     {
         for (const CVariableRegisterMapping& record : records)
         {

@@ -129,6 +129,25 @@ Bytes Container(const std::vector<Bytes>& chunks)
     return b;
 }
 
+Bytes ComputeShader(std::uint32_t nThreadIDMask, std::uint32_t nTemps, const Tokens& body,
+                    const std::vector<Bytes>& extraChunks)
+{
+    constexpr std::uint32_t nThreadIDInput = 0x00020002; // vThreadID; its mask goes in bits 4 to 7
+    // clang-format off
+    Tokens tokens = {
+        Op(157, 3), UAVDecl, 0,                                // dcl_uav_raw u0
+        Op(95, 2), nThreadIDInput | (nThreadIDMask << 4),      // dcl_input vThreadID
+        Op(104, 2), nTemps,                                    // dcl_temps
+        Op(155, 4), 4, 2, 1,                                   // dcl_thread_group 4, 2, 1
+    };
+    // clang-format on
+    tokens.insert(tokens.end(), body.begin(), body.end());
+    std::vector<Bytes> chunks = {EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
+                                 SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)};
+    chunks.insert(chunks.end(), extraChunks.begin(), extraChunks.end());
+    return Container(chunks);
+}
+
 // 0: utof r0.xy, vThreadID.xyxx        r0 = (x, y)
 // 1: mad r1.x, r0.y, l(10.0), r0.x     r1.x = 10y + x
 // 2: mul r1.y, r1.x, r1.x              r1.y = (10y + x)^2
@@ -138,18 +157,7 @@ Bytes Container(const std::vector<Bytes>& chunks)
 // 6: ret
 Bytes SquaresComputeShader()
 {
-    const Tokens tokens = {
-        Op(157, 3),
-        UAVDecl,
-        0, // dcl_uav_raw u0
-        Op(95, 2),
-        0x00020032, // dcl_input vThreadID.xy
-        Op(104, 2),
-        2, // dcl_temps 2
-        Op(155, 4),
-        4,
-        2,
-        1, // dcl_thread_group 4, 2, 1
+    const Tokens body = {
         Op(86, 4),
         TempMask(0x3),
         0,
@@ -193,8 +201,7 @@ Bytes SquaresComputeShader()
         1,
         Op(62, 1),
     };
-    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
-                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+    return ComputeShader(ThreadIDXY, 2, body);
 }
 
 float SquaresValue(std::uint32_t x, std::uint32_t y)
@@ -216,18 +223,7 @@ float SquaresValue(std::uint32_t x, std::uint32_t y)
 // 10: ret
 Bytes LoopComputeShader()
 {
-    const Tokens tokens = {
-        Op(157, 3),
-        UAVDecl,
-        0,
-        Op(95, 2),
-        0x00020032,
-        Op(104, 2),
-        1,
-        Op(155, 4),
-        4,
-        2,
-        1,
+    const Tokens body = {
         Op(54, 8),
         TempMask(0x3),
         0,
@@ -283,8 +279,7 @@ Bytes LoopComputeShader()
         0,
         Op(62, 1),
     };
-    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
-                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+    return ComputeShader(ThreadIDXY, 1, body);
 }
 
 Tokens TwoMovPixelProgram()
@@ -321,18 +316,7 @@ Bytes TwoMovPixelShader(std::uint32_t nVersion)
 
 Bytes BranchLoopComputeShader()
 {
-    const Tokens tokens = {
-        Op(157, 3),
-        UAVDecl,
-        0,
-        Op(95, 2),
-        0x00020012, // dcl_input vThreadID.x
-        Op(104, 2),
-        1,
-        Op(155, 4),
-        4,
-        2,
-        1,
+    const Tokens body = {
         Op(1, 6),
         TempMask(0x1),
         0,
@@ -383,8 +367,7 @@ Bytes BranchLoopComputeShader()
         0,
         Op(62, 1),
     };
-    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
-                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+    return ComputeShader(ThreadIDX, 1, body);
 }
 
 Bytes ReductionComputeShader(std::uint32_t nGroupX, std::uint32_t nGroupY, std::uint32_t nGroupZ,
@@ -506,11 +489,7 @@ Bytes ReductionComputeShader(std::uint32_t nGroupX, std::uint32_t nGroupY, std::
 Bytes EarlyReturnComputeShader()
 {
     // clang-format off
-    const Tokens tokens = {
-        Op(157, 3), UAVDecl, 0,
-        Op(95, 2), 0x00020012,
-        Op(104, 2), 1,
-        Op(155, 4), 4, 2, 1,
+    const Tokens body = {
         Op(1, 6), TempMask(0x1), 0, ThreadIDComponent(0), Imm1, 1,
         Op(31, 3, TestNonZero), TempComponent(0), 0,
         Op(54, 5), TempMask(0x2), 0, Imm1, 5,
@@ -520,8 +499,7 @@ Bytes EarlyReturnComputeShader()
         Op(62, 1),
     };
     // clang-format on
-    return Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
-                      SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens)});
+    return ComputeShader(ThreadIDX, 1, body);
 }
 
 Bytes PositionPixelShader()

@@ -78,6 +78,15 @@ Bytes EmptyResourceDefinitions(std::uint32_t nVersionWord);
 // A container of the chunks, its checksum computed.
 Bytes Container(const std::vector<Bytes>& chunks);
 
+// The thread-id components that a compute program reads.
+constexpr std::uint32_t ThreadIDX = 0x1;
+constexpr std::uint32_t ThreadIDXY = 0x3;
+// A compute program over a raw view u0 with thread group (4, 2, 1), in its container: the declarations of the
+// view, of the thread id's components in `nThreadIDMask` as input and of nTemps temporaries, then `body`.
+// `extraChunks` (debug information, say) follow the program chunk.
+Bytes ComputeShader(std::uint32_t nThreadIDMask, std::uint32_t nTemps, const Tokens& body,
+                    const std::vector<Bytes>& extraChunks = {});
+
 // A compute program over a raw view u0 with thread group (4, 2, 1): the thread's index written as a float
 // square, so that each stop's value is plain arithmetic of the thread id (see the comment in the source).
 Bytes SquaresComputeShader();

@@ -274,6 +274,37 @@ public:
         m_Stops.push_back(stop);
     }
 
+    // A for loop whose start, condition and step sit on line nFor and whose body is the one line nBody:
+    // `start` sets the counter and each item's `inLoop` flag; then, while any item is in the loop, the body
+    // and `next` (the step and the new condition) run for the items still in it.
+    template <typename Start, typename Body, typename Next>
+    void For(std::uint32_t nFor, bool Pixel::*inLoop, Start start, const std::string& strCounter,
+             std::uint32_t nBody, Body body, const std::string& strBodyWrites, Next next)
+    {
+        Line(nFor, start, {strCounter});
+        while (Any(inLoop))
+        {
+            Line(nBody,
+                 [&](Pixel& p)
+                 {
+                     if (p.*inLoop)
+                     {
+                         body(p);
+                     }
+                 },
+                 {strBodyWrites});
+            Line(nFor,
+                 [&](Pixel& p)
+                 {
+                     if (p.*inLoop)
+                     {
+                         next(p);
+                     }
+                 },
+                 {strCounter});
+        }
+    }
+
     // Whether a line that only pixels with the flag reach is reached at all.
     bool Any(bool Pixel::*flag) const
     {
@@ -315,27 +346,19 @@ inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
     run.Line(L_If, [](Pixel& p) { p.bThen = p.a > 4; }, {});
     run.Line(L_Then, [](Pixel& p) { p.b = p.bThen ? p.a - 4 : p.b; }, {"b"});
     run.Line(L_Else, [](Pixel& p) { p.b = p.bThen ? p.b : p.py + 1; }, {"b"});
-    run.Line(L_For,
-             [](Pixel& p)
-             {
-                 p.i = 0;
-                 p.bInLoop = p.i < p.px;
-             },
-             {"i"});
-    while (run.Any(&Pixel::bInLoop))
-    {
-        run.Line(L_Body, [](Pixel& p) { p.b = p.bInLoop ? p.b * 2 : p.b; }, {"b"});
-        run.Line(L_For,
-                 [](Pixel& p)
-                 {
-                     if (p.bInLoop)
-                     {
-                         p.i = p.i + 1;
-                         p.bInLoop = p.i < p.px;
-                     }
-                 },
-                 {"i"});
-    }
+    run.For(
+        L_For, &Pixel::bInLoop,
+        [](Pixel& p)
+        {
+            p.i = 0;
+            p.bInLoop = p.i < p.px;
+        },
+        "i", L_Body, [](Pixel& p) { p.b = p.b * 2; }, "b",
+        [](Pixel& p)
+        {
+            p.i = p.i + 1;
+            p.bInLoop = p.i < p.px;
+        });
     run.Line(L_Return, [](Pixel&) {}, {});
     return run.Stops();
 }
@@ -635,18 +658,7 @@ enum Line : std::uint32_t
 inline DXXTest::Bytes Shader()
 {
     using namespace DXXTest;
-    const Tokens tokens = {
-        Op(157, 3),
-        UAVDecl,
-        0, // dcl_uav_raw u0
-        Op(95, 2),
-        0x00020032, // dcl_input vThreadID.xy
-        Op(104, 2),
-        2, // dcl_temps 2
-        Op(155, 4),
-        4,
-        2,
-        1, // dcl_thread_group 4, 2, 1
+    const Tokens body = {
         Op(35, 7),
         TempMask(0x1),
         0,
@@ -770,9 +782,7 @@ inline DXXTest::Bytes Shader()
     info.scopeVariables = {{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0},
                            {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1},
                            {6, 0, 0, 1, 1, 0, 0, 0, 0, 1, 2}};
-    return DXXTest::Container({EmptyResourceDefinitions(0x43530400), SignatureChunk("ISGN", {}),
-                               SignatureChunk("OSGN", {}), ProgramChunk("SHEX", CS_5_0, tokens),
-                               ContainerFixture::DebugInfoChunk(info)});
+    return ComputeShader(ThreadIDXY, 2, body, {ContainerFixture::DebugInfoChunk(info)});
 }
 
 inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
@@ -797,37 +807,191 @@ inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
     run.Line(L_If, [](Thread& t) { t.bOdd = (t.n & 1) != 0; }, {});
     run.Line(L_Then, [](Thread& t) { t.s = t.bOdd ? t.n * 3 : t.s; }, {"s"});
     run.Line(L_Else, [](Thread& t) { t.s = t.bOdd ? t.s : t.n + 10; }, {"s"});
-    run.Line(L_For,
-             [](Thread& t)
-             {
-                 t.k = 0;
-                 t.bInLoop = t.k < t.x;
-             },
-             {"k"});
-    while (run.Any(&Thread::bInLoop))
-    {
-        run.Line(L_Body, [](Thread& t) { t.s = t.bInLoop ? t.s + t.k : t.s; }, {"s"});
-        run.Line(L_For,
-                 [](Thread& t)
-                 {
-                     if (t.bInLoop)
-                     {
-                         t.k = t.k + 1;
-                         t.bInLoop = t.k < t.x;
-                     }
-                 },
-                 {"k"});
-    }
+    run.For(
+        L_For, &Thread::bInLoop,
+        [](Thread& t)
+        {
+            t.k = 0;
+            t.bInLoop = t.k < t.x;
+        },
+        "k", L_Body, [](Thread& t) { t.s = t.s + t.k; }, "s",
+        [](Thread& t)
+        {
+            t.k = t.k + 1;
+            t.bInLoop = t.k < t.x;
+        });
     run.Line(L_Store, [](Thread&) {}, {});
     return run.Stops();
 }
 
 } // namespace Threads
 
+// A vertex program over unsigned integers, for vertices: an if/else that the vertices split over and a
+// loop of as many passes as the vertex id, with the position and a colour as outputs.
+//  0: imad r0.x, v0.x, l(3), l(1)     n = id * 3 + 1       10: uge r0.z, r0.w, v0.x       for (k < id)
+//  1: mov r0.y, l(0)                  s = 0                11: breakc_nz r0.z             for
+//  2: and r0.z, r0.x, l(2)            if (n & 2)           12: iadd r0.y, r0.y, r0.w      s = s + k
+//  3: if_nz r0.z                      if                   13: iadd r0.w, r0.w, l(1)      for (k++)
+//  4: iadd r0.y, r0.x, l(5)           s = n + 5            14: endloop                    for
+//  5: else                            else                 15: mov o0.xyzw, l(0, 0, 0, 1)  pos = ...
+//  6: ishl r0.y, r0.x, l(1)           s = n << 1           16: utof o1.xy, r0.xyxx        c = ...
+//  7: endif                                                17: mov o1.zw, l(0, 0, 0, 0)   c = ...
+//  8: mov r0.w, l(0)                  for (k = 0)          18: ret                        c = ...
+//  9: loop                            for
+namespace Vertices
+{
+
+inline const char* const g_szSource =
+    "void main(uint id : SV_VertexID, out float4 pos : SV_Position, out float4 c : TEXCOORD0)\n"
+    "{\n"
+    "    uint n = id * 3 + 1;\n"
+    "    uint s = 0;\n"
+    "    if (n & 2)\n"
+    "        s = n + 5;\n"
+    "    else\n"
+    "        s = n << 1;\n"
+    "    for (uint k = 0; k < id; k++)\n"
+    "        s = s + k;\n"
+    "    pos = float4(0, 0, 0, 1);\n"
+    "    c = float4(n, s, 0, 0);\n"
+    "}\n";
+
+enum Line : std::uint32_t
+{
+    L_N = 2,
+    L_S = 3,
+    L_If = 4,
+    L_Then = 5,
+    L_Else = 7,
+    L_For = 8,
+    L_Body = 9,
+    L_Position = 10,
+    L_Colour = 11,
+};
+
+inline DXXTest::Bytes Shader()
+{
+    using namespace DXXTest;
+    constexpr std::uint32_t InputX = 0x0010100A;
+    // clang-format off
+    const Tokens tokens = {
+        Op(96, 4), 0x00101012, 0, 6,          // dcl_input_sgv v0.x, vertex_id
+        Op(103, 4), OutputMask(0xF), 0, 1,    // dcl_output_siv o0.xyzw, position
+        Op(101, 3), OutputMask(0xF), 1,       // dcl_output o1.xyzw
+        Op(104, 2), 1,                        // dcl_temps 1
+        Op(35, 9), TempMask(0x1), 0, InputX, 0, Imm1, 3, Imm1, 1,
+        Op(54, 5), TempMask(0x2), 0, Imm1, 0,
+        Op(1, 7), TempMask(0x4), 0, TempComponent(0), 0, Imm1, 2,
+        Op(31, 3, TestNonZero), TempComponent(2), 0,
+        Op(30, 7), TempMask(0x2), 0, TempComponent(0), 0, Imm1, 5,
+        Op(18, 1),
+        Op(41, 7), TempMask(0x2), 0, TempComponent(0), 0, Imm1, 1,
+        Op(21, 1),
+        Op(54, 5), TempMask(0x8), 0, Imm1, 0,
+        Op(48, 1),
+        Op(80, 7), TempMask(0x4), 0, TempComponent(3), 0, InputX, 0,
+        Op(3, 3, TestNonZero), TempComponent(2), 0,
+        Op(30, 7), TempMask(0x2), 0, TempComponent(1), 0, TempComponent(3), 0,
+        Op(30, 7), TempMask(0x8), 0, TempComponent(3), 0, Imm1, 1,
+        Op(22, 1),
+        Op(54, 8), OutputMask(0xF), 0, Imm4, 0, 0, 0, DXXTest::FloatBits(1.0f),
+        Op(86, 5), OutputMask(0x3), 1, 0x00100046, 0,
+        Op(54, 8), OutputMask(0xC), 1, Imm4, 0, 0, 0, 0,
+        Op(62, 1),
+    };
+    // clang-format on
+
+    ContainerFixture::DebugInfo info;
+    info.strTarget = "vs_4_0";
+    info.files = {{"main.hlsl", g_szSource}};
+    // Tokens by 1-based line: n, s, if, s, else, s, k, s, pos, c, main.
+    info.tokens = {{0, 3, 10, "n"},   {0, 4, 10, "s"}, {0, 5, 5, "if"},  {0, 6, 9, "s"},
+                   {0, 7, 5, "else"}, {0, 8, 9, "s"},  {0, 9, 15, "k"},  {0, 10, 9, "s"},
+                   {0, 11, 5, "pos"}, {0, 12, 5, "c"}, {0, 1, 6, "main"}};
+    info.scopes = {{0, ""}, {4, "main"}};
+    const std::vector<std::uint32_t> inMain = {0, 1};
+    constexpr std::uint32_t nTemp = 4, nOutput = 1;
+    constexpr std::uint32_t varN = 0, varS = 1, varK = 2;
+    info.instructions = {
+        {35, 0, {Writes(nTemp, 0, 0, varN)}, inMain}, // n = id * 3 + 1
+        {54, 1, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = 0
+        {1, 2, {Writes(nTemp, 0, -1, 0)}, inMain},    // n & 2
+        {31, 2, {}, inMain},
+        {30, 3, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = n + 5
+        {18, 4, {}, inMain},
+        {41, 5, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = n << 1
+        {21, 5, {}, inMain},
+        {54, 6, {Writes(nTemp, 0, 3, varK)}, inMain}, // k = 0
+        {48, 6, {}, inMain},
+        {80, 6, {Writes(nTemp, 0, -1, 0)}, inMain}, // k < id
+        {3, 6, {}, inMain},
+        {30, 7, {Writes(nTemp, 0, 1, varS)}, inMain}, // s = s + k
+        {30, 6, {Writes(nTemp, 0, 3, varK)}, inMain}, // k++
+        {22, 6, {}, inMain},
+        {54, 8, {Writes(nOutput, 0, -1, 0)}, inMain},
+        {86, 9, {Writes(nOutput, 1, -1, 0)}, inMain},
+        {54, 9, {Writes(nOutput, 1, -1, 0)}, inMain},
+        {62, 9, {}, inMain},
+    };
+    // TokenId, Type (19: UINT), Register, Component, ScopeVar, ScopeVarOffset.
+    info.variables = {{0, 19, 0, 0, 0, 0}, {1, 19, 0, 1, 1, 0}, {6, 19, 0, 3, 2, 0}};
+    info.scopeVariables = {{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0},
+                           {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1},
+                           {6, 0, 0, 1, 1, 0, 0, 0, 0, 1, 2}};
+    return DXXTest::Container(
+        {EmptyResourceDefinitions(0xFFFE0400), SignatureChunk("ISGN", {{"SV_VertexID", 0, 6, 0, 0x1, true}}),
+         SignatureChunk("OSGN", {{"SV_Position", 0, 1, 0, 0xF}, {"TEXCOORD", 0, 0, 1, 0xF}}),
+         ProgramChunk("SHDR", VS_4_0, tokens), ContainerFixture::DebugInfoChunk(info)});
+}
+
+// What each line leaves in each variable at each of nVertices vertices (vertex id n at item n).
+inline std::vector<Stop> ReferenceStops(int nVertices)
+{
+    struct Vertex
+    {
+        std::uint32_t id = 0;
+        std::uint32_t n = 0, s = 0, k = 0;
+        bool bThen = false, bInLoop = false;
+    };
+    auto place = [](int x, int)
+    {
+        Vertex v;
+        v.id = std::uint32_t(x);
+        return v;
+    };
+    ReferenceRun<Vertex, std::uint32_t> run(nVertices, 1, place,
+                                            {{"n", &Vertex::n}, {"s", &Vertex::s}, {"k", &Vertex::k}});
+    run.Line(L_N, [](Vertex& v) { v.n = v.id * 3 + 1; }, {"n"});
+    run.Line(L_S, [](Vertex& v) { v.s = 0; }, {"s"});
+    run.Line(L_If, [](Vertex& v) { v.bThen = (v.n & 2) != 0; }, {});
+    run.Line(L_Then, [](Vertex& v) { v.s = v.bThen ? v.n + 5 : v.s; }, {"s"});
+    run.Line(L_Else, [](Vertex& v) { v.s = v.bThen ? v.s : v.n << 1; }, {"s"});
+    run.For(
+        L_For, &Vertex::bInLoop,
+        [](Vertex& v)
+        {
+            v.k = 0;
+            v.bInLoop = v.k < v.id;
+        },
+        "k", L_Body, [](Vertex& v) { v.s = v.s + v.k; }, "s",
+        [](Vertex& v)
+        {
+            v.k = v.k + 1;
+            v.bInLoop = v.k < v.id;
+        });
+    run.Line(L_Position, [](Vertex&) {}, {});
+    run.Line(L_Colour, [](Vertex&) {}, {});
+    return run.Stops();
+}
+
+} // namespace Vertices
+
 // Whether the debugger shows the stop: its line, and every variable at every pixel as the reference has it
-// (a variable that no line has written yet has no result).
+// (a variable that no line has written yet has no result). Items are addressed as `itemType` ids: pixels and
+// threads by x and y, vertices by x alone.
 inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop& stop, int nWidth,
-                       const std::string& strWhere, const std::vector<std::string>& names = {"a", "b", "i"})
+                       const std::string& strWhere, const std::vector<std::string>& names = {"a", "b", "i"},
+                       ShaderUtils::ThreadIDType itemType = ShaderUtils::TID_2D)
 {
     using namespace NEB_ShaderDebugger;
     EXPECT_EQ(debugger.GetCurrentLine(), stop.line) << strWhere;
@@ -847,7 +1011,7 @@ inline void ExpectStop(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop
         for (std::size_t n = 0; n < it->second.size(); ++n)
         {
             ShaderUtils::ThreadID pixel{};
-            pixel.type = ShaderUtils::TID_2D;
+            pixel.type = itemType;
             pixel.x = int(n) % nWidth;
             pixel.y = int(n) / nWidth;
             float values[4] = {-1, -1, -1, -1};

@@ -1,8 +1,14 @@
 // What the device tests' applications draw with: a vertex stage that covers the viewport, and float render
-// targets to draw on.
+// targets to draw on; and the fixture of a test that debugs on the device with either platform.
 #pragma once
 
 #include "D3D11Host.h"
+#include "IShaderDebugger.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace DrawFixtures
 {
@@ -31,5 +37,41 @@ inline bool MakeFloatTarget(ID3D11Device* pDevice, UINT nWidth, UINT nHeight,
     return SUCCEEDED(pDevice->CreateTexture2D(&desc, nullptr, &pTarget)) &&
            SUCCEEDED(pDevice->CreateRenderTargetView(pTarget.Get(), nullptr, &pView));
 }
+
+// A host on the device, owned here, and a debugger of the test's platform, owned by the host.
+class DeviceDebugging : public testing::TestWithParam<NEB_ShaderDebugger::Platform>
+{
+protected:
+    void SetUp() override
+    {
+        m_pHost = new D3D11Host::CD3D11Host();
+        m_pOwner.reset(m_pHost);
+        ASSERT_TRUE(m_pHost->IsValid());
+        m_pDebugger = NEB_ShaderDebugger::IShaderDebugger::CreateShaderDebugger(GetParam(), m_pHost);
+        ASSERT_NE(m_pDebugger, nullptr);
+    }
+
+    // What the host logged, for a start that failed.
+    std::string Log() const
+    {
+        std::string s;
+        for (const auto& line : m_pHost->GetLog())
+        {
+            s += line;
+        }
+        return s;
+    }
+
+    std::string LastError() const
+    {
+        std::string strError;
+        m_pDebugger->GetLastError(strError);
+        return strError;
+    }
+
+    D3D11Host::CD3D11Host* m_pHost = nullptr;
+    std::unique_ptr<NEB_ShaderDebugger::CShaderDebuggerHost> m_pOwner;
+    NEB_ShaderDebugger::IShaderDebugger* m_pDebugger = nullptr;
+};
 
 } // namespace DrawFixtures

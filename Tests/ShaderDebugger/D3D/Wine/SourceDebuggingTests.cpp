@@ -16,18 +16,9 @@ using namespace PixelTest;
 using SourceModeTest::ExpectStop;
 using SourceModeTest::Stop;
 
-class SourceDebugging : public testing::TestWithParam<Platform>
+class SourceDebugging : public DrawFixtures::DeviceDebugging
 {
 protected:
-    void SetUp() override
-    {
-        m_pHost = new D3D11Host::CD3D11Host();
-        m_pOwner.reset(m_pHost);
-        ASSERT_TRUE(m_pHost->IsValid());
-        m_pDebugger = IShaderDebugger::CreateShaderDebugger(GetParam(), m_pHost);
-        ASSERT_NE(m_pDebugger, nullptr);
-    }
-
     // The application draws the shader, and the debugger starts on it by source line.
     bool Start(const DXXTest::Bytes& shader)
     {
@@ -35,18 +26,8 @@ protected:
                m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source);
     }
 
-    std::string LastError()
-    {
-        std::string strError;
-        m_pDebugger->GetLastError(strError);
-        return strError;
-    }
-
     const DXXTest::Bytes m_Shader = SourceModeTest::Shader();
     const std::vector<Stop> m_Reference = SourceModeTest::ReferenceStops(g_nWidth, g_nHeight);
-    D3D11Host::CD3D11Host* m_pHost = nullptr;
-    std::unique_ptr<CShaderDebuggerHost> m_pOwner;
-    IShaderDebugger* m_pDebugger = nullptr;
     PixelApplication m_App;
 };
 

@@ -2,12 +2,14 @@
 // stepping instruction by instruction, every vertex that ran a stop shows what plain arithmetic of its
 // vertex id gives, the others show that they did not run it; a run to a breakpoint shows what stepping
 // showed; and after every command the application's shaders, its stream-output buffer, its three render
-// targets and their contents are as it left them.
+// targets and their contents are as it left them. The same holds stepping a vertex program by HLSL line.
 #include "D3D11Host.h"
 #include "DXXTestPrograms.h"
 #include "DrawFixtures.h"
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerVariables.h"
+#include "SourceModeShader.h"
 
 #include <d3dcompiler.h>
 #include <gtest/gtest.h>
@@ -224,20 +226,15 @@ bool WritesRegister(std::uint32_t nPos)
     return nPos != 2 && nPos != 4 && nPos != 6 && nPos != 8 && nPos != 10 && nPos != 12 && nPos < 16;
 }
 
-class VertexDebugging : public testing::TestWithParam<Platform>
+class VertexDebugging : public DrawFixtures::DeviceDebugging
 {
 };
 
 TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplicationKeepsItsState)
 {
-    auto* pHost = new D3D11Host::CD3D11Host();
-    std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
-    ASSERT_TRUE(pHost->IsValid());
-    IShaderDebugger* pDebugger = IShaderDebugger::CreateShaderDebugger(GetParam(), pHost);
-    ASSERT_NE(pDebugger, nullptr);
     const DXXTest::Bytes shader = DXXTest::LoopVertexShader();
     VertexApplication app;
-    ASSERT_TRUE(app.SetUp(*pHost, shader));
+    ASSERT_TRUE(app.SetUp(*m_pHost, shader));
     std::map<Stop, Value> reference[g_nVertices];
     std::set<Stop> expectedStops;
     for (std::uint32_t n = 0; n < g_nVertices; ++n)
@@ -249,26 +246,18 @@ TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplication
         }
     }
 
-    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm)) << [&]
-    {
-        std::string s;
-        for (const auto& line : pHost->GetLog())
-        {
-            s += line;
-        }
-        return s;
-    }();
+    ASSERT_TRUE(m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm)) << Log();
     app.ExpectUnchanged("start");
     // The first run also captured the declared input: each vertex's own id.
     for (std::uint32_t n = 0; n < g_nVertices; ++n)
     {
-        EXPECT_EQ(ValueAt(*pDebugger, "v0", n)[0], n) << "vertex " << n;
+        EXPECT_EQ(ValueAt(*m_pDebugger, "v0", n)[0], n) << "vertex " << n;
     }
     std::set<Stop> visited;
     std::map<std::uint32_t, Value> seenAt15;
     do
     {
-        const Stop stop = StopOf(pDebugger->GetCurrentInstruction());
+        const Stop stop = StopOf(m_pDebugger->GetCurrentInstruction());
         if (!WritesRegister(stop.first))
         {
             continue;
@@ -277,46 +266,130 @@ TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplication
         for (std::uint32_t n = 0; n < g_nVertices; ++n)
         {
             const auto it = reference[n].find(stop);
-            EXPECT_EQ(RanLastStop(*pDebugger, n), it != reference[n].end())
+            EXPECT_EQ(RanLastStop(*m_pDebugger, n), it != reference[n].end())
                 << "stop " << stop.first << " pass " << stop.second << " vertex " << n;
             if (it != reference[n].end())
             {
-                EXPECT_EQ(ValueAt(*pDebugger, RegisterAt(stop.first), n), it->second)
+                EXPECT_EQ(ValueAt(*m_pDebugger, RegisterAt(stop.first), n), it->second)
                     << "stop " << stop.first << " pass " << stop.second << " vertex " << n;
             }
             if (stop.first == 15)
             {
-                seenAt15[n] = ValueAt(*pDebugger, "o1", n);
+                seenAt15[n] = ValueAt(*m_pDebugger, "o1", n);
             }
         }
         app.ExpectUnchanged("step");
-    } while (pDebugger->Step());
+    } while (m_pDebugger->Step());
     EXPECT_EQ(visited, expectedStops);
     app.ExpectUnchanged("last step");
 
     // Going back re-runs an earlier stop on the device.
-    ASSERT_TRUE(pDebugger->Back());
+    ASSERT_TRUE(m_pDebugger->Back());
     app.ExpectUnchanged("back");
-    pDebugger->EndDebugging(false);
+    m_pDebugger->EndDebugging(false);
     app.ExpectUnchanged("end");
 
     // A run to a breakpoint on the last output write shows what stepping showed there.
-    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm));
+    ASSERT_TRUE(m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm));
     std::string strText;
-    ASSERT_TRUE(pDebugger->GetShaderText(strText, DM_Asm));
+    ASSERT_TRUE(m_pDebugger->GetShaderText(strText, DM_Asm));
     const std::size_t nAt = strText.find("mov o1.xyzw");
     ASSERT_NE(nAt, std::string::npos) << strText;
     const LineNumber nLine =
         static_cast<LineNumber>(std::count(strText.begin(), strText.begin() + nAt, '\n'));
-    ASSERT_TRUE(pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
-    ASSERT_TRUE(pDebugger->Run());
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
+    ASSERT_TRUE(m_pDebugger->Run());
     app.ExpectUnchanged("run");
-    EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, 15u);
+    EXPECT_EQ(m_pDebugger->GetCurrentInstruction().m_nPos, 15u);
     for (std::uint32_t n = 0; n < g_nVertices; ++n)
     {
-        EXPECT_EQ(ValueAt(*pDebugger, "o1", n), seenAt15[n]) << "vertex " << n;
+        EXPECT_EQ(ValueAt(*m_pDebugger, "o1", n), seenAt15[n]) << "vertex " << n;
     }
-    pDebugger->EndDebugging(false);
+    m_pDebugger->EndDebugging(false);
+    app.ExpectUnchanged("second end");
+}
+
+// By HLSL line: through an if/else that the vertices split over and a loop that each vertex leaves in
+// another pass, every line shows every variable at every vertex as the same source run as plain C++, going
+// forward and going back; each vertex's id comes in as an input; a run stops on each breakpoint line as
+// stepping did and a run back returns to one; the application keeps its state throughout.
+TEST_P(VertexDebugging, EveryLineShowsEachVertexsVariablesAsThePlainSourceGivesAndRunsStopWhereSteppingDid)
+{
+    namespace Vertices = SourceModeTest::Vertices;
+    const DXXTest::Bytes shader = Vertices::Shader();
+    const std::vector<SourceModeTest::Stop> reference = Vertices::ReferenceStops(g_nVertices);
+    const std::vector<std::string> names = {"n", "s", "k"};
+    VertexApplication app;
+    ASSERT_TRUE(app.SetUp(*m_pHost, shader));
+    ShaderInfo info;
+    ASSERT_TRUE(m_pDebugger->GetShaderInfo(shader.data(), shader.size(), info));
+    EXPECT_NE(info.debugModes & DM_Source, 0u) << info.strDebugErrorSource;
+    ASSERT_TRUE(m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source))
+        << Log();
+    app.ExpectUnchanged("start");
+    for (std::size_t n = 0; n < reference.size(); ++n)
+    {
+        if (n > 0)
+        {
+            ASSERT_TRUE(m_pDebugger->Step()) << "line run " << n;
+        }
+        SourceModeTest::ExpectStop(*m_pDebugger, reference[n], g_nVertices,
+                                   "forward, line run " + std::to_string(n), names, ShaderUtils::TID_1D);
+        app.ExpectUnchanged("step");
+    }
+    EXPECT_FALSE(m_pDebugger->Step()) << "the colour is the last line";
+    for (std::uint32_t v = 0; v < g_nVertices; ++v)
+    {
+        ShaderUtils::ThreadID vertex{};
+        vertex.type = ShaderUtils::TID_1D;
+        vertex.x = static_cast<std::int32_t>(v);
+        const std::unique_ptr<CShaderDebuggerVariables> pVariables(m_pDebugger->GetVariables(vertex));
+        std::map<std::string, std::uint32_t> shown;
+        for (const auto& variable : pVariables->GetVariables())
+        {
+            std::memcpy(&shown[variable.m_strName], &variable.m_data[0], 4);
+        }
+        EXPECT_EQ(shown.count("SV_VertexID0"), 1u) << "vertex " << v;
+        EXPECT_EQ(shown["SV_VertexID0"], v) << "vertex " << v;
+        EXPECT_EQ(shown["s"], reference.back().variables.at("s")[v]) << "vertex " << v;
+    }
+    for (std::size_t n = reference.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(m_pDebugger->Back()) << "line run " << n;
+        SourceModeTest::ExpectStop(*m_pDebugger, reference[n], g_nVertices,
+                                   "back, line run " + std::to_string(n), names, ShaderUtils::TID_1D);
+    }
+    EXPECT_FALSE(m_pDebugger->Back());
+    m_pDebugger->EndDebugging(false);
+    app.ExpectUnchanged("end");
+
+    ASSERT_TRUE(m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source))
+        << Log();
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Vertices::L_Body, 0, nullptr));
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Vertices::L_Colour, 0, nullptr));
+    std::size_t nRuns = 0;
+    for (std::size_t n = 1; n < reference.size(); ++n)
+    {
+        if (reference[n].line == Vertices::L_Body || reference[n].line == Vertices::L_Colour)
+        {
+            ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
+            SourceModeTest::ExpectStop(*m_pDebugger, reference[n], g_nVertices,
+                                       "run to line run " + std::to_string(n), names, ShaderUtils::TID_1D);
+            app.ExpectUnchanged("run");
+            ++nRuns;
+        }
+    }
+    EXPECT_EQ(nRuns, g_nVertices) << "a pass of the body for each vertex but the first, then the colour";
+    m_pDebugger->RemoveAllBreakPoints();
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Vertices::L_Then, 0, nullptr));
+    ASSERT_TRUE(m_pDebugger->RunBack());
+    SourceModeTest::ExpectStop(*m_pDebugger, reference[3], g_nVertices, "run back to the then-line", names,
+                               ShaderUtils::TID_1D);
+    m_pDebugger->RemoveAllBreakPoints();
+    ASSERT_TRUE(m_pDebugger->Run());
+    SourceModeTest::ExpectStop(*m_pDebugger, reference.back(), g_nVertices, "run to the end", names,
+                               ShaderUtils::TID_1D);
+    m_pDebugger->EndDebugging(false);
     app.ExpectUnchanged("second end");
 }
 
