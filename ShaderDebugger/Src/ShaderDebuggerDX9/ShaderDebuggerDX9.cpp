@@ -32,7 +32,7 @@ bool EverWritten(const CShaderDebuggerResult& result, const ShaderUtils::ThreadI
 
 } // namespace
 
-CShaderDebuggerDX9::CShaderDebuggerDX9(CShaderDebuggerHost* pHost) : CShaderDebuggerBase(pHost) {}
+CShaderDebuggerDX9::CShaderDebuggerDX9(CShaderDebuggerHost* pHost) : CShaderDebuggerByLine(pHost) {}
 
 CShaderDebuggerDX9::~CShaderDebuggerDX9()
 {
@@ -294,12 +294,6 @@ CShaderDebuggerBuffer* CShaderDebuggerDX9::GetRegisterResultsBuffer(VariableID& 
         const CShaderDebuggerResult* pResult = FindResult(variableID.strName);
         return pResult != nullptr ? pResult->GetResult() : nullptr;
     }
-    return nullptr;
-}
-
-CShaderDebuggerBuffer* CShaderDebuggerDX9::GetGlobalResultsBuffer(const VariableID&)
-{
-    SD_LOG(m_pHost, logASSERT, "Not Implemented");
     return nullptr;
 }
 

@@ -12,7 +12,7 @@
 // GetRegisterResultsBuffer and GetExecutionMaskBuffer give null until a command succeeds.
 #pragma once
 
-#include "ShaderDebuggerBase.h"
+#include "ShaderDebuggerByLine.h"
 #include "ShaderDebuggerDeviceBuffer.h"
 #include "ShaderDebuggerResult.h"
 
@@ -26,7 +26,7 @@ namespace NEB_ShaderDebugger
 
 class CShaderDebuggerShaderDX9;
 
-class CShaderDebuggerDX9 : public CShaderDebuggerBase
+class CShaderDebuggerDX9 : public CShaderDebuggerByLine
 {
 public:
     // The render-target slots of a Direct3D 9 device.
@@ -72,17 +72,6 @@ public:
     LineNumber GetPreviousLine() const override;
     ProgramCounter GetCurrentInstruction() const override;
 
-    // Breakpoints exist by line only.
-    bool AddBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
-    bool RemoveBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
-    bool ToggleBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
-    bool HasBreakPointAtInstructionNumber(InstructionNumber) const override { return false; }
-    bool HasBreakPointInInstructionRange(InstructionNumber, InstructionNumber) const override
-    {
-        return false;
-    }
-    std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet*) const override { return 0; }
-
     // The registers at one pixel (a negative coordinate: the current thread, or else the first pixel that
     // ran the first result's instruction, which becomes the current thread). A register that was never
     // written at that pixel (its one step did not run there), or whose value cannot be read there, is left
@@ -91,8 +80,6 @@ public:
     // The value buffer of the last touched result or of a result by name (never created by asking); owned by
     // the result. Null for registers by id, unknown names, and while the last command failed.
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
-    // Null: there are no global results.
-    CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
 
     // For the shader object. The result of a register name, or null; never creates one.

@@ -41,7 +41,7 @@ bool WithTemporaryShader(CShaderDebuggerShaderDXX* pShader, TQuery query)
 
 } // namespace
 
-CShaderDebuggerDXX::CShaderDebuggerDXX(CShaderDebuggerHost* pHost) : CShaderDebuggerBase(pHost) {}
+CShaderDebuggerDXX::CShaderDebuggerDXX(CShaderDebuggerHost* pHost) : CShaderDebuggerByLine(pHost) {}
 
 CShaderDebuggerDXX::~CShaderDebuggerDXX()
 {

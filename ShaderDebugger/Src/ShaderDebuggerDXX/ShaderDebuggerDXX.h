@@ -8,7 +8,7 @@
 // read-back fails records nothing and the command reports false.
 #pragma once
 
-#include "ShaderDebuggerBase.h"
+#include "ShaderDebuggerByLine.h"
 #include "ShaderDebuggerDeviceBuffer.h"
 #include "ShaderDebuggerResult.h"
 
@@ -36,7 +36,7 @@ enum TargetIndex : std::uint32_t
     SD_Position = 3,
 };
 
-class CShaderDebuggerDXX : public CShaderDebuggerBase
+class CShaderDebuggerDXX : public CShaderDebuggerByLine
 {
 public:
     explicit CShaderDebuggerDXX(CShaderDebuggerHost* pHost);
@@ -69,22 +69,11 @@ public:
     bool AddBreakPointAtLineNumber(LineNumber nLineNumber, LineNumber lookAhead,
                                    LineNumber* pOutputLine) override;
     bool ToggleBreakPointAtLineNumber(LineNumber nLineNumber, bool bSnapToNearestLine) override;
-    // Breakpoints are lines; the instruction-number family is refused.
-    bool AddBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
-    bool RemoveBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
-    bool ToggleBreakPointAtInstructionNumber(InstructionNumber) override { return false; }
-    bool HasBreakPointAtInstructionNumber(InstructionNumber) const override { return false; }
-    bool HasBreakPointInInstructionRange(InstructionNumber, InstructionNumber) const override
-    {
-        return false;
-    }
-    std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet*) const override { return 0; }
     // The caller deletes the list. An invalid thread is replaced by the current one, or by the first
     // work-item that ran the last stop.
     CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
     // Buffers owned by the results, valid until the next command.
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
-    CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
 
     // Runs the current shader's stop points; with bUpdateHistory the stop is recorded as a step.

@@ -309,12 +309,6 @@ CShaderDebuggerBuffer* CShaderDebuggerDXX::GetRegisterResultsBuffer(VariableID& 
     }
 }
 
-CShaderDebuggerBuffer* CShaderDebuggerDXX::GetGlobalResultsBuffer(const VariableID& /*variableID*/)
-{
-    SD_LOG(m_pHost, logERROR, "Not Implemented");
-    return nullptr;
-}
-
 CShaderDebuggerBuffer* CShaderDebuggerDXX::GetExecutionMaskBuffer() const
 {
     return m_pLastTouchedResult != nullptr ? m_pLastTouchedResult->GetExecMask() : nullptr;

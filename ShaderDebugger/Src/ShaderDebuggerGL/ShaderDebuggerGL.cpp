@@ -11,7 +11,7 @@
 namespace NEB_ShaderDebugger
 {
 
-CShaderDebuggerGL::CShaderDebuggerGL(CShaderDebuggerHost* pHost) : CShaderDebuggerBase(pHost) {}
+CShaderDebuggerGL::CShaderDebuggerGL(CShaderDebuggerHost* pHost) : CShaderDebuggerByLine(pHost) {}
 
 CShaderDebuggerGL::~CShaderDebuggerGL()
 {
@@ -133,40 +133,9 @@ bool CShaderDebuggerGL::AddBreakPointAtLineNumber(LineNumber /*nLineNumber*/, Li
     return false;
 }
 
-bool CShaderDebuggerGL::AddBreakPointAtInstructionNumber(InstructionNumber /*nInstruction*/)
-{
-    return false;
-}
-
-bool CShaderDebuggerGL::RemoveBreakPointAtInstructionNumber(InstructionNumber /*nInstruction*/)
-{
-    return false;
-}
-
 bool CShaderDebuggerGL::ToggleBreakPointAtLineNumber(LineNumber /*nLineNumber*/, bool /*bSnapToNearestLine*/)
 {
     return false;
-}
-
-bool CShaderDebuggerGL::ToggleBreakPointAtInstructionNumber(InstructionNumber /*nInstruction*/)
-{
-    return false;
-}
-
-bool CShaderDebuggerGL::HasBreakPointAtInstructionNumber(InstructionNumber /*nInstruction*/) const
-{
-    return false;
-}
-
-bool CShaderDebuggerGL::HasBreakPointInInstructionRange(InstructionNumber /*nRangeStart*/,
-                                                        InstructionNumber /*nRangeEnd*/) const
-{
-    return false;
-}
-
-std::size_t CShaderDebuggerGL::GetBreakPointsAsInstructionNumbers(LineNumberSet* /*pBreakpoints*/) const
-{
-    return 0;
 }
 
 CShaderDebuggerVariables* CShaderDebuggerGL::GetVariables(const ShaderUtils::ThreadID& /*threadID*/)
@@ -176,12 +145,6 @@ CShaderDebuggerVariables* CShaderDebuggerGL::GetVariables(const ShaderUtils::Thr
 
 CShaderDebuggerBuffer* CShaderDebuggerGL::GetRegisterResultsBuffer(VariableID& /*variableID*/)
 {
-    return nullptr;
-}
-
-CShaderDebuggerBuffer* CShaderDebuggerGL::GetGlobalResultsBuffer(const VariableID& /*variableID*/)
-{
-    SD_CHECK_MSG(GetHost(), false, "Not Implemented");
     return nullptr;
 }
 

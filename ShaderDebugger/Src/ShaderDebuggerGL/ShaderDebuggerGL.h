@@ -3,14 +3,14 @@
 // without touching a device, and it never enters a debugging session.
 #pragma once
 
-#include "ShaderDebuggerBase.h"
+#include "ShaderDebuggerByLine.h"
 
 namespace NEB_ShaderDebugger
 {
 
 class CShaderDebuggerShaderGL;
 
-class CShaderDebuggerGL : public CShaderDebuggerBase
+class CShaderDebuggerGL : public CShaderDebuggerByLine
 {
 public:
     explicit CShaderDebuggerGL(CShaderDebuggerHost* pHost);
@@ -46,18 +46,9 @@ public:
     ProgramCounter GetCurrentInstruction() const override;
     bool AddBreakPointAtLineNumber(LineNumber nLineNumber, LineNumber lookAhead,
                                    LineNumber* pOutputLine) override;
-    bool AddBreakPointAtInstructionNumber(InstructionNumber nInstruction) override;
-    bool RemoveBreakPointAtInstructionNumber(InstructionNumber nInstruction) override;
     bool ToggleBreakPointAtLineNumber(LineNumber nLineNumber, bool bSnapToNearestLine) override;
-    bool ToggleBreakPointAtInstructionNumber(InstructionNumber nInstruction) override;
-    bool HasBreakPointAtInstructionNumber(InstructionNumber nInstruction) const override;
-    bool HasBreakPointInInstructionRange(InstructionNumber nRangeStart,
-                                         InstructionNumber nRangeEnd) const override;
-    std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet* pBreakpoints) const override;
     CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
-    // Logs "Not Implemented" as a failed check and gives null.
-    CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
 
     CShaderDebuggerShaderGL* GetCurrentShader() const;
