@@ -2,6 +2,7 @@
 // decodes and is written back token for token; where the compiler's own listing lies beside a container,
 // the instructions, their mnemonics, their operand counts and the registers they name agree with it; and
 // cut or mutated programs are refused without reading outside what they hold.
+#include "../ShaderDebugger/DXX/DecodedProgram.h"
 #include "DX10OpCodeTable.h"
 #include "DX9Opcodes.h"
 #include "ShaderDebuggerInstructionDX9.h"
@@ -396,30 +397,6 @@ void CompareOperands(const CShaderDebuggerInstructionDXX& instruction, const Lis
     }
 }
 
-// Walks every operand of every instruction and writes a redirected copy: under the sanitizers any read
-// outside the tokens shows.
-void ExerciseInstruction(const CShaderDebuggerInstructionDXX& instruction)
-{
-    Register reg;
-    instruction.GetDestRegister(reg);
-    instruction.GetDestRegister2(reg);
-    for (std::uint32_t i = 0; i < MAX_SRC_REG_COUNT && i < instruction.GetSrcRegCount(); ++i)
-    {
-        instruction.GetSrcRegister(i, reg);
-    }
-    CShaderDebuggerInstructionDXX copy(instruction);
-    copy.SetDestRegister(RegisterID(RT_Temp, 7, 0), COMP_x);
-    copy.SetDestRegister2(RegisterID(RT_Null, 0, 0), 0);
-    copy.SetDestRegister(RegisterID(RT_OutputDepth, 0, 0), COMP_x);
-    DXXOutputTokenStream out(nullptr, 256);
-    copy.WriteInstruction(out);
-    std::uint32_t dwToken = 0;
-    for (std::uint32_t i = 0; i < copy.GetLength() + 1; ++i)
-    {
-        copy.ReadToken(dwToken);
-    }
-}
-
 // A small deterministic generator, so that a failing mutation can be replayed.
 struct XorShift
 {
@@ -432,22 +409,6 @@ struct XorShift
         return nState;
     }
 };
-
-void DecodeMutated(const Tokens& tokens)
-{
-    if (tokens.empty())
-    {
-        return;
-    }
-    DXXInputTokenStream stream(nullptr, tokens.data(), tokens.size());
-    CShaderDebuggerInstructionDXX instruction(nullptr);
-    std::size_t nReads = 0;
-    while (instruction.ReadInstruction(stream))
-    {
-        ASSERT_LE(++nReads, tokens.size()) << "every read consumes a token";
-        ExerciseInstruction(instruction);
-    }
-}
 
 } // namespace
 
@@ -569,7 +530,7 @@ TEST(CorpusDecoder, CutAndMutatedProgramsAreRefusedSafely)
         for (int nCut = 0; nCut < 16 && !tokens.empty(); ++nCut)
         {
             const Tokens cut(tokens.begin(), tokens.begin() + random.Next() % tokens.size());
-            DecodeMutated(cut);
+            DecodedProgram::DecodeEveryInstruction(cut);
         }
         for (int nMutation = 0; nMutation < 48 && !tokens.empty(); ++nMutation)
         {
@@ -580,7 +541,7 @@ TEST(CorpusDecoder, CutAndMutatedProgramsAreRefusedSafely)
                 mutated[nAt] =
                     (nFlip % 2 == 0) ? (mutated[nAt] ^ (1u << (random.Next() % 32))) : random.Next();
             }
-            DecodeMutated(mutated);
+            DecodedProgram::DecodeEveryInstruction(mutated);
         }
     }
 }

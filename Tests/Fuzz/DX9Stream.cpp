@@ -1,12 +1,10 @@
 // A Direct3D 9 pixel shader's token stream from outside, read instruction by instruction as the analysis and
 // the patcher read it: every query of every instruction, and every instruction written back. Reading must
 // stop at the stream's end and always make progress.
+#include "DecodedInstructions.h"
 #include "FuzzTarget.h"
 
 #include "ShaderDebuggerInstructionDX9.h"
-
-#include <cstring>
-#include <vector>
 
 using namespace NEB_ShaderDebugger;
 
@@ -20,40 +18,28 @@ constexpr std::uint32_t MAX_SOURCES_TRIED = 6;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
-    std::vector<std::uint32_t> tokens(nSize / 4);
-    if (tokens.empty())
-    {
-        return 0;
-    }
-    std::memcpy(tokens.data(), pData, tokens.size() * 4);
-    DX9InputTokenStream stream(nullptr, tokens.data(), tokens.size());
-    DX9OutputTokenStream out(nullptr, tokens.size());
-    CShaderDebuggerInstructionDX9 instruction(nullptr);
-    std::size_t nInstructions = 0;
-    while (instruction.ReadInstruction(stream))
-    {
-        if (++nInstructions > tokens.size())
+    ForEachDecodedInstruction<DX9InputTokenStream, DX9OutputTokenStream, CShaderDebuggerInstructionDX9>(
+        pData, nSize,
+        [](CShaderDebuggerInstructionDX9& instruction, DX9OutputTokenStream& out)
         {
-            __builtin_trap();
-        }
-        instruction.IsExecutable();
-        instruction.IsPredicated();
-        Register reg;
-        if (instruction.HasDestination())
-        {
-            instruction.GetDestRegister(reg);
-        }
-        for (std::uint32_t i = 0; i < MAX_SOURCES_TRIED; ++i)
-        {
-            instruction.GetSrcRegister(i, reg);
+            instruction.IsExecutable();
+            instruction.IsPredicated();
+            Register reg;
+            if (instruction.HasDestination())
+            {
+                instruction.GetDestRegister(reg);
+            }
+            for (std::uint32_t i = 0; i < MAX_SOURCES_TRIED; ++i)
+            {
+                instruction.GetSrcRegister(i, reg);
+                std::uint32_t dwToken = 0;
+                instruction.GetSrcParam(i, dwToken);
+            }
             std::uint32_t dwToken = 0;
-            instruction.GetSrcParam(i, dwToken);
-        }
-        std::uint32_t dwToken = 0;
-        while (instruction.ReadToken(dwToken))
-        {
-        }
-        instruction.WriteInstruction(out);
-    }
+            while (instruction.ReadToken(dwToken))
+            {
+            }
+            instruction.WriteInstruction(out);
+        });
     return 0;
 }

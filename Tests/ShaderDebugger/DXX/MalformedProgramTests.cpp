@@ -3,6 +3,7 @@
 // that), and never consume a token without progress.
 #include "../FrameworkTestDebugger.h"
 #include "../FrameworkTestHost.h"
+#include "DecodedProgram.h"
 #include "ShaderDebuggerInstructionDX9.h"
 #include "ShaderDebuggerInstructionDXX.h"
 
@@ -62,41 +63,6 @@ const Tokens& DX9Shader()
     return s_Shader;
 }
 
-void DecodeDXX(const Tokens& tokens)
-{
-    if (tokens.empty())
-    {
-        return;
-    }
-    DXXInputTokenStream stream(nullptr, tokens.data(), tokens.size());
-    CShaderDebuggerInstructionDXX instruction(nullptr);
-    std::size_t nReads = 0;
-    while (instruction.ReadInstruction(stream))
-    {
-        ASSERT_LE(++nReads, tokens.size());
-        ASSERT_LE(instruction.GetLength(), tokens.size());
-        Register reg;
-        instruction.GetDestRegister(reg);
-        instruction.GetDestRegister2(reg);
-        for (std::uint32_t i = 0; i < MAX_SRC_REG_COUNT; ++i)
-        {
-            instruction.GetSrcRegister(i, reg);
-        }
-        instruction.ReadsFromReg(reg);
-        CShaderDebuggerInstructionDXX copy(instruction);
-        copy.SetDestRegister(RegisterID(RT_Temp, 9, 0), COMP_x);
-        copy.SetDestRegister2(RegisterID(RT_OutputDepth, 0, 0), COMP_x);
-        copy.SetDestRegister(RegisterID(RT_Null, 0, 0), 0);
-        DXXOutputTokenStream out(nullptr, 16);
-        copy.WriteInstruction(out);
-        std::uint32_t dwToken = 0;
-        while (copy.ReadToken(dwToken))
-        {
-        }
-        copy.GetSystemValueName();
-    }
-}
-
 void DecodeDX9(const Tokens& tokens, CShaderDebuggerInstructionDX9& instruction)
 {
     if (tokens.empty())
@@ -150,7 +116,7 @@ TEST(MalformedPrograms, CutAfterEveryToken)
 {
     for (std::size_t nLength = 0; nLength < DXXProgram().size(); ++nLength)
     {
-        DecodeDXX(Tokens(DXXProgram().data(), DXXProgram().data() + nLength));
+        DecodedProgram::DecodeEveryInstruction(Tokens(DXXProgram().data(), DXXProgram().data() + nLength));
     }
     CShaderDebuggerInstructionDX9 instruction(nullptr);
     for (std::size_t nLength = 0; nLength < DX9Shader().size(); ++nLength)
@@ -167,7 +133,7 @@ TEST(MalformedPrograms, EveryBitOfEveryTokenFlipped)
         {
             Tokens mutated = DXXProgram();
             mutated[nToken] ^= 1u << nBit;
-            DecodeDXX(mutated);
+            DecodedProgram::DecodeEveryInstruction(mutated);
         }
     }
     CShaderDebuggerInstructionDX9 instruction(nullptr);
@@ -186,7 +152,7 @@ TEST(MalformedPrograms, TokensOfAllOnesOrZeros)
 {
     for (std::uint32_t value : {0x00000000u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7F000035u})
     {
-        DecodeDXX(Tokens(300, value));
+        DecodedProgram::DecodeEveryInstruction(Tokens(300, value));
         CShaderDebuggerInstructionDX9 instruction(nullptr);
         DecodeDX9(Tokens(300, value), instruction);
     }
