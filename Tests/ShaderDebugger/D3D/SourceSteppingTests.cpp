@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -99,6 +100,25 @@ TEST_F(SourceStepping, LinesThatNoItemReachesArePassedOverAndALoopNoItemEntersIs
     EXPECT_EQ(LinesToTheEnd(), (std::vector<std::uint32_t>{L_A, L_B, L_If, L_For, L_Return}));
     // The variables were written by no item: they keep the zeros they began with.
     EXPECT_EQ(Values(), (std::map<std::string, float>{{"a", 0.0f}, {"b", 0.0f}, {"i", 0.0f}}));
+}
+
+TEST_F(SourceStepping, LinesThatWriteOnlyOutputsSeeTheVariablesWrittenBeforeThem)
+{
+    m_pHost->Device().BindApplicationShader(ShaderUtils::ST_Vertex);
+    m_pHost->Device().failures.bNoItemRuns = true;
+    ASSERT_TRUE(Start(Vertices::Shader())) << LastError();
+    EXPECT_EQ(LinesToTheEnd(),
+              (std::vector<std::uint32_t>{Vertices::L_N, Vertices::L_S, Vertices::L_If, Vertices::L_For,
+                                          Vertices::L_Position, Vertices::L_Colour}));
+    ShaderUtils::ThreadID vertex{};
+    vertex.type = ShaderUtils::TID_1D;
+    const std::unique_ptr<CShaderDebuggerVariables> pVariables(m_pDebugger->GetVariables(vertex));
+    std::set<std::string> listed;
+    for (const auto& variable : pVariables->GetVariables())
+    {
+        listed.insert(variable.m_strName);
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{"SV_VertexID0", "n", "s", "k"}));
 }
 
 TEST_F(SourceStepping, GoingBackShowsWhatWasSeenAndAFailedLineShowsNothingNew)
