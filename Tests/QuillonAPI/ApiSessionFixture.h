@@ -3,55 +3,20 @@
 // What the session tests share: the stand-in's controls, kernels of Tests/Kernels packed into kernel images,
 // the application's objects made through the library's intercept functions, and the kernels' results in
 // plain C++.
-#include "Control/StandInControlClient.h"
-#include "Machine/ImagePacker.h"
 #include "NEBQuillonAPI.h"
+#include "StandInApplication.h"
 
 #include <CL/cl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace ApiTest
 {
 
-inline StandInControlClient& Control()
-{
-    static StandInControlClient client(STANDIN_RUNTIME_PATH);
-    return client;
-}
-
-// The text of a kernel file; a file that cannot be opened (under Wine the source tree is reached through the
-// drive that maps the build machine's root) fails the test by its path instead of packing an empty kernel.
-inline std::string ReadKernelFile(const std::string& strName)
-{
-    const std::string strPath = std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strName;
-    std::ifstream file(strPath);
-    EXPECT_TRUE(file.is_open()) << "cannot read " << strPath;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The image of one kernel whose IL and metadata share the file name.
-inline std::vector<unsigned char> PackKernel(const std::string& strFile, const std::string& strKernel)
-{
-    StandIn::Machine::KernelImageContents contents;
-    contents.debugIL = ReadKernelFile(strFile + ".il");
-    StandIn::Machine::PackedKernel packed;
-    packed.name = strKernel;
-    packed.metadata = ReadKernelFile(strFile + ".meta");
-    packed.header = std::string(16, '\0');
-    packed.nebil = contents.debugIL;
-    contents.kernels.push_back(packed);
-    const StandIn::Machine::PackResult result = StandIn::Machine::PackKernelImage(contents);
-    EXPECT_TRUE(result.ok()) << result.error;
-    return std::vector<unsigned char>(result.image.begin(), result.image.end());
-}
+using StandInTest::Control;
 
 // out[i] of TwoBufferLoop for in[i] = v.
 inline std::int32_t TwoBufferReference(std::uint32_t i, std::int32_t v)
@@ -70,9 +35,23 @@ inline std::int32_t InPlaceReference(std::uint32_t i, std::int32_t v)
     return static_cast<std::int32_t>(std::uint32_t(v) + std::uint32_t(TwoBufferReference(i, v)));
 }
 
+// Records an event for a front end; true once the session has had so many that it would not end by itself,
+// with its breakpoints cleared so that the CONTINUE the caller answers ends it.
+inline bool RecordEvent(std::vector<nebclDebugEvent>& events, nebclDebugContext context,
+                        nebclDebugEvent debugEvent)
+{
+    events.push_back(debugEvent);
+    if (events.size() <= 5000)
+    {
+        return false;
+    }
+    nebclDebugClearAllBreakpoints(context);
+    return true;
+}
+
 // The application: a context and queue made through the library on the stand-in's GPU, and whatever the
 // test creates, released at its end.
-class ApiSession : public ::testing::Test
+class ApiSession : public ::testing::Test, protected StandInTest::Application
 {
 protected:
     // Settings for the stand-in, applied before anything is created.
@@ -80,94 +59,60 @@ protected:
     {
         Control().Reset();
         ASSERT_TRUE(Control().Configure(strSettings)) << strSettings;
-        ASSERT_EQ(clGetPlatformIDs(1, &m_Platform, nullptr), CL_SUCCESS);
-        ASSERT_EQ(clGetDeviceIDs(m_Platform, CL_DEVICE_TYPE_GPU, 1, &m_Device, nullptr), CL_SUCCESS);
-        cl_int error = CL_SUCCESS;
-        m_Context = nebclInterceptCreateContext(nullptr, 1, &m_Device, nullptr, nullptr, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
-        m_Queue = nebclInterceptCreateCommandQueue(m_Context, m_Device, 0, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
+        Open([](cl_device_id device, cl_int* pError)
+             { return nebclInterceptCreateContext(nullptr, 1, &device, nullptr, nullptr, pError); },
+             [](cl_context context, cl_device_id device, cl_int* pError)
+             { return nebclInterceptCreateCommandQueue(context, device, 0, pError); });
     }
 
     void TearDown() override
     {
-        for (cl_mem mem : m_Mems)
-        {
-            clReleaseMemObject(mem);
-        }
-        for (cl_kernel kernel : m_Kernels)
-        {
-            nebclInterceptReleaseKernel(kernel);
-        }
-        for (cl_program program : m_Programs)
-        {
-            clReleaseProgram(program);
-        }
-        if (m_Queue != nullptr)
-        {
-            clReleaseCommandQueue(m_Queue);
-        }
-        if (m_Context != nullptr)
-        {
-            clReleaseContext(m_Context);
-        }
+        Close([](cl_kernel kernel) { nebclInterceptReleaseKernel(kernel); });
         Control().Reset();
     }
 
+    // The kernel of a one-kernel image, created through the intercept so that the library records its
+    // arguments.
     cl_kernel BuildKernel(const std::string& strFile, const std::string& strKernel)
     {
-        const std::vector<unsigned char> image = PackKernel(strFile, strKernel);
-        const unsigned char* pBytes = image.data();
-        size_t nSize = image.size();
-        cl_int error = CL_SUCCESS;
-        cl_program program =
-            clCreateProgramWithBinary(m_Context, 1, &m_Device, &nSize, &pBytes, nullptr, &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        if (program == nullptr)
-        {
-            return nullptr;
-        }
-        m_Programs.push_back(program);
-        EXPECT_EQ(clBuildProgram(program, 1, &m_Device, "", nullptr, nullptr), CL_SUCCESS);
-        cl_kernel kernel = nebclInterceptCreateKernel(program, strKernel.c_str(), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        if (kernel != nullptr)
-        {
-            m_Kernels.push_back(kernel);
-        }
-        return kernel;
+        return KeepKernel(BuildImage(StandInTest::PackKernel(strFile, strKernel)), strKernel,
+                          [](cl_program program, const char* szName, cl_int* pError)
+                          { return nebclInterceptCreateKernel(program, szName, pError); });
     }
 
+    // A buffer that holds `values`, kept.
     cl_mem Buffer(const std::vector<std::int32_t>& values)
     {
-        cl_int error = CL_SUCCESS;
-        cl_mem mem = clCreateBuffer(m_Context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                                    values.size() * sizeof(std::int32_t),
-                                    const_cast<std::int32_t*>(values.data()), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        if (mem != nullptr)
-        {
-            m_Mems.push_back(mem);
-        }
-        return mem;
+        return NewBuffer(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, values.size() * sizeof(std::int32_t),
+                         const_cast<std::int32_t*>(values.data()));
     }
 
     std::vector<std::int32_t> ReadBack(cl_mem mem, std::size_t nCount)
     {
-        std::vector<std::int32_t> values(nCount);
-        EXPECT_EQ(clEnqueueReadBuffer(m_Queue, mem, CL_TRUE, 0, nCount * sizeof(std::int32_t), values.data(),
-                                      0, nullptr, nullptr),
-                  CL_SUCCESS);
-        return values;
+        return Application::ReadBack<std::int32_t>(mem, nCount);
     }
 
-    cl_platform_id m_Platform = nullptr;
-    cl_device_id m_Device = nullptr;
-    cl_context m_Context = nullptr;
-    cl_command_queue m_Queue = nullptr;
-    std::vector<cl_program> m_Programs;
-    std::vector<cl_kernel> m_Kernels;
-    std::vector<cl_mem> m_Mems;
+    // Debugs `kernel` over `nItems` work-items in one dimension on the test's queue, with `callback` as the
+    // front end, and waits for the dispatch's end; a failed enqueue or wait fails the test.
+    void DebugToTheEnd(cl_kernel kernel, size_t nItems, nebclDebugCallback callback, void* pUserData)
+    {
+        const size_t global[1] = {nItems};
+        cl_event event = nullptr;
+        ASSERT_EQ(nebclDebugEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, global, nullptr, 0, nullptr,
+                                                 &event, callback, pUserData),
+                  CL_SUCCESS);
+        ASSERT_EQ(clWaitForEvents(1, &event), CL_SUCCESS);
+        clReleaseEvent(event);
+    }
+
+    // The in-place kernel with a new buffer of `initial` as its argument; the buffer goes to `pData`.
+    cl_kernel InPlaceKernelOn(const std::vector<std::int32_t>& initial, cl_mem* pData)
+    {
+        cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
+        *pData = Buffer(initial);
+        EXPECT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), pData), CL_SUCCESS);
+        return kernel;
+    }
 };
 
 inline std::vector<std::int32_t> Ramp(std::size_t nCount, std::int32_t nStart, std::int32_t nStep)

@@ -35,10 +35,8 @@ struct FrontEnd
 nebclDebugCommand CL_CALLBACK Dispatch(nebclDebugContext context, nebclDebugEvent debugEvent, void* pUserData)
 {
     FrontEnd& frontEnd = *static_cast<FrontEnd*>(pUserData);
-    frontEnd.events.push_back(debugEvent);
-    if (frontEnd.events.size() > 5000)
+    if (RecordEvent(frontEnd.events, context, debugEvent))
     {
-        nebclDebugClearAllBreakpoints(context);
         return NEBCLDEBUG_COMMAND_CONTINUE;
     }
     return frontEnd.onEvent ? frontEnd.onEvent(context, debugEvent) : NEBCLDEBUG_COMMAND_CONTINUE;
@@ -141,13 +139,7 @@ TEST_P(SamplerArgument, TheBufferAfterASamplerIsTheKernelsSecondArgument)
         ++nMemoryChecks;
         return NEBCLDEBUG_COMMAND_STEP;
     };
-    const size_t global[1] = {nItems};
-    cl_event event = nullptr;
-    ASSERT_EQ(nebclDebugEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, global, nullptr, 0, nullptr, &event,
-                                             &Dispatch, &frontEnd),
-              CL_SUCCESS);
-    ASSERT_EQ(clWaitForEvents(1, &event), CL_SUCCESS);
-    clReleaseEvent(event);
+    ASSERT_NO_FATAL_FAILURE(DebugToTheEnd(kernel, nItems, &Dispatch, &frontEnd));
     clReleaseSampler(sampler);
     ASSERT_FALSE(frontEnd.events.empty());
     EXPECT_EQ(frontEnd.events.front(), NEBCLDEBUG_EVENT_STARTED) << "the session did not start";
@@ -223,15 +215,7 @@ public:
     cl_context Context() const { return m_Context; }
     cl_command_queue Queue() const { return m_Queue; }
 
-    cl_mem KeepMem(cl_mem mem)
-    {
-        EXPECT_NE(mem, nullptr);
-        if (mem != nullptr)
-        {
-            m_Mems.push_back(mem);
-        }
-        return mem;
-    }
+    using Application::KeepMem;
 
     cl_kernel Kernel(const std::string& strFile, const std::string& strKernel)
     {

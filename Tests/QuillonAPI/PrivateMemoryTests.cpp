@@ -170,13 +170,7 @@ TEST_P(PrivateMemory, EveryStopShowsThePrivateArrayAsTheKernelHasIt)
     Check check{c, Ramp(8, 3, 5), {}, 0};
     cl_mem data = Buffer(check.initial);
     ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
-    const size_t global[1] = {check.initial.size()};
-    cl_event event = nullptr;
-    ASSERT_EQ(nebclDebugEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, global, nullptr, 0, nullptr, &event,
-                                             &StepAndCheck, &check),
-              CL_SUCCESS);
-    ASSERT_EQ(clWaitForEvents(1, &event), CL_SUCCESS);
-    clReleaseEvent(event);
+    ASSERT_NO_FATAL_FAILURE(DebugToTheEnd(kernel, check.initial.size(), &StepAndCheck, &check));
     // Every instruction from the first load to the return is a stop.
     EXPECT_GT(check.nStops, int(c.nResultStoreLine) - 16) << c.szName;
     for (std::size_t i = 0; i < check.failures.size() && i < 20; ++i)

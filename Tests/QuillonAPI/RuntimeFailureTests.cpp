@@ -99,10 +99,8 @@ struct Outcome
 nebclDebugCommand CL_CALLBACK Answer(nebclDebugContext context, nebclDebugEvent debugEvent, void* pUserData)
 {
     auto& outcome = *static_cast<Outcome*>(pUserData);
-    outcome.events.push_back(debugEvent);
-    if (outcome.events.size() > 5000)
+    if (RecordEvent(outcome.events, context, debugEvent))
     {
-        nebclDebugClearAllBreakpoints(context);
         return NEBCLDEBUG_COMMAND_CONTINUE;
     }
     if (debugEvent == NEBCLDEBUG_EVENT_STARTED)

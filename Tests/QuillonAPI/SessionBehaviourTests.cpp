@@ -155,9 +155,8 @@ class SessionExports : public ApiSession
 TEST_F(SessionExports, EachExportAnswersInItsEventsWithTheStatedCodes)
 {
     StartPlatform(s_Fallback);
-    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
-    cl_mem data = Buffer(Ramp(8, 5, 3));
-    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+    cl_mem data = nullptr;
+    cl_kernel kernel = InPlaceKernelOn(Ramp(8, 5, 3), &data);
     const std::vector<ExportExpectation> table = ExportTable();
     std::map<nebclDebugEvent, std::vector<nebclDebugError>> seen;
     FrontEnd frontEnd;
@@ -391,10 +390,9 @@ nebclDebugCommand CL_CALLBACK CountCalls(nebclDebugContext, nebclDebugEvent, voi
 TEST_F(Refusals, UndebuggableDispatchesAreRefusedWithTheirCodesAndRunNothing)
 {
     StartPlatform("");
-    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
     const std::vector<std::int32_t> initial = Ramp(8, 4, 4);
-    cl_mem data = Buffer(initial);
-    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+    cl_mem data = nullptr;
+    cl_kernel kernel = InPlaceKernelOn(initial, &data);
     cl_int error = CL_SUCCESS;
     // A queue that the library did not create lacks the interception flag.
     cl_command_queue plainQueue = clCreateCommandQueue(m_Context, m_Device, 0, &error);
@@ -436,10 +434,9 @@ TEST_F(Refusals, UndebuggableDispatchesAreRefusedWithTheirCodesAndRunNothing)
 TEST_F(Refusals, AnUnknownAnswerExecutesNothingAndAsksAgain)
 {
     StartPlatform(s_Fallback);
-    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
     const std::vector<std::int32_t> initial = Ramp(8, 1, 2);
-    cl_mem data = Buffer(initial);
-    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+    cl_mem data = nullptr;
+    cl_kernel kernel = InPlaceKernelOn(initial, &data);
     const nebclDebugCommand answers[] = {0, 7, NEBCLDEBUG_COMMAND_UNINITIALIZED, -1};
     std::vector<nebclDebugPC> lines;
     FrontEnd frontEnd;

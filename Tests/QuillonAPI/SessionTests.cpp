@@ -1,67 +1,17 @@
 // Debug sessions of a real kernel on the stand-in platform, driven through the public header as a front end
 // drives them: the application's buffer must end as plain C++ computes it, whatever the front end answers,
 // and every value shown at a stop must be the value the kernel really had.
-#include "Control/StandInControlClient.h"
-#include "Machine/ImagePacker.h"
-#include "NEBQuillonAPI.h"
-
-#include <CL/cl.h>
-#include <gtest/gtest.h>
+#include "ApiSessionFixture.h"
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+using namespace ApiTest;
+
 namespace
 {
-
-StandInControlClient& Control()
-{
-    static StandInControlClient client(STANDIN_RUNTIME_PATH);
-    return client;
-}
-
-std::string ReadKernelFile(const std::string& strName)
-{
-    std::ifstream file(std::string(QUILLON_SOURCE_DIR) + "/Tests/Kernels/" + strName);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<unsigned char> PackInPlaceKernel()
-{
-    StandIn::Machine::KernelImageContents contents;
-    contents.debugIL = ReadKernelFile("InPlaceLoop.il");
-    StandIn::Machine::PackedKernel packed;
-    packed.name = "inplace";
-    packed.metadata = ReadKernelFile("InPlaceLoop.meta");
-    packed.header = std::string(16, '\0');
-    packed.nebil = contents.debugIL;
-    contents.kernels.push_back(packed);
-    const StandIn::Machine::PackResult result = StandIn::Machine::PackKernelImage(contents);
-    EXPECT_TRUE(result.ok()) << result.error;
-    return std::vector<unsigned char>(result.image.begin(), result.image.end());
-}
-
-// What the kernel does to element i, in plain C++.
-std::int32_t InPlaceReference(std::uint32_t i, std::int32_t v)
-{
-    std::uint32_t sum = 0;
-    for (std::uint32_t k = 0; k < (i & 7u); ++k)
-    {
-        sum += std::uint32_t(v) + k;
-    }
-    if ((i & 1u) != 0)
-    {
-        sum = 0u - sum;
-    }
-    return static_cast<std::int32_t>(std::uint32_t(v) + sum);
-}
 
 // The IL line of "iadd r5.x, r3.x, r1.y" (0-based) in InPlaceLoop.il: inside the loop, before the load's
 // value is used.
@@ -176,62 +126,17 @@ struct SessionCase
     std::size_t nOffset;
 };
 
-class DebugSession : public ::testing::TestWithParam<SessionCase>
+class DebugSession : public ApiSession, public ::testing::WithParamInterface<SessionCase>
 {
 protected:
     void SetUp() override
     {
-        Control().Reset();
-        ASSERT_TRUE(Control().Configure(GetParam().szSettings));
-        ASSERT_EQ(clGetPlatformIDs(1, &m_Platform, nullptr), CL_SUCCESS);
-        ASSERT_EQ(clGetDeviceIDs(m_Platform, CL_DEVICE_TYPE_GPU, 1, &m_Device, nullptr), CL_SUCCESS);
-        cl_int error = CL_SUCCESS;
-        m_Context = nebclInterceptCreateContext(nullptr, 1, &m_Device, nullptr, nullptr, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
-        m_Queue = nebclInterceptCreateCommandQueue(m_Context, m_Device, 0, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
-        const std::vector<unsigned char> image = PackInPlaceKernel();
-        const unsigned char* pBytes = image.data();
-        size_t nSize = image.size();
-        m_Program = clCreateProgramWithBinary(m_Context, 1, &m_Device, &nSize, &pBytes, nullptr, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
-        ASSERT_EQ(clBuildProgram(m_Program, 1, &m_Device, "", nullptr, nullptr), CL_SUCCESS);
-        m_Kernel = nebclInterceptCreateKernel(m_Program, "inplace", &error);
-        ASSERT_EQ(error, CL_SUCCESS);
+        StartPlatform(GetParam().szSettings);
+        m_Kernel = BuildKernel("InPlaceLoop", "inplace");
+        ASSERT_NE(m_Kernel, nullptr);
     }
 
-    void TearDown() override
-    {
-        if (m_Buffer != nullptr)
-        {
-            clReleaseMemObject(m_Buffer);
-        }
-        if (m_Kernel != nullptr)
-        {
-            nebclInterceptReleaseKernel(m_Kernel);
-        }
-        if (m_Program != nullptr)
-        {
-            clReleaseProgram(m_Program);
-        }
-        if (m_Queue != nullptr)
-        {
-            clReleaseCommandQueue(m_Queue);
-        }
-        if (m_Context != nullptr)
-        {
-            clReleaseContext(m_Context);
-        }
-        Control().Reset();
-    }
-
-    cl_platform_id m_Platform = nullptr;
-    cl_device_id m_Device = nullptr;
-    cl_context m_Context = nullptr;
-    cl_command_queue m_Queue = nullptr;
-    cl_program m_Program = nullptr;
     cl_kernel m_Kernel = nullptr;
-    cl_mem m_Buffer = nullptr;
 };
 
 } // namespace
@@ -247,11 +152,8 @@ TEST_P(DebugSession, TheBufferEndsAsThePlainKernelLeavesItAndStopsShowTrueValues
     {
         script.initial.push_back(static_cast<std::int32_t>(100 * i + 7));
     }
-    cl_int error = CL_SUCCESS;
-    m_Buffer = clCreateBuffer(m_Context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                              script.initial.size() * sizeof(std::int32_t), script.initial.data(), &error);
-    ASSERT_EQ(error, CL_SUCCESS);
-    ASSERT_EQ(nebclInterceptSetKernelArg(m_Kernel, 0, sizeof(cl_mem), &m_Buffer), CL_SUCCESS);
+    cl_mem data = Buffer(script.initial);
+    ASSERT_EQ(nebclInterceptSetKernelArg(m_Kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
 
     const size_t global[1] = {nGlobal};
     const size_t local[1] = {c.nLocal};
@@ -265,10 +167,7 @@ TEST_P(DebugSession, TheBufferEndsAsThePlainKernelLeavesItAndStopsShowTrueValues
     ASSERT_EQ(clWaitForEvents(1, &event), CL_SUCCESS);
     clReleaseEvent(event);
 
-    std::vector<std::int32_t> result(script.initial.size());
-    ASSERT_EQ(clEnqueueReadBuffer(m_Queue, m_Buffer, CL_TRUE, 0, result.size() * sizeof(std::int32_t),
-                                  result.data(), 0, nullptr, nullptr),
-              CL_SUCCESS);
+    const std::vector<std::int32_t> result = ReadBack(data, script.initial.size());
     for (std::size_t i = 0; i < result.size(); ++i)
     {
         const std::int32_t expected =

@@ -26,10 +26,9 @@ nebclDebugCommand CL_CALLBACK Record(nebclDebugContext, nebclDebugEvent debugEve
 TEST_F(MetadataLookup, TheObjectMetadataEntriesAreFoundThroughThePlatformsOwnLookUp)
 {
     StartPlatform("");
-    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
     const std::vector<std::int32_t> initial = Ramp(8, 2, 5);
-    cl_mem data = Buffer(initial);
-    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+    cl_mem data = nullptr;
+    cl_kernel kernel = InPlaceKernelOn(initial, &data);
     std::string strRules = "fail=clGetExtensionFunctionAddress:1";
     for (int i = 1; i < 64; ++i)
     {
@@ -39,13 +38,7 @@ TEST_F(MetadataLookup, TheObjectMetadataEntriesAreFoundThroughThePlatformsOwnLoo
     const unsigned long long nPlatformLookUps =
         Control().Count("calls.clGetExtensionFunctionAddressForPlatform");
     std::vector<nebclDebugEvent> events;
-    const size_t global[1] = {initial.size()};
-    cl_event event = nullptr;
-    ASSERT_EQ(nebclDebugEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, global, nullptr, 0, nullptr, &event,
-                                             &Record, &events),
-              CL_SUCCESS);
-    ASSERT_EQ(clWaitForEvents(1, &event), CL_SUCCESS);
-    clReleaseEvent(event);
+    ASSERT_NO_FATAL_FAILURE(DebugToTheEnd(kernel, initial.size(), &Record, &events));
     Control().Reset();
     EXPECT_GT(Control().Count("calls.clGetExtensionFunctionAddressForPlatform"), nPlatformLookUps);
     EXPECT_EQ(events, (std::vector<nebclDebugEvent>{NEBCLDEBUG_EVENT_STARTED, NEBCLDEBUG_EVENT_FINISHED}));

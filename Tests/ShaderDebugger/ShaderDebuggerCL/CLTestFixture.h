@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Control/StandInControlClient.h"
 #include "KernelArgCapture.h"
 #include "KernelImage/ElfWriter.h"
+#include "../../Support/StandInApplication.h"
 
 #include <CL/cl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 // The stand-in platform through the system's ICD loader, as the device back end meets it in a session: one
 // GPU context and queue, kernels packed into kernel images and created through the kernel intercept, so
 // that the kernel map records their arguments. The stand-in's controls are reset around every test.
-class CLTest : public ::testing::Test
+class CLTest : public ::testing::Test, public StandInTest::Application
 {
 public:
     static std::string ReadFile(const std::string& strPath)
@@ -38,11 +38,7 @@ public:
     }
 
 protected:
-    static StandInControlClient& Control()
-    {
-        static StandInControlClient client(STANDIN_RUNTIME_PATH);
-        return client;
-    }
+    static StandInControlClient& Control() { return StandInTest::Control(); }
 
     void SetUp() override
     {
@@ -59,43 +55,16 @@ protected:
     // The GPU of the platform as it is now configured, with a context and a queue.
     void OpenPlatform()
     {
-        ASSERT_EQ(clGetPlatformIDs(1, &m_Platform, nullptr), CL_SUCCESS);
-        ASSERT_EQ(clGetDeviceIDs(m_Platform, CL_DEVICE_TYPE_GPU, 1, &m_Device, nullptr), CL_SUCCESS);
-        cl_int error = CL_SUCCESS;
-        m_Context = clCreateContext(nullptr, 1, &m_Device, nullptr, nullptr, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
-        m_Queue = clCreateCommandQueue(m_Context, m_Device, 0, &error);
-        ASSERT_EQ(error, CL_SUCCESS);
+        Open([](cl_device_id device, cl_int* pError)
+             { return clCreateContext(nullptr, 1, &device, nullptr, nullptr, pError); },
+             [](cl_context context, cl_device_id device, cl_int* pError)
+             { return clCreateCommandQueue(context, device, 0, pError); });
     }
 
     // Releases every object of the test; the platform's configuration stays.
     void ClosePlatform()
     {
-        for (cl_kernel kernel : m_Kernels)
-        {
-            NEB_KernelArgs::InterceptReleaseKernel(kernel);
-        }
-        for (cl_program program : m_Programs)
-        {
-            clReleaseProgram(program);
-        }
-        for (cl_mem mem : m_Mems)
-        {
-            clReleaseMemObject(mem);
-        }
-        m_Kernels.clear();
-        m_Programs.clear();
-        m_Mems.clear();
-        if (m_Queue != nullptr)
-        {
-            clReleaseCommandQueue(m_Queue);
-        }
-        if (m_Context != nullptr)
-        {
-            clReleaseContext(m_Context);
-        }
-        m_Queue = nullptr;
-        m_Context = nullptr;
+        Close([](cl_kernel kernel) { NEB_KernelArgs::InterceptReleaseKernel(kernel); });
     }
 
     // Gives the platform new settings and opens it again.
@@ -131,65 +100,30 @@ protected:
 
     cl_program BuildProgram(const std::string& strFile, const std::string& strKernel)
     {
-        const std::vector<std::uint8_t> image = PackKernel(strFile, strKernel);
-        const unsigned char* pBytes = image.data();
-        const size_t nSize = image.size();
-        cl_int error = CL_SUCCESS;
-        cl_program program =
-            clCreateProgramWithBinary(m_Context, 1, &m_Device, &nSize, &pBytes, nullptr, &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        if (program == nullptr)
-        {
-            return nullptr;
-        }
-        m_Programs.push_back(program);
-        EXPECT_EQ(clBuildProgram(program, 1, &m_Device, "", nullptr, nullptr), CL_SUCCESS) << strFile;
-        return program;
+        return BuildImage(PackKernel(strFile, strKernel));
     }
 
     // A kernel created through the intercept, so that its arguments are recorded.
     cl_kernel InterceptedKernel(const std::string& strFile, const std::string& strKernel)
     {
-        cl_program program = BuildProgram(strFile, strKernel);
-        if (program == nullptr)
-        {
-            return nullptr;
-        }
-        cl_int error = CL_SUCCESS;
-        cl_kernel kernel = NEB_KernelArgs::InterceptCreateKernel(program, strKernel.c_str(), &error);
-        EXPECT_EQ(error, CL_SUCCESS) << strKernel;
-        if (kernel != nullptr)
-        {
-            m_Kernels.push_back(kernel);
-        }
-        return kernel;
+        return KeepKernel(BuildProgram(strFile, strKernel), strKernel,
+                          [](cl_program program, const char* szName, cl_int* pError)
+                          { return NEB_KernelArgs::InterceptCreateKernel(program, szName, pError); });
     }
 
+    // A buffer that the fixture releases, filled from `pHost` when there is one.
     cl_mem Buffer(cl_mem_flags flags, size_t nSize, const void* pHost = nullptr)
     {
-        cl_int error = CL_SUCCESS;
-        cl_mem mem = clCreateBuffer(m_Context, flags | (pHost != nullptr ? CL_MEM_COPY_HOST_PTR : 0), nSize,
-                                    const_cast<void*>(pHost), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        if (mem != nullptr)
-        {
-            m_Mems.push_back(mem);
-        }
-        return mem;
+        return NewBuffer(flags | (pHost != nullptr ? CL_MEM_COPY_HOST_PTR : 0), nSize,
+                         const_cast<void*>(pHost));
     }
 
+    // An image that the fixture releases, filled from `pHost` when there is one.
     cl_mem Image(cl_mem_flags flags, const cl_image_format& format, const cl_image_desc& desc,
                  const void* pHost = nullptr)
     {
-        cl_int error = CL_SUCCESS;
-        cl_mem mem = clCreateImage(m_Context, flags | (pHost != nullptr ? CL_MEM_COPY_HOST_PTR : 0), &format,
-                                   &desc, const_cast<void*>(pHost), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        if (mem != nullptr)
-        {
-            m_Mems.push_back(mem);
-        }
-        return mem;
+        return NewImage(flags | (pHost != nullptr ? CL_MEM_COPY_HOST_PTR : 0), format, desc,
+                        const_cast<void*>(pHost));
     }
 
     // A buffer's bytes as the host can read them, through a readable copy whatever its host access.
@@ -203,12 +137,4 @@ protected:
             CL_SUCCESS);
         return bytes;
     }
-
-    cl_platform_id m_Platform = nullptr;
-    cl_device_id m_Device = nullptr;
-    cl_context m_Context = nullptr;
-    cl_command_queue m_Queue = nullptr;
-    std::vector<cl_kernel> m_Kernels;
-    std::vector<cl_program> m_Programs;
-    std::vector<cl_mem> m_Mems;
 };

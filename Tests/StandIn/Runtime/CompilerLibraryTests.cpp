@@ -132,7 +132,7 @@ TEST_F(CompilerLibrary, BadTextFailsWithItsLineInTheLog)
 
 TEST_F(CompilerLibrary, QueriesAnswerFromTheKernelsMetadata)
 {
-    std::vector<std::uint8_t> image = RuntimeTest::PackKernel("LocalReduction", "reduce");
+    std::vector<std::uint8_t> image = PackKernel("LocalReduction", "reduce");
     pxc_error error = PXC_SUCCESS;
     pxcBinary* pBinary =
         m_Library.Entry<decltype(pxcReadFromMem)>("pxcReadFromMem")(image.data(), image.size(), &error);
@@ -161,7 +161,7 @@ TEST_F(CompilerLibrary, QueriesAnswerFromTheKernelsMetadata)
     const char* pText = static_cast<const char*>(m_Library.Entry<decltype(pxcExtractSymbol)>(
         "pxcExtractSymbol")(m_pCompiler, pBinary, &nSize, PXC_SECTION_INTERNAL, "__debugil_text", &error));
     ASSERT_NE(pText, nullptr);
-    EXPECT_EQ(std::string(pText, nSize), RuntimeTest::ReadKernelFile("LocalReduction.il"));
+    EXPECT_EQ(std::string(pText, nSize), ReadKernelFile("LocalReduction.il"));
     m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini")(pBinary);
 }
 
@@ -249,14 +249,23 @@ TEST(LowLevelRuntime, ModulesFromTheCompilerNameTheirResources)
               VOX_RESULT_OK);
     ASSERT_EQ(runtime.Entry<decltype(voxCtxGetMem)>("voxCtxGetMem")(&mem, context, resource), VOX_RESULT_OK);
     EXPECT_EQ(runtime.Entry<decltype(voxCtxSetMem)>("voxCtxSetMem")(context, uav, mem), VOX_RESULT_OK);
-    EXPECT_EQ(runtime.Entry<decltype(voxCtxReleaseMem)>("voxCtxReleaseMem")(context, mem), VOX_RESULT_OK);
-    EXPECT_EQ(runtime.Entry<decltype(voxModuleUnload)>("voxModuleUnload")(context, module), VOX_RESULT_OK);
+    // Handles of the context only: another context's view of them, or a second release, is refused.
+    const VOXcontext otherContext = context + 1000;
+    EXPECT_EQ(getName(&other, otherContext, module, "uav11"), VOX_RESULT_BAD_HANDLE);
+    auto releaseMem = runtime.Entry<decltype(voxCtxReleaseMem)>("voxCtxReleaseMem");
+    auto unload = runtime.Entry<decltype(voxModuleUnload)>("voxModuleUnload");
+    EXPECT_EQ(releaseMem(otherContext, mem), VOX_RESULT_BAD_HANDLE);
+    EXPECT_EQ(releaseMem(context, mem), VOX_RESULT_OK);
+    EXPECT_EQ(releaseMem(context, mem), VOX_RESULT_BAD_HANDLE);
+    EXPECT_EQ(unload(otherContext, module), VOX_RESULT_BAD_HANDLE);
+    EXPECT_EQ(unload(context, module), VOX_RESULT_OK);
+    EXPECT_EQ(getName(&other, context, module, "uav11"), VOX_RESULT_BAD_HANDLE);
     EXPECT_EQ(runtime.Entry<decltype(voxResFree)>("voxResFree")(resource), VOX_RESULT_OK);
 }
 
 TEST_F(CompilerLibrary, AWrittenContainerReadsBackWithItsTextAndMetadata)
 {
-    std::vector<std::uint8_t> image = RuntimeTest::PackKernel("Histogram", "histogram");
+    std::vector<std::uint8_t> image = PackKernel("Histogram", "histogram");
     pxc_error error = PXC_SUCCESS;
     auto read = m_Library.Entry<decltype(pxcReadFromMem)>("pxcReadFromMem");
     auto fini = m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini");
@@ -286,7 +295,7 @@ TEST_F(CompilerLibrary, AWrittenContainerReadsBackWithItsTextAndMetadata)
     const char* pText = static_cast<const char*>(m_Library.Entry<decltype(pxcExtractSymbol)>(
         "pxcExtractSymbol")(m_pCompiler, pSecond, &nSize, PXC_SECTION_INTERNAL, "__debugil_text", &error));
     ASSERT_NE(pText, nullptr);
-    EXPECT_EQ(std::string(pText, nSize), RuntimeTest::ReadKernelFile("Histogram.il"));
+    EXPECT_EQ(std::string(pText, nSize), ReadKernelFile("Histogram.il"));
     fini(pSecond);
     fini(pFirst);
 }
@@ -297,7 +306,7 @@ TEST_F(CompilerLibrary, ATestCanFailTheNthCallOfAnyEntry)
     control.Reset();
     auto readFromMem = m_Library.Entry<decltype(pxcReadFromMem)>("pxcReadFromMem");
     auto fini = m_Library.Entry<decltype(pxcBinaryFini)>("pxcBinaryFini");
-    const std::vector<std::uint8_t> image = RuntimeTest::PackKernel("VectorAdd", "vadd");
+    const std::vector<std::uint8_t> image = PackKernel("VectorAdd", "vadd");
     EXPECT_FALSE(control.Configure("fail=pxcReadFromMem:x")) << "a count that is no number";
     EXPECT_FALSE(control.Configure("version=2.0")) << "a key the compiler library does not have";
     EXPECT_FALSE(control.Configure("fail=pxcCompile:1:-7")) << "a code that is no result of the library";
