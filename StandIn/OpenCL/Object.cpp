@@ -34,6 +34,16 @@ Listing& TheListing()
     return *pListing;
 }
 
+// The listed object behind `handle` when it is of `kind` and the application still holds a reference to it;
+// the listing's end otherwise. The caller holds the listing's lock.
+auto FindReferenced(Listing& listing, const void* handle, Kind kind)
+{
+    auto found = listing.objects.find(handle);
+    const bool bReferenced = found != listing.objects.end() && found->second->GetKind() == kind &&
+                             found->second->ReferenceCount() != 0;
+    return bReferenced ? found : listing.objects.end();
+}
+
 } // namespace
 
 Object::Object(Kind kind) : m_Kind(kind)
@@ -76,9 +86,8 @@ bool Registry::Retain(const void* handle, Kind kind)
 {
     Listing& listing = TheListing();
     std::lock_guard<std::mutex> lock(listing.mutex);
-    auto found = listing.objects.find(handle);
-    if (found == listing.objects.end() || found->second->GetKind() != kind ||
-        found->second->m_nReferences == 0)
+    auto found = FindReferenced(listing, handle, kind);
+    if (found == listing.objects.end())
     {
         return false;
     }
@@ -92,9 +101,8 @@ bool Registry::Release(const void* handle, Kind kind)
     {
         Listing& listing = TheListing();
         std::lock_guard<std::mutex> lock(listing.mutex);
-        auto found = listing.objects.find(handle);
-        if (found == listing.objects.end() || found->second->GetKind() != kind ||
-            found->second->m_nReferences == 0)
+        auto found = FindReferenced(listing, handle, kind);
+        if (found == listing.objects.end())
         {
             return false;
         }

@@ -115,6 +115,15 @@ VOXresult Entry(const char* pEntry, Body&& body) noexcept
                          });
 }
 
+// The object behind `handle` in `objects` when it belongs to the context `ctx`; nullptr for no object and
+// for another context's.
+template <class Objects>
+typename Objects::mapped_type* OfContext(Objects& objects, typename Objects::key_type handle, VOXcontext ctx)
+{
+    auto found = objects.find(handle);
+    return found != objects.end() && found->second.context == ctx ? &found->second : nullptr;
+}
+
 const FormatInfo* FindFormat(VOXformat format)
 {
     for (const FormatInfo& info : g_Formats)
@@ -521,12 +530,11 @@ extern "C"
         return Entry(__func__,
                      [&](State& state)
                      {
-                         auto found = state.memories.find(mem);
-                         if (found == state.memories.end() || found->second.context != ctx)
+                         if (OfContext(state.memories, mem, ctx) == nullptr)
                          {
                              return Fail(state, VOX_RESULT_BAD_HANDLE, "not a memory handle of the context");
                          }
-                         state.memories.erase(found);
+                         state.memories.erase(mem);
                          return VOX_RESULT_OK;
                      });
     }
@@ -536,8 +544,7 @@ extern "C"
         return Entry(__func__,
                      [&](State& state)
                      {
-                         auto found = state.memories.find(mem);
-                         if (found == state.memories.end() || found->second.context != ctx || name == 0)
+                         if (OfContext(state.memories, mem, ctx) == nullptr || name == 0)
                          {
                              return Fail(state, VOX_RESULT_BAD_HANDLE,
                                          "not a memory handle of the context, or no name");
@@ -629,12 +636,11 @@ extern "C"
         return Entry(__func__,
                      [&](State& state)
                      {
-                         auto found = state.modules.find(module);
-                         if (found == state.modules.end() || found->second.context != ctx)
+                         if (OfContext(state.modules, module, ctx) == nullptr)
                          {
                              return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
                          }
-                         state.modules.erase(found);
+                         state.modules.erase(module);
                          return VOX_RESULT_OK;
                      });
     }
@@ -645,9 +651,8 @@ extern "C"
         return Entry(__func__,
                      [&](State& state)
                      {
-                         auto found = state.modules.find(module);
-                         if (func == nullptr || procName == nullptr || found == state.modules.end() ||
-                             found->second.context != ctx)
+                         if (func == nullptr || procName == nullptr ||
+                             OfContext(state.modules, module, ctx) == nullptr)
                          {
                              return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
                          }
@@ -684,14 +689,13 @@ extern "C"
         return Entry(__func__,
                      [&](State& state)
                      {
-                         auto found = state.modules.find(module);
-                         if (name == nullptr || varName == nullptr || found == state.modules.end() ||
-                             found->second.context != ctx)
+                         const Module* pModule = OfContext(state.modules, module, ctx);
+                         if (name == nullptr || varName == nullptr || pModule == nullptr)
                          {
                              return Fail(state, VOX_RESULT_BAD_HANDLE, "not a module of the context");
                          }
-                         auto named = found->second.names.find(varName);
-                         if (named == found->second.names.end())
+                         auto named = pModule->names.find(varName);
+                         if (named == pModule->names.end())
                          {
                              return Fail(state, VOX_RESULT_BAD_NAME,
                                          std::string("the module declares no ") + varName);
