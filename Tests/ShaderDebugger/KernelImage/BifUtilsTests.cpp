@@ -76,15 +76,25 @@ TEST(BifUtils, SectionNamesMapToTheLibrarysNumbers)
 namespace
 {
 
-// The instance operations on the three-kernel image, held by the stand-in compiler library.
-TEST(BifUtils, EditsAndQueriesAKernelBinaryHeldByTheCompilerLibrary)
+// The three-kernel image with the stand-in compiler library under the name it is loaded by, which holds
+// the binary for the instance operations.
+class HeldByTheCompilerLibrary : public ::testing::Test
 {
-    QUILLON_REQUIRE_ELF_TOOLS();
-    const LibraryDirectory libraries;
-    libraries.Place(QUILLON_STANDIN_COMPILER, PXCModule::s_DefaultModuleName);
-    ASSERT_TRUE(BifUtils::PXCModuleSupported());
+protected:
+    void SetUp() override
+    {
+        QUILLON_REQUIRE_ELF_TOOLS();
+        m_Libraries.Place(QUILLON_STANDIN_COMPILER, PXCModule::s_DefaultModuleName);
+        ASSERT_TRUE(BifUtils::PXCModuleSupported());
+        ASSERT_FALSE(KernelImageFixture::Image(true).empty());
+    }
+
+    const LibraryDirectory m_Libraries;
+};
+
+TEST_F(HeldByTheCompilerLibrary, AKernelBinaryIsEditedAndQueried)
+{
     const std::vector<char>& image = KernelImageFixture::Image(true);
-    ASSERT_FALSE(image.empty());
 
     BifUtils binary(image.data(), image.size());
     std::string il;
@@ -124,14 +134,9 @@ TEST(BifUtils, EditsAndQueriesAKernelBinaryHeldByTheCompilerLibrary)
     EXPECT_EQ(again, tokens);
 }
 
-TEST(BifUtils, ABinaryHeldByTheCompilerLibraryIsSavedAsAnImage)
+TEST_F(HeldByTheCompilerLibrary, ABinaryIsSavedAsAnImage)
 {
-    QUILLON_REQUIRE_ELF_TOOLS();
-    const LibraryDirectory libraries;
-    libraries.Place(QUILLON_STANDIN_COMPILER, PXCModule::s_DefaultModuleName);
-    ASSERT_TRUE(BifUtils::PXCModuleSupported());
     const std::vector<char>& image = KernelImageFixture::Image(true);
-    ASSERT_FALSE(image.empty());
 
     BifUtils binary(image.data(), image.size());
     ASSERT_TRUE(binary.PatchKernelEntry("gamma"));

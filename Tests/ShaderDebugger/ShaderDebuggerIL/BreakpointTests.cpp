@@ -5,23 +5,12 @@
 
 using namespace ILEngineTest;
 
-namespace
-{
-Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
-{
-    Dispatch dispatch;
-    dispatch.globalSize = {nItems, 1, 1};
-    dispatch.localSize = {nGroup, 1, 1};
-    return dispatch;
-}
-} // namespace
-
 TEST(Breakpoints, ALineWithoutAnInstructionSnapsForwardOnlyWithinTheLookAhead)
 {
     // Two comment lines stand between two instructions.
     const KernelText kernel =
         Kernel("dcl_literal l0, 1, 2, 0, 0\n", "mov r0.x, l0.x\n;one\n;two\nmov r1.x, l0.y\n");
-    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     CShaderDebuggerIL& debugger = session.Debugger();
     const LineNumber nComment = kernel.nFirstBodyLine + 1;
@@ -75,7 +64,7 @@ TEST(Breakpoints, ContinueStopsInEveryPassOfALoopWithThatPasssValues)
                                      "endloop\n"
                                      "mov r9.x, r0.x\n" +
                                          std::string(g_StoreR9));
-    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(kernel.nFirstBodyLine + 6, 0, nullptr));
     for (std::uint32_t nPass = 0; nPass < 3; ++nPass)
@@ -114,7 +103,7 @@ TEST(Breakpoints, ContinueEntersACallOnlyForItsBreakpointsAndShowsWhatThePassedC
                                      1, 4, functions);
     // The body has 6 lines, then ret_dyn and endfunc; function 3's second instruction follows function 2.
     const LineNumber nInFunction3 = kernel.nFirstBodyLine + 6 + 2 + 4 + 2;
-    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nInFunction3, 0, nullptr)) << session.Log();
     ASSERT_TRUE(session.Debugger().Run()) << session.Log();
@@ -139,7 +128,7 @@ TEST(Breakpoints, ContinueFromTheKernelFunctionsReturnRunsTheWholeKernel)
 {
     const KernelText kernel =
         Kernel("dcl_literal l0, 0, 2, 7, 1\n", "imul r9.x, vAbsTid0.x, l0.z\n" + std::string(g_StoreR9));
-    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     const LineNumber nReturn = kernel.nFirstBodyLine + 4;
     while (session.Debugger().GetCurrentLine() != nReturn)

@@ -12,13 +12,6 @@ using namespace ILEngineTest;
 
 namespace
 {
-Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
-{
-    Dispatch dispatch;
-    dispatch.globalSize = {nItems, 1, 1};
-    dispatch.localSize = {nGroup, 1, 1};
-    return dispatch;
-}
 
 std::vector<std::uint32_t> GlobalWords(Session& session, const std::string& strName)
 {
@@ -60,7 +53,7 @@ const KernelText g_Increment = Kernel("dcl_literal l0, 1, 2, 0, 0\n",
 TEST(TargetBuffers, MemoryShownIsTheCopysAndLookingAtItChangesNoLaterRun)
 {
     const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
-    Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+    Session session(g_Increment.text, {BufferArgument(initial)}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 3)) << session.Log();
     EXPECT_EQ(GlobalWords(session, "m0"), initial) << "before the store the copy holds the input";
@@ -93,7 +86,7 @@ TEST(TargetBuffers, OneMemoryObjectPassedTwiceEndsWithTheKernelsStores)
                                      "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
                                      2);
     Argument shared = BufferArgument({1, 2, 3, 4});
-    Session session(kernel.text, {shared, shared}, Linear(4, 4));
+    Session session(kernel.text, {shared, shared}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     while (session.Debugger().Step())
     {
@@ -107,7 +100,7 @@ TEST(TargetBuffers, OneMemoryObjectPassedTwiceEndsWithTheKernelsStores)
 TEST(TargetBuffers, EndingWithoutWriteBackLeavesTheApplicationsBuffers)
 {
     const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
-    Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+    Session session(g_Increment.text, {BufferArgument(initial)}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 5)) << session.Log();
     session.Debugger().EndDebugging(false);
@@ -120,7 +113,7 @@ TEST(TargetBuffers, ASessionDeletedWhileStoppedReleasesEverythingAndWritesNothin
     const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
     Argument argument = BufferArgument(initial);
     {
-        Session session(g_Increment.text, {argument}, Linear(4, 4));
+        Session session(g_Increment.text, {argument}, LinearDispatch(4, 4));
         ASSERT_TRUE(session.Start()) << session.Log();
         ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 5)) << session.Log();
     } // the sanitizer build finds what would leak
@@ -132,7 +125,7 @@ TEST(Execution, AFailingRuntimeIsAFailureNotTheKernelsEnd)
     for (bool bContinue : {false, true})
     {
         const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
-        Session session(g_Increment.text, {BufferArgument(initial)}, Linear(4, 4));
+        Session session(g_Increment.text, {BufferArgument(initial)}, LinearDispatch(4, 4));
         ASSERT_TRUE(session.Start()) << session.Log();
         session.Device().FailLaunchesAfter(session.Device().GetLaunchCount());
         bool bMoved = true;
@@ -150,7 +143,7 @@ TEST(Execution, AFailingRuntimeIsAFailureNotTheKernelsEnd)
 
 TEST(Execution, AnUnchangedStopRunsAgainWithoutANewBuild)
 {
-    Session session(g_Increment.text, {BufferArgument({1, 2, 3, 4})}, Linear(4, 4));
+    Session session(g_Increment.text, {BufferArgument({1, 2, 3, 4})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(session.Debugger().Step());
     const std::size_t nBuilds = session.Device().GetBuildCount();
@@ -184,7 +177,7 @@ TEST(Analysis, KernelsThatCannotBeDebuggedFailTheStartBeforeAnyCopy)
     for (const Case& c : cases)
     {
         const std::vector<std::uint32_t> initial = {5, 6, 7, 8};
-        Session session(c.text, {BufferArgument(initial)}, Linear(4, 4));
+        Session session(c.text, {BufferArgument(initial)}, LinearDispatch(4, 4));
         EXPECT_FALSE(session.Start()) << c.what;
         EXPECT_EQ(session.Device().GetLaunchCount(), 0u) << c.what;
         EXPECT_FALSE(session.Debugger().IsDebugging()) << c.what;
@@ -206,7 +199,7 @@ TEST(Analysis, AStreamCutInsideAMacroIsRefused)
     std::vector<StandIn::Machine::Token> tokens = AssembleOrFail(text);
     ASSERT_GT(tokens.size(), 4u);
     // The macro's opening and first instruction, and nothing after: no end of the macro ever comes.
-    Session session("il_cs_2_0\nend\n", {BufferArgument({0})}, Linear(1, 1));
+    Session session("il_cs_2_0\nend\n", {BufferArgument({0})}, LinearDispatch(1, 1));
     const std::size_t nKeep = 4;
     ShaderUtils::ThreadID dimensions(ShaderUtils::TID_3D, 1, 1, 1, 1);
     EXPECT_FALSE(
@@ -217,7 +210,7 @@ TEST(TargetBuffers, TheDumpedArgumentBufferHoldsEveryArgumentAsTheKernelSawIt)
 {
     const KernelText kernel =
         Kernel("dcl_literal l0, 1, 2, 0, 0\n", "mov r9.x, cb1[1].x\n" + std::string(g_StoreR9), 2);
-    Session session(kernel.text, {BufferArgument({0, 0, 0, 0}), ValueArgument(1234)}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0}), ValueArgument(1234)}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     const std::vector<std::uint32_t> cb1 = GlobalWords(session, "cb1");
     ASSERT_EQ(cb1.size(), 8u) << "two 16-byte entries";
@@ -232,7 +225,7 @@ TEST(TargetBuffers, TheDumpedArgumentBufferHoldsEveryArgumentAsTheKernelSawIt)
 
 TEST(Results, AWorkItemsVariablesAreItsRegistersWithWhatTheCurrentInstructionChanged)
 {
-    Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, Linear(4, 4));
+    Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 3)) << session.Log();
     std::unique_ptr<CShaderDebuggerVariables> pVariables(
@@ -258,7 +251,7 @@ TEST(Results, AWorkItemsVariablesAreItsRegistersWithWhatTheCurrentInstructionCha
 
 TEST(Results, TheShaderTextIsTheDisassemblyOfTheKernelsIL)
 {
-    Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, Linear(4, 4));
+    Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     std::string strText;
     ASSERT_TRUE(session.Debugger().GetShaderText(strText, DM_Asm));

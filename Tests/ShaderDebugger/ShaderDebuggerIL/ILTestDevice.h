@@ -44,6 +44,15 @@ struct Dispatch
     std::array<std::uint32_t, 3> globalOffset{0, 0, 0};
 };
 
+// A one-dimensional dispatch of `nItems` work-items in groups of `nGroup`.
+inline Dispatch LinearDispatch(std::uint32_t nItems, std::uint32_t nGroup)
+{
+    Dispatch dispatch;
+    dispatch.globalSize = {nItems, 1, 1};
+    dispatch.localSize = {nGroup, 1, 1};
+    return dispatch;
+}
+
 class CILTestDevice;
 
 class CILTestDeviceBuffer : public CShaderDebuggerDeviceBuffer

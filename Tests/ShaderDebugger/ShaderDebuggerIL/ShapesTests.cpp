@@ -10,13 +10,6 @@ using namespace ILEngineTest;
 
 namespace
 {
-Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
-{
-    Dispatch dispatch;
-    dispatch.globalSize = {nItems, 1, 1};
-    dispatch.localSize = {nGroup, 1, 1};
-    return dispatch;
-}
 
 struct Stop
 {
@@ -58,7 +51,7 @@ TEST(Shapes, FiveNestedLoopsCountEveryPassOfTheInnermost)
     body += g_StoreR9;
     const KernelText kernel = Kernel("dcl_literal l0, 0, 2, 2, 1\n", body);
     const std::uint32_t nIncrementLine = kernel.nFirstBodyLine + 1 + 5 * 5;
-    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     std::uint32_t nPasses = 0;
     while (session.Debugger().Step())
@@ -196,7 +189,8 @@ TEST(Shapes, PrivateArraysShowEveryElementThroughConstantAndComputedIndices)
     {
         const KernelText kernel =
             Kernel("dcl_literal l0, 0, 2, 4, 8\ndcl_literal l1, 3, 16, 4, 0\n" + c.decls, c.body);
-        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))},
+                        LinearDispatch(4, 4));
         session.Host().SetDeviceName(c.device);
         ASSERT_TRUE(session.Start()) << c.family << session.Log();
         while (session.Debugger().Step())
@@ -241,7 +235,7 @@ TEST(Shapes, AKernelBodyInAnOutlineMacroIsSteppedLikeAFunction)
                              "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n" // 16
                              "mend\n"                                    // 17
                              "end\n";
-    Session session(text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+    Session session(text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     std::vector<std::uint32_t> lines;
     while (session.Debugger().Step())
@@ -286,7 +280,8 @@ TEST(Shapes, SteppingBackThroughALoopAndACallThenForwardShowsTheSameStops)
     const char* const names[3] = {"r0", "r1", "r2"};
     std::vector<Stop> forward;
     {
-        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))},
+                        LinearDispatch(4, 4));
         ASSERT_TRUE(session.Start()) << session.Log();
         forward.push_back(Snapshot(session, names));
         while (session.Debugger().Step())
@@ -305,7 +300,7 @@ TEST(Shapes, SteppingBackThroughALoopAndACallThenForwardShowsTheSameStops)
         }
     }
     ASSERT_GT(nDeep, 10u);
-    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     for (std::size_t i = 1; i <= nDeep; ++i)
     {
@@ -334,7 +329,7 @@ TEST(Shapes, SteppingBackThroughALoopAndACallThenForwardShowsTheSameStops)
     EXPECT_FALSE(session.Debugger().Step());
 
     // Running back stops where the next line holds a breakpoint, with that stop's values read again.
-    Session again(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, Linear(4, 4));
+    Session again(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, LinearDispatch(4, 4));
     ASSERT_TRUE(again.Start()) << again.Log();
     for (std::size_t i = 1; i <= nDeep; ++i)
     {

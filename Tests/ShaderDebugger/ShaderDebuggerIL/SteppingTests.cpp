@@ -2,21 +2,10 @@
 
 using namespace ILEngineTest;
 
-namespace
-{
-Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
-{
-    Dispatch dispatch;
-    dispatch.globalSize = {nItems, 1, 1};
-    dispatch.localSize = {nGroup, 1, 1};
-    return dispatch;
-}
-} // namespace
-
 TEST(Stepping, StraightCodeShowsEveryWrittenRegisterAndEndsWithTheKernelsResult)
 {
     Session session(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0xDEAD))},
-                    Linear(8, 4));
+                    LinearDispatch(8, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     // The first stop is the kernel function's func line; each step then moves one line.
     EXPECT_EQ(session.Debugger().GetCurrentLine(), 8u);

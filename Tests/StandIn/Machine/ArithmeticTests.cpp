@@ -270,11 +270,7 @@ TEST(Arithmetic, HalfConversionsRoundToNearestEven)
             "uav_raw_store_id(11) mem0.xy, r0.x, r2.xy\nret\nendfunc\nend\n";
     const auto program = BuildOrFail(text);
     ASSERT_TRUE(program);
-    Arguments arguments;
-    arguments.Set(0, 0, 0x1000);
-    LaunchSetup setup = Setup1D(static_cast<U>(std::size(cases)), 1, arguments);
-    setup.buffers = {{0x1000, BytesOf(io)}};
-    ASSERT_TRUE(Launch(*program, setup).ok());
+    ASSERT_TRUE(LaunchOnOneBuffer(*program, static_cast<U>(std::size(cases)), 1, io).ok());
     for (std::size_t i = 0; i < std::size(cases); ++i)
     {
         EXPECT_EQ(io[4 * i], cases[i].half) << cases[i].value;

@@ -10,6 +10,24 @@
 using namespace StandIn::Machine;
 using namespace StandInTest;
 
+namespace
+{
+// VectorAdd.il: c[i] = a[i] + b[i] for the first n work-items of `global`, in groups of `local`.
+LaunchResult LaunchVectorAdd(const Program& program, std::uint32_t n, std::uint32_t global,
+                             std::uint32_t local, std::vector<float>& a, std::vector<float>& b,
+                             std::vector<float>& c)
+{
+    Arguments arguments;
+    arguments.Set(0, 0, 0x100000);
+    arguments.Set(1, 0, 0x200000);
+    arguments.Set(2, 0, 0x300000);
+    arguments.Set(3, 0, n);
+    LaunchSetup setup = Setup1D(global, local, arguments);
+    setup.buffers = {{0x100000, BytesOf(a)}, {0x200000, BytesOf(b)}, {0x300000, BytesOf(c)}};
+    return Launch(program, setup);
+}
+} // namespace
+
 TEST(Executor, VectorAddEqualsPlainCppAndLeavesTheRestUntouched)
 {
     const auto program = BuildOrFail(KernelText("VectorAdd.il"));
@@ -21,15 +39,8 @@ TEST(Executor, VectorAddEqualsPlainCppAndLeavesTheRestUntouched)
         a[i] = 0.25f * static_cast<float>(i);
         b[i] = 1000.0f - 3.0f * static_cast<float>(i);
     }
-    Arguments arguments;
-    arguments.Set(0, 0, 0x1000);
-    arguments.Set(1, 0, 0x10000);
-    arguments.Set(2, 0, 0x20000);
-    arguments.Set(3, 0, n);
-    LaunchSetup setup = Setup1D(global, 64, arguments);
-    setup.buffers = {{0x1000, BytesOf(a)}, {0x10000, BytesOf(b)}, {0x20000, BytesOf(c)}};
 
-    const LaunchResult result = Launch(*program, setup);
+    const LaunchResult result = LaunchVectorAdd(*program, n, global, 64, a, b, c);
 
     ASSERT_TRUE(result.ok()) << result.message;
     for (std::uint32_t i = 0; i < n; ++i)
@@ -69,12 +80,8 @@ TEST(Executor, DivergentLoopsBreaksContinuesAndSwitchesEqualPlainCpp)
     ASSERT_TRUE(program);
     const std::uint32_t global = 48;
     std::vector<std::uint32_t> out(global, 0xDEADBEEF);
-    Arguments arguments;
-    arguments.Set(0, 0, 0x4000);
-    LaunchSetup setup = Setup1D(global, 16, arguments);
-    setup.buffers = {{0x4000, BytesOf(out)}};
 
-    const LaunchResult result = Launch(*program, setup);
+    const LaunchResult result = LaunchOnOneBuffer(*program, global, 16, out);
 
     ASSERT_TRUE(result.ok()) << result.message;
     for (std::uint32_t i = 0; i < global; ++i)
@@ -307,12 +314,8 @@ TEST(Executor, AnOutlineMacroRunsInPlaceAndItsReturnLeavesTheFunction)
     EXPECT_EQ(InfoOf(*program).entryCall, 1u);
     const std::uint32_t global = 12;
     std::vector<std::uint32_t> out(global, 7);
-    Arguments arguments;
-    arguments.Set(0, 0, 0x2000);
-    LaunchSetup setup = Setup1D(global, 4, arguments);
-    setup.buffers = {{0x2000, BytesOf(out)}};
 
-    const LaunchResult result = Launch(*program, setup);
+    const LaunchResult result = LaunchOnOneBuffer(*program, global, 4, out);
 
     ASSERT_TRUE(result.ok()) << result.message;
     for (std::uint32_t i = 0; i < global; ++i)
@@ -341,15 +344,7 @@ TEST(Executor, OneProgramLaunchesFromSeveralThreadsAtOnce)
                 for (std::uint32_t i = 0; i < n; ++i)
                     w.b[i] = static_cast<float>(i);
                 w.c.assign(n, 0.0f);
-                Arguments arguments;
-                arguments.Set(0, 0, 0x100000);
-                arguments.Set(1, 0, 0x200000);
-                arguments.Set(2, 0, 0x300000);
-                arguments.Set(3, 0, n);
-                LaunchSetup setup = Setup1D(n, 256, arguments);
-                setup.buffers = {
-                    {0x100000, BytesOf(w.a)}, {0x200000, BytesOf(w.b)}, {0x300000, BytesOf(w.c)}};
-                w.result = Launch(*program, setup);
+                w.result = LaunchVectorAdd(*program, n, n, 256, w.a, w.b, w.c);
             });
     for (std::thread& thread : threads)
         thread.join();

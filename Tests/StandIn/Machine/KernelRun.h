@@ -69,4 +69,18 @@ inline StandIn::Machine::LaunchSetup Setup1D(std::uint32_t global, std::uint32_t
     return setup;
 }
 
+// Launches a kernel whose one argument is the buffer `data`, on `global` work-items in groups of `local`.
+template <typename T>
+StandIn::Machine::LaunchResult LaunchOnOneBuffer(const StandIn::Machine::Program& program,
+                                                 std::uint32_t global, std::uint32_t local,
+                                                 std::vector<T>& data)
+{
+    constexpr std::uint32_t nAddress = 0x1000;
+    Arguments arguments;
+    arguments.Set(0, 0, nAddress);
+    StandIn::Machine::LaunchSetup setup = Setup1D(global, local, arguments);
+    setup.buffers = {{nAddress, BytesOf(data)}};
+    return StandIn::Machine::Launch(program, setup);
+}
+
 } // namespace StandInTest

@@ -11,22 +11,27 @@
 namespace
 {
 
-std::string DeviceText(cl_device_id device, cl_device_info param)
+// The text that an info query gives, asked for its size first; `query(size, value, size_ret)`.
+template <class Query>
+std::string InfoText(Query query)
 {
     size_t nSize = 0;
-    clGetDeviceInfo(device, param, 0, nullptr, &nSize);
+    query(0, nullptr, &nSize);
     std::string text(nSize, '\0');
-    clGetDeviceInfo(device, param, nSize, text.data(), nullptr);
+    query(nSize, text.data(), nullptr);
     return text.c_str();
+}
+
+std::string DeviceText(cl_device_id device, cl_device_info param)
+{
+    return InfoText([&](size_t nSize, void* pValue, size_t* pSizeRet)
+                    { return clGetDeviceInfo(device, param, nSize, pValue, pSizeRet); });
 }
 
 std::string PlatformText(cl_platform_id platform, cl_platform_info param)
 {
-    size_t nSize = 0;
-    clGetPlatformInfo(platform, param, 0, nullptr, &nSize);
-    std::string text(nSize, '\0');
-    clGetPlatformInfo(platform, param, nSize, text.data(), nullptr);
-    return text.c_str();
+    return InfoText([&](size_t nSize, void* pValue, size_t* pSizeRet)
+                    { return clGetPlatformInfo(platform, param, nSize, pValue, pSizeRet); });
 }
 
 } // namespace
