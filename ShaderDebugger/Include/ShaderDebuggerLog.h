@@ -26,14 +26,16 @@ namespace NEB_ShaderDebugger
 class CShaderDebuggerHost;
 
 // Records the call context for the next _Log on this thread and returns false, always, so that
-// `_SetupLog(...) || (_Log(...), true)` runs both.
-bool _SetupLog(CShaderDebuggerHost* pHost, bool bConsole, const std::string& strModule,
-               const std::string& strFile, std::int32_t nLine, const std::string& strFunction);
+// `_SetupLog(...) || (_Log(...), true)` runs both. The texts are kept by address: they must outlive the
+// thread's next log statement, as the call site's own literals (__FILE__, __func__) do.
+bool _SetupLog(CShaderDebuggerHost* pHost, bool bConsole, const char* szModule, const char* szFile,
+               std::int32_t nLine, const char* szFunction);
 
 // Formats one line (at most 81,919 characters; a longer one is cut and ends with " ... \n"), prefixes the
 // level ("Assert:   ", "Error:   ", "Warning:   ", "Message:   ", "Trace:   ", "Unknown:   "; none for
 // logRAW) and hands it to the recorded host's LogMessage: raw lines always, other lines when (type - 3),
 // signed, does not exceed the host's GetLoggingLevel(). Without a recorded host the line goes nowhere.
+// A line that would go nowhere is not formatted at all.
 void _Log(LogType type, const char* szFormat, ...) SD_PRINTF_FORMAT(2, 3);
 
 // Logs "Enter: <function>() ", "    Exit: <function>() " or nothing, then the formatted text and a line
@@ -51,7 +53,7 @@ bool _ReportFailedCheck(CShaderDebuggerHost* pHost, const char* szFile, int nLin
 
 // The log form: record the context, then log at `level` with a printf-style format and its arguments.
 #define SD_LOG(pHost, level, ...)                                                                            \
-    ((void)(NEB_ShaderDebugger::_SetupLog((pHost), false, std::string(), __FILE__, __LINE__, __func__) ||    \
+    ((void)(NEB_ShaderDebugger::_SetupLog((pHost), false, "", __FILE__, __LINE__, __func__) ||               \
             (NEB_ShaderDebugger::_Log((level), __VA_ARGS__), true)))
 
 // The log form for a text that is data (IL text, names, messages): it is never read as a format.

@@ -18,10 +18,10 @@ namespace
 // on several threads, so each thread names its own host.
 struct LogContext
 {
-    std::string strModule;
+    const char* szModule = "";
     bool bConsole = false;
-    std::string strFile = "Unknown";
-    std::string strFunction = "Unknown";
+    const char* szFile = "Unknown";
+    const char* szFunction = "Unknown";
     std::int32_t nLine = 0;
     CShaderDebuggerHost* pHost = nullptr;
 };
@@ -100,6 +100,20 @@ private:
     bool m_bCut = false;
 };
 
+// Whether a line of this type goes anywhere: asked before the line is formatted, so that a statement whose
+// level is off costs no formatting.
+bool IsRouted(LogType type)
+{
+    if (t_Context.bConsole)
+    {
+        return true;
+    }
+    const CShaderDebuggerHost* pHost = t_Context.pHost;
+    // Compared as signed numbers, so that assertion, error and untyped lines reach the host at every level.
+    return pHost != nullptr && (type == logRAW || static_cast<std::int32_t>(type) - 3 <=
+                                                      static_cast<std::int32_t>(pHost->GetLoggingLevel()));
+}
+
 void Route(LogType type, const std::string& strLine)
 {
     if (t_Context.bConsole)
@@ -111,7 +125,6 @@ void Route(LogType type, const std::string& strLine)
     {
         return;
     }
-    // Compared as signed numbers, so that assertion, error and untyped lines reach the host at every level.
     const bool bAdmitted = type == logRAW || static_cast<std::int32_t>(type) - 3 <=
                                                  static_cast<std::int32_t>(pHost->GetLoggingLevel());
     if (bAdmitted)
@@ -123,6 +136,10 @@ void Route(LogType type, const std::string& strLine)
 
 void LogV(LogType type, const char* szFormat, va_list args)
 {
+    if (!IsRouted(type))
+    {
+        return;
+    }
     LineBuffer line;
     line.Append(LevelPrefix(type));
     line.AppendV(szFormat, args);
@@ -131,6 +148,10 @@ void LogV(LogType type, const char* szFormat, va_list args)
 
 void LogLiteral(LogType type, const char* szText)
 {
+    if (!IsRouted(type))
+    {
+        return;
+    }
     LineBuffer line;
     line.Append(LevelPrefix(type));
     line.Append(szText);
@@ -139,15 +160,15 @@ void LogLiteral(LogType type, const char* szText)
 
 } // namespace
 
-bool _SetupLog(CShaderDebuggerHost* pHost, bool bConsole, const std::string& strModule,
-               const std::string& strFile, std::int32_t nLine, const std::string& strFunction)
+bool _SetupLog(CShaderDebuggerHost* pHost, bool bConsole, const char* szModule, const char* szFile,
+               std::int32_t nLine, const char* szFunction)
 {
     t_Context.pHost = pHost;
     t_Context.bConsole = bConsole;
-    t_Context.strModule = strModule;
-    t_Context.strFile = strFile;
+    t_Context.szModule = szModule != nullptr ? szModule : "";
+    t_Context.szFile = szFile != nullptr ? szFile : "Unknown";
     t_Context.nLine = nLine;
-    t_Context.strFunction = strFunction;
+    t_Context.szFunction = szFunction != nullptr ? szFunction : "Unknown";
     return false;
 }
 
@@ -164,11 +185,11 @@ void _LogTrace(LogTraceType type, const char* szFormat, ...)
     LineBuffer line;
     if (type == traceENTER)
     {
-        line.AppendFormatted("Enter: %s() ", t_Context.strFunction.c_str());
+        line.AppendFormatted("Enter: %s() ", t_Context.szFunction);
     }
     else if (type == traceEXIT)
     {
-        line.AppendFormatted("    Exit: %s() ", t_Context.strFunction.c_str());
+        line.AppendFormatted("    Exit: %s() ", t_Context.szFunction);
     }
     va_list args;
     va_start(args, szFormat);
@@ -196,7 +217,7 @@ std::string EscapePercent(const std::string& strText)
 bool _ReportFailedCheck(CShaderDebuggerHost* pHost, const char* szFile, int nLine, const char* szFunction,
                         const char* szText)
 {
-    _SetupLog(pHost, false, std::string(), szFile, nLine, szFunction);
+    _SetupLog(pHost, false, "", szFile, nLine, szFunction);
     LogLiteral(logASSERT, szText != nullptr ? szText : "");
     return false;
 }
