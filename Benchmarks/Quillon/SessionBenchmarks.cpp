@@ -3,6 +3,7 @@
 // measures by handing the library a dispatch table of timed wrappers around the runtime's entries.
 
 #include "Application.h"
+#include "LcgLoop.h"
 #include "OwnMemory.h"
 #include "PlatformTimer.h"
 
@@ -73,19 +74,7 @@ endfunc
 )"};
 }
 
-std::uint32_t LoopReference(std::uint32_t i)
-{
-    std::uint32_t s = i;
-    for (int pass = 0; pass < 64; ++pass)
-    {
-        s = s * 1664525u + 1013904223u;
-        if ((s & 1u) != 0)
-        {
-            s ^= i;
-        }
-    }
-    return s;
-}
+constexpr unsigned s_nLoopPasses = 64; // l0.y
 
 // A straight kernel of `instructions` instructions (at least 6) that ends by storing r1.x to data[i].
 KernelText StraightKernel(const std::string& name, unsigned function, unsigned instructions)
@@ -243,7 +232,7 @@ void BreakpointAfterLoop(benchmark::State& state)
             std::uint32_t s = 0;
             std::memcpy(&s, pBytes + i * stride, 4);
             sum += s;
-            if (!bChecked && s != LoopReference(static_cast<std::uint32_t>(i)))
+            if (!bChecked && s != QuillonTest::LcgLoopReference(static_cast<std::uint32_t>(i), s_nLoopPasses))
             {
                 mismatch = "s of work-item " + std::to_string(i) + " is wrong";
                 break;

@@ -1,12 +1,14 @@
 // The result history of one named register or global result during a session: the executed
 // steps that wrote it (program counter and written components), the latest values of every work-item in
 // one value buffer, the execution mask of the latest capture, and a data type per component. Earlier values
-// are not stored: stepping back runs the kernel again to an earlier stop.
+// are not stored: stepping back runs the kernel again to an earlier stop. Registers captured at one stop
+// normally have the same mask, so results may share one mask buffer instead of each keeping a copy.
 #pragma once
 
 #include "ShaderDebuggerTypes.h"
 
 #include <cstddef>
+#include <memory>
 #include <stack>
 #include <string>
 
@@ -27,7 +29,7 @@ public:
 
     // An empty history, no buffers, four DT_Float32 components.
     CShaderDebuggerResult(CShaderDebuggerHost* pHost, const std::string& strName);
-    // Deletes both buffers.
+    // Deletes the value buffer and gives up its share of the mask.
     virtual ~CShaderDebuggerResult();
     CShaderDebuggerResult(const CShaderDebuggerResult&) = delete;
     CShaderDebuggerResult& operator=(const CShaderDebuggerResult&) = delete;
@@ -44,9 +46,10 @@ public:
     ProgramCounter PopLastStep();
     std::size_t GetStepCount() const { return m_ExecutionStack.size(); }
 
-    // The value buffer and the latest execution mask, owned by the result (null before the first capture).
+    // The value buffer, owned by the result, and the latest execution mask, owned or shared by it (null
+    // before the first capture).
     CShaderDebuggerBuffer* GetResult() const { return m_pResult; }
-    CShaderDebuggerBuffer* GetExecMask() const { return m_pExecMask; }
+    CShaderDebuggerBuffer* GetExecMask() const { return m_pExecMask.get(); }
 
     // Takes a freshly captured value buffer (owned from now on; pExecMask stays the caller's). When the
     // capture is partial (a previous value exists, a mask is given and not every work-item of every
@@ -57,8 +60,15 @@ public:
     void UpdateResult(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask,
                       std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
                       std::size_t nNumComponents);
-    // Takes the mask buffer when it differs from the kept one, deleting the kept one.
+    // UpdateResult with a mask that other results may hold too, whose active work-items (over every
+    // sub-resource) the caller has counted; the result then keeps a share of that mask.
+    void UpdateResult(CShaderDebuggerBuffer* pResult, std::shared_ptr<CShaderDebuggerBuffer> pExecMask,
+                      std::size_t nActiveItems, std::size_t nDestComponentOffset,
+                      std::size_t nSrcComponentOffset, std::size_t nNumComponents);
+    // Takes the mask buffer when it differs from the kept one, giving the kept one up.
     void UpdateExecMask(CShaderDebuggerBuffer* pExecMask);
+    // Keeps a share of a mask that other results may hold too, giving the kept one up.
+    void ShareExecMask(std::shared_ptr<CShaderDebuggerBuffer> pExecMask);
 
     // Component x gets the type; the component count becomes 1.
     void UpdateDataType(ShaderUtils::DataType dataType);
@@ -75,8 +85,12 @@ public:
     const std::string& GetName() const { return m_strName; }
 
 private:
-    // The previous values merged under the mask into a copy that becomes pResult's content; false when the
-    // merge cannot be made.
+    // Both UpdateResults, once the capture's partialness is known.
+    void TakeCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask, bool bPartial,
+                     std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                     std::size_t nNumComponents);
+    // The previous values merged under the mask into pResult's content, in place for whole points and
+    // through a copy when components move; false, pResult unchanged, when the merge cannot be made.
     bool MergeIntoCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask,
                           std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
                           std::size_t nNumComponents);
@@ -84,8 +98,8 @@ private:
     CShaderDebuggerHost* m_pHost; // not owned
     std::string m_strName;
     std::stack<ExecutedStep> m_ExecutionStack;
-    CShaderDebuggerBuffer* m_pResult = nullptr;   // owned
-    CShaderDebuggerBuffer* m_pExecMask = nullptr; // owned
+    CShaderDebuggerBuffer* m_pResult = nullptr; // owned
+    std::shared_ptr<CShaderDebuggerBuffer> m_pExecMask;
     ShaderUtils::DataType m_DataType[4] = {ShaderUtils::DT_Float32, ShaderUtils::DT_Float32,
                                            ShaderUtils::DT_Float32, ShaderUtils::DT_Float32};
     std::uint32_t m_nComponentCount = 4;

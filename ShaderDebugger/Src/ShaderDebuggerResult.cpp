@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace NEB_ShaderDebugger
 {
@@ -18,11 +19,10 @@ ShaderUtils::DataType Combine(ShaderUtils::DataType current, ShaderUtils::DataTy
     return incoming == ShaderUtils::DT_Int32 && bKnownInteger ? current : incoming;
 }
 
-bool IsPartial(const CShaderDebuggerBuffer& execMask)
+bool IsPartial(const CShaderDebuggerBuffer& execMask, std::size_t nActiveItems)
 {
     // Every sub-resource counts: in a 3-D dispatch a branch taken only where z > 0 lives in a later slice.
-    const std::size_t nItems = execMask.GetItemCount() * execMask.GetSubResourceCount();
-    return execMask.GetTotalActiveItemCount() != nItems;
+    return nActiveItems != execMask.GetItemCount() * execMask.GetSubResourceCount();
 }
 } // namespace
 
@@ -33,12 +33,11 @@ CShaderDebuggerResult::CShaderDebuggerResult(CShaderDebuggerHost* pHost, const s
 
 CShaderDebuggerResult::~CShaderDebuggerResult()
 {
-    if (m_pExecMask == m_pResult)
+    // A buffer given as both values and mask belongs to the mask's owners.
+    if (m_pExecMask.get() != m_pResult)
     {
-        m_pExecMask = nullptr;
+        SD_SAFE_DELETE(m_pResult);
     }
-    SD_SAFE_DELETE(m_pResult);
-    SD_SAFE_DELETE(m_pExecMask);
 }
 
 void CShaderDebuggerResult::SetProgramCounter(const ProgramCounter& pc, RegisterMask mask)
@@ -78,6 +77,12 @@ bool CShaderDebuggerResult::MergeIntoCapture(CShaderDebuggerBuffer* pResult, CSh
     {
         return false;
     }
+    if (m_pResult != nullptr && nNumComponents == 0 && nDestComponentOffset == 0 && nSrcComponentOffset == 0)
+    {
+        // Whole points: the kept values fill in where the mask is clear, in the capture itself. A merge
+        // that cannot be made changes nothing, so no copy of either buffer is needed.
+        return SD_CHECK(m_pHost, pResult->Merge(*m_pResult, *pExecMask, true, 0, 0, 0));
+    }
     // Merge into a copy, so that a failed merge leaves the kept values and the capture both as they were.
     std::unique_ptr<CShaderDebuggerBuffer> pMerged;
     if (m_pResult != nullptr)
@@ -106,11 +111,30 @@ void CShaderDebuggerResult::UpdateResult(CShaderDebuggerBuffer* pResult, CShader
                                          std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
                                          std::size_t nNumComponents)
 {
+    const bool bPartial = m_pResult != nullptr && pExecMask != nullptr &&
+                          IsPartial(*pExecMask, pExecMask->GetTotalActiveItemCount());
+    TakeCapture(pResult, pExecMask, bPartial, nDestComponentOffset, nSrcComponentOffset, nNumComponents);
+}
+
+void CShaderDebuggerResult::UpdateResult(CShaderDebuggerBuffer* pResult,
+                                         std::shared_ptr<CShaderDebuggerBuffer> pExecMask,
+                                         std::size_t nActiveItems, std::size_t nDestComponentOffset,
+                                         std::size_t nSrcComponentOffset, std::size_t nNumComponents)
+{
+    const bool bPartial = m_pResult != nullptr && pExecMask != nullptr && IsPartial(*pExecMask, nActiveItems);
+    TakeCapture(pResult, pExecMask.get(), bPartial, nDestComponentOffset, nSrcComponentOffset,
+                nNumComponents);
+    ShareExecMask(std::move(pExecMask));
+}
+
+void CShaderDebuggerResult::TakeCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask,
+                                        bool bPartial, std::size_t nDestComponentOffset,
+                                        std::size_t nSrcComponentOffset, std::size_t nNumComponents)
+{
     if (!SD_CHECK(m_pHost, pResult != nullptr))
     {
         return;
     }
-    const bool bPartial = m_pResult != nullptr && pExecMask != nullptr && IsPartial(*pExecMask);
     if (bPartial || nNumComponents != 0)
     {
         if (!MergeIntoCapture(pResult, pExecMask, nDestComponentOffset, nSrcComponentOffset, nNumComponents))
@@ -121,18 +145,25 @@ void CShaderDebuggerResult::UpdateResult(CShaderDebuggerBuffer* pResult, CShader
     }
     if (pResult != m_pResult)
     {
-        SD_SAFE_DELETE(m_pResult);
+        if (m_pResult != m_pExecMask.get())
+        {
+            SD_SAFE_DELETE(m_pResult);
+        }
         m_pResult = pResult;
     }
 }
 
 void CShaderDebuggerResult::UpdateExecMask(CShaderDebuggerBuffer* pExecMask)
 {
-    if (pExecMask != m_pExecMask)
+    if (pExecMask != m_pExecMask.get())
     {
-        SD_SAFE_DELETE(m_pExecMask);
-        m_pExecMask = pExecMask;
+        m_pExecMask.reset(pExecMask);
     }
+}
+
+void CShaderDebuggerResult::ShareExecMask(std::shared_ptr<CShaderDebuggerBuffer> pExecMask)
+{
+    m_pExecMask = std::move(pExecMask);
 }
 
 void CShaderDebuggerResult::UpdateDataType(ShaderUtils::DataType dataType)

@@ -119,9 +119,11 @@ public:
     // After a successful run: reads both result buffers back and files the capture of `reg` at `pc`; false
     // when a read-back failed (nothing is filed then).
     virtual bool UpdateResults(const ProgramCounter& pc, const Register& reg);
-    // Files a capture; takes both buffers. Returns the result updated, or null (nothing kept).
+    // Files a capture; takes the value buffer and a share of the mask. Returns the result updated, or null
+    // (nothing kept).
     CShaderDebuggerResult* UpdateResults(const ProgramCounter& pc, const Register& reg,
-                                         CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask);
+                                         CShaderDebuggerBuffer* pResult,
+                                         std::shared_ptr<CShaderDebuggerBuffer> pExecMask);
     // The execution mask of the last run as a new buffer owned by the caller; false when none can be read.
     virtual bool RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer);
     bool BindCBDumpBuffer();
@@ -158,7 +160,8 @@ private:
     bool RefillCopies();
     bool BindArguments();
     bool RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
-                                CShaderDebuggerBuffer*& pExecMaskBuffer);
+                                std::shared_ptr<CShaderDebuggerBuffer>& pExecMaskBuffer);
+    std::shared_ptr<CShaderDebuggerBuffer> ReadSharedExecMask();
     bool UpdateGlobalResult(CShaderDebuggerResult* pResult);
     CShaderDebuggerShaderIL* CreateShader(const void* pShaderData, std::size_t nShaderSize);
     CShaderDebuggerResult* GetResult(ResultMap& results, const std::string& strName);
@@ -174,6 +177,11 @@ private:
     ResultMap m_Results;       // owned
     ResultMap m_GlobalResults; // owned
     CShaderDebuggerResult* m_pLastTouchedResult = nullptr;
+    // The last mask read back, shared by every capture whose mask is equal to it, and the buffer the next
+    // mask is read into.
+    std::shared_ptr<CShaderDebuggerBuffer> m_pLastExecMask;
+    std::size_t m_nLastExecMaskActive = 0; // its active work-items
+    std::unique_ptr<CShaderDebuggerBuffer> m_pExecMaskReadBuffer;
     ProgramCounter m_LastUpdatedGlobalResultPC;
     bool m_bLastCommandFailed = false;
     WriteBack m_LastWriteBack = WriteBack::Done;

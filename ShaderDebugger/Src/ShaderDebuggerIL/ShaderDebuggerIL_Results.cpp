@@ -7,7 +7,10 @@
 #include "ShaderDebuggerUtilsIL.h"
 #include "ShaderDebuggerVariables.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace NEB_ShaderDebugger
 {
@@ -76,10 +79,10 @@ void CShaderDebuggerIL::EraseResult(const Register& reg)
 }
 
 bool CShaderDebuggerIL::RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
-                                               CShaderDebuggerBuffer*& pExecMaskBuffer)
+                                               std::shared_ptr<CShaderDebuggerBuffer>& pExecMaskBuffer)
 {
     pResultBuffer = nullptr;
-    pExecMaskBuffer = nullptr;
+    pExecMaskBuffer.reset();
     if (m_pSwitchedTargetBuffers[SD_Results] != nullptr)
     {
         pResultBuffer = m_pSwitchedTargetBuffers[SD_Results]->GetDataBuffer(nullptr);
@@ -88,7 +91,8 @@ bool CShaderDebuggerIL::RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBu
     {
         return false;
     }
-    return RetrieveExecMaskBuffer(pExecMaskBuffer);
+    pExecMaskBuffer = ReadSharedExecMask();
+    return SD_CHECK(m_pHost, pExecMaskBuffer != nullptr);
 }
 
 bool CShaderDebuggerIL::RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer)
@@ -101,6 +105,37 @@ bool CShaderDebuggerIL::RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMask
     return SD_CHECK(m_pHost, pExecMaskBuffer != nullptr);
 }
 
+std::shared_ptr<CShaderDebuggerBuffer> CShaderDebuggerIL::ReadSharedExecMask()
+{
+    CShaderDebuggerDeviceBuffer* pDeviceMask = m_pSwitchedTargetBuffers[SD_ExecMask].get();
+    if (pDeviceMask == nullptr)
+    {
+        return nullptr;
+    }
+    // The runs of one stop write the same mask unless the kernel behaves differently from run to run. Each
+    // run's mask is still read, into a buffer kept for the purpose; when its bytes equal the last mask's,
+    // the captures share that one instead of each holding megabytes of its own.
+    CShaderDebuggerBuffer* pRead = pDeviceMask->GetDataBuffer(m_pExecMaskReadBuffer.get());
+    if (pRead == nullptr)
+    {
+        return nullptr;
+    }
+    if (pRead != m_pExecMaskReadBuffer.get())
+    {
+        m_pExecMaskReadBuffer.reset(pRead);
+    }
+    const CShaderDebuggerBuffer* pLast = m_pLastExecMask.get();
+    const bool bSame =
+        pLast != nullptr && pLast->GetDesc() == pRead->GetDesc() && pLast->GetSize() == pRead->GetSize() &&
+        (pRead->GetSize() == 0 || std::memcmp(pLast->GetData(), pRead->GetData(), pRead->GetSize()) == 0);
+    if (!bSame)
+    {
+        m_pLastExecMask.reset(m_pExecMaskReadBuffer.release());
+        m_nLastExecMaskActive = m_pLastExecMask->GetTotalActiveItemCount();
+    }
+    return m_pLastExecMask;
+}
+
 bool CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& reg)
 {
     CShaderDebuggerShaderIL* pShader = GetCurrentShaderIL();
@@ -109,24 +144,22 @@ bool CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& 
         return false;
     }
     CShaderDebuggerBuffer* pResult = nullptr;
-    CShaderDebuggerBuffer* pExecMask = nullptr;
+    std::shared_ptr<CShaderDebuggerBuffer> pExecMask;
     if (!RetrieveResultsBuffers(pResult, pExecMask))
     {
         delete pResult;
-        delete pExecMask;
         return false;
     }
-    pShader->UpdateExecMaskHistory(pc, pExecMask);
-    UpdateResults(pc, reg, pResult, pExecMask);
+    pShader->RecordActiveCount(pc, m_nLastExecMaskActive);
+    UpdateResults(pc, reg, pResult, std::move(pExecMask));
     return true;
 }
 
 CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& reg,
                                                         CShaderDebuggerBuffer* pResultBuffer,
-                                                        CShaderDebuggerBuffer* pExecMask)
+                                                        std::shared_ptr<CShaderDebuggerBuffer> pExecMask)
 {
     std::unique_ptr<CShaderDebuggerBuffer> pValues(pResultBuffer);
-    std::unique_ptr<CShaderDebuggerBuffer> pMask(pExecMask);
     if (reg == g_Reg_NULL)
     {
         CShaderDebuggerResult* pResult = GetResult(m_Results, NO_DESTINATION_REGISTER);
@@ -137,7 +170,7 @@ CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc
         m_pLastTouchedResult = pResult;
         pResult->SetProgramCounter(pc, 0);
         pResult->UpdateResult(pValues.release(), nullptr, 0, 0, 0);
-        pResult->UpdateExecMask(pMask.release());
+        pResult->ShareExecMask(std::move(pExecMask));
         return pResult;
     }
     // With tracking on only the tracked registers are kept.
@@ -171,16 +204,12 @@ CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc
     pResult->UpdateDataType(ShaderUtils::DT_UInt32, COMP_All);
     m_pLastTouchedResult = pResult;
     pResult->SetProgramCounter(pc, reg.mask);
-    if (nComponents != 0)
-    {
-        // The capture holds the slot's word at component 0; it merges into the slot's components.
-        pResult->UpdateResult(pValues.release(), pMask.get(), nComponentOffset, 0, nComponents);
-    }
-    else
-    {
-        pResult->UpdateResult(pValues.release(), pMask.get(), 0, 0, 0);
-    }
-    pResult->UpdateExecMask(pMask.release());
+    // A mask read back is counted once, however many captures share it.
+    const std::size_t nActive = pExecMask == nullptr           ? 0
+                                : pExecMask == m_pLastExecMask ? m_nLastExecMaskActive
+                                                               : pExecMask->GetTotalActiveItemCount();
+    // A private slot's capture holds the slot's word at component 0; it merges into the slot's components.
+    pResult->UpdateResult(pValues.release(), std::move(pExecMask), nActive, nComponentOffset, 0, nComponents);
     return pResult;
 }
 

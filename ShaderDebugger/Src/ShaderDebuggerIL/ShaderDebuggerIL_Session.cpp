@@ -347,6 +347,9 @@ void CShaderDebuggerIL::DeleteTargetBuffers(bool bUpdateOriginalBuffers)
     m_vArgumentCopy.clear();
     m_pSwitchedTargetBuffers[SD_Results].reset();
     m_pSwitchedTargetBuffers[SD_ExecMask].reset();
+    m_pLastExecMask.reset();
+    m_nLastExecMaskActive = 0;
+    m_pExecMaskReadBuffer.reset();
 }
 
 bool CShaderDebuggerIL::RefillCopies()

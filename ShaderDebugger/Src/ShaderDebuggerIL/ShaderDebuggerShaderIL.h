@@ -124,6 +124,8 @@ public:
     // Called by the engine with the mask of every capture: records the active count at the stop point,
     // over every plane of the dispatch.
     virtual void UpdateExecMaskHistory(const ProgramCounter& pc, const CShaderDebuggerBuffer* pExecMask);
+    // The same with the active count already taken.
+    void RecordActiveCount(const ProgramCounter& pc, std::size_t nActiveItems);
     // Queues the current instruction with its destination register.
     virtual bool UpdateTargetInstruction(bool bClearExecuteList);
 

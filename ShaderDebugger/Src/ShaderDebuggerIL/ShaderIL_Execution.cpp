@@ -122,7 +122,12 @@ void CShaderDebuggerShaderIL::UpdateExecMaskHistory(const ProgramCounter& pc,
         return;
     }
     // Every plane of a 3-D dispatch counts.
-    m_ExecMaskHistory[pc] = pExecMask->GetTotalActiveItemCount();
+    RecordActiveCount(pc, pExecMask->GetTotalActiveItemCount());
+}
+
+void CShaderDebuggerShaderIL::RecordActiveCount(const ProgramCounter& pc, std::size_t nActiveItems)
+{
+    m_ExecMaskHistory[pc] = nActiveItems;
 }
 
 bool CShaderDebuggerShaderIL::Draw()

@@ -4,6 +4,7 @@
 // walk of steps holds no more memory than its history needs.
 #include "ILKernels.h"
 #include "ILSession.h"
+#include "LcgLoop.h"
 
 #include <cstddef>
 
@@ -65,20 +66,7 @@ const KernelText g_LcgLoop = Kernel("dcl_literal l0, 0, 2, 0, 1\ndcl_literal l1,
                                         std::string(g_StoreR9));
 constexpr LineNumber g_AfterLcgLoop = 14; // from the body's first line
 
-std::uint32_t LcgReference(std::uint32_t gid)
-{
-    std::uint32_t s = gid;
-    for (int pass = 0; pass < 8; ++pass)
-    {
-        s = s * 1664525u + 1013904223u;
-        if ((s & 1u) != 0)
-        {
-            s ^= gid;
-        }
-    }
-    return s;
-}
-
+constexpr unsigned g_LcgPasses = 8; // l1.z
 #ifdef QUILLON_HEAP_IN_USE_KNOWN
 std::size_t HeapBytesInUse()
 {
@@ -154,7 +142,7 @@ TEST(RunCost, ContinuePastALoopThatBreaksBuildsOneKernelAtTheStopAndRunsItOncePe
     ASSERT_EQ(r1.size(), 8u) << session.Log();
     for (std::uint32_t gid = 0; gid < 8; ++gid)
     {
-        EXPECT_EQ(r1[gid][0], LcgReference(gid)) << "s of work-item " << gid;
+        EXPECT_EQ(r1[gid][0], QuillonTest::LcgLoopReference(gid, g_LcgPasses)) << "s of work-item " << gid;
         EXPECT_EQ(r1[gid][1], 8u) << "passes of work-item " << gid;
     }
 
@@ -171,9 +159,79 @@ TEST(RunCost, ContinuePastALoopThatBreaksBuildsOneKernelAtTheStopAndRunsItOncePe
     std::vector<std::uint32_t> expected;
     for (std::uint32_t gid = 0; gid < 8; ++gid)
     {
-        expected.push_back(LcgReference(gid));
+        expected.push_back(QuillonTest::LcgLoopReference(gid, g_LcgPasses));
     }
     EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), expected);
+}
+
+namespace
+{
+// The execution mask that a register's result keeps, as words; empty when there is none.
+std::vector<std::uint32_t> KeptMask(CShaderDebuggerIL& debugger, const std::string& strName)
+{
+    const auto it = debugger.GetResults().find(strName);
+    const CShaderDebuggerBuffer* pMask =
+        it == debugger.GetResults().end() ? nullptr : it->second->GetExecMask();
+    if (pMask == nullptr || pMask->GetData() == nullptr)
+    {
+        return {};
+    }
+    const auto* pWords = static_cast<const std::uint32_t*>(pMask->GetData());
+    return std::vector<std::uint32_t>(pWords, pWords + pMask->GetSize() / 4);
+}
+
+const CShaderDebuggerBuffer* KeptMaskBuffer(CShaderDebuggerIL& debugger, const std::string& strName)
+{
+    const auto it = debugger.GetResults().find(strName);
+    return it == debugger.GetResults().end() ? nullptr : it->second->GetExecMask();
+}
+} // namespace
+
+TEST(RunCost, RegistersCapturedAtOneStopShareOneMaskAndEachStopKeepsItsOwn)
+{
+    Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, Linear(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    Track(session.Debugger(), {"r1", "r4"});
+    // The ixor of the first pass: s = gid * 1664525 + 1013904223 is odd exactly for the even ids.
+    const LineNumber nInIf = g_LcgLoop.nFirstBodyLine + 10;
+    ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nInIf, 0, nullptr));
+    ASSERT_TRUE(session.Debugger().Run()) << session.Log();
+    ASSERT_EQ(session.Debugger().GetNextLine(), nInIf);
+    // r1 and r4 are read where they were last written, before the if, where every work-item is active; the
+    // mask shown is the ixor's own.
+    std::vector<std::uint32_t> inIf;
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        inIf.push_back((gid * 1664525u + 1013904223u) % 2);
+    }
+    const std::vector<std::uint32_t> all(8, 1);
+    EXPECT_EQ(session.Mask(), inIf);
+    EXPECT_EQ(KeptMask(session.Debugger(), "r1"), all);
+    EXPECT_EQ(KeptMask(session.Debugger(), "r4"), all);
+    EXPECT_EQ(KeptMaskBuffer(session.Debugger(), "r1"), KeptMaskBuffer(session.Debugger(), "r4"));
+    const std::vector<Words4> r1InIf = session.Values("r1");
+    ASSERT_EQ(r1InIf.size(), 8u) << session.Log();
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        EXPECT_EQ(r1InIf[gid][0], gid * 1664525u + 1013904223u) << "s of work-item " << gid;
+    }
+
+    // After the loop every work-item is active again.
+    session.Debugger().RemoveBreakPointAtLineNumber(nInIf);
+    const LineNumber nStop = g_LcgLoop.nFirstBodyLine + g_AfterLcgLoop;
+    ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nStop, 0, nullptr));
+    ASSERT_TRUE(session.Debugger().Run()) << session.Log();
+    ASSERT_EQ(session.Debugger().GetNextLine(), nStop);
+    EXPECT_EQ(session.Mask(), all);
+    EXPECT_EQ(KeptMask(session.Debugger(), "r1"), all);
+    EXPECT_EQ(KeptMask(session.Debugger(), "r4"), all);
+    EXPECT_EQ(KeptMaskBuffer(session.Debugger(), "r1"), KeptMaskBuffer(session.Debugger(), "r4"));
+    const std::vector<Words4> r1 = session.Values("r1");
+    ASSERT_EQ(r1.size(), 8u) << session.Log();
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        EXPECT_EQ(r1[gid][0], QuillonTest::LcgLoopReference(gid, g_LcgPasses)) << "s of work-item " << gid;
+    }
 }
 
 TEST(RunCost, TenThousandStepsHoldNoMoreMemoryThanTheirHistory)
