@@ -12,11 +12,15 @@ using namespace StandIn;
 namespace
 {
 
-thread_local std::string t_strLastError;
+VOX::LastErrors& TheLastErrors()
+{
+    static auto* pLastErrors = new VOX::LastErrors;
+    return *pLastErrors;
+}
 
 VOXresult Fail(VOXresult result, std::string strMessage)
 {
-    t_strLastError = std::move(strMessage);
+    TheLastErrors().Set(std::move(strMessage));
     return result;
 }
 
@@ -164,7 +168,7 @@ extern "C"
 
     const VOXchar* VOX_API_CALL voxclGetErrorString(void)
     {
-        return t_strLastError.c_str();
+        return TheLastErrors().Get();
     }
 
     VOXresult VOX_API_CALL voxclGetVersion(VOXuint* major, VOXuint* minor, VOXuint* build)

@@ -92,12 +92,15 @@ State& TheState()
     return *pState;
 }
 
-// The text of the calling thread's last failure, which voxGetErrorString reads back on the same thread.
-thread_local std::string t_strLastError;
+VOX::LastErrors& TheLastErrors()
+{
+    static auto* pLastErrors = new VOX::LastErrors;
+    return *pLastErrors;
+}
 
 VOXresult Fail(State&, VOXresult result, std::string strMessage)
 {
-    t_strLastError = std::move(strMessage);
+    TheLastErrors().Set(std::move(strMessage));
     return result;
 }
 
@@ -310,7 +313,7 @@ extern "C"
 
     const VOXchar* VOX_API_CALL voxGetErrorString(void)
     {
-        return t_strLastError.c_str();
+        return TheLastErrors().Get();
     }
 
     VOXresult VOX_API_CALL voxExtSupported(VOXextid extid)

@@ -6,8 +6,12 @@
 #include "Control/FailureRules.h"
 #include "DynamicLibraryModule/VOXInterface.h"
 
+#include <map>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace StandIn::VOX
 {
@@ -15,6 +19,31 @@ namespace StandIn::VOX
 // The result codes of the low-level runtime's libraries; each defines the rules' codes as these.
 inline constexpr Control::ResultCodes g_VoxResultCodes{VOX_RESULT_OK, VOX_RESULT_OUT_OF_MEMORY,
                                                        VOX_RESULT_ERROR};
+
+// The text of each thread's last failure, which the error-string entries read back on the same thread. It is
+// kept in one table rather than in thread-local storage: these libraries are opened and closed at run time,
+// and the address sanitizer's leak scan at exit faults on the thread-local blocks of a library already
+// closed. The table is never destroyed, since a thread may still fail while the process ends.
+class LastErrors
+{
+public:
+    void Set(std::string strMessage)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Texts[std::this_thread::get_id()] = std::move(strMessage);
+    }
+
+    // Stays valid until this thread's next failure.
+    const char* Get()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Texts[std::this_thread::get_id()].c_str();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::map<std::thread::id, std::string> m_Texts;
+};
 
 // The failure that a test has asked for on this call of the entry named `pEntry`, if any.
 inline std::optional<VOXresult> Injected(const char* pEntry)
