@@ -21,14 +21,6 @@ using namespace ILEngineTest;
 
 namespace
 {
-Dispatch Linear(std::uint32_t nItems, std::uint32_t nGroup)
-{
-    Dispatch dispatch;
-    dispatch.globalSize = {nItems, 1, 1};
-    dispatch.localSize = {nGroup, 1, 1};
-    return dispatch;
-}
-
 void Track(CShaderDebuggerIL& debugger, const TrackingSet& names)
 {
     debugger.SetEnableTrackingVariables(true);
@@ -67,6 +59,7 @@ const KernelText g_LcgLoop = Kernel("dcl_literal l0, 0, 2, 0, 1\ndcl_literal l1,
 constexpr LineNumber g_AfterLcgLoop = 14; // from the body's first line
 
 constexpr unsigned g_LcgPasses = 8; // l1.z
+
 #ifdef QUILLON_HEAP_IN_USE_KNOWN
 std::size_t HeapBytesInUse()
 {
@@ -88,7 +81,7 @@ TEST(RunCost, AStepOverAnUnwatchedInstructionRunsNothingAndAWatchedOneBuildsAndR
                                                                      "iadd r1.x, r1.x, l0.w\n"
                                                                      "mov r9.x, r1.x\n" +
                                                                          std::string(g_StoreR9));
-    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, Linear(4, 4));
+    Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     Track(session.Debugger(), {"r1"});
     struct Move
@@ -125,7 +118,7 @@ TEST(RunCost, AStepOverAnUnwatchedInstructionRunsNothingAndAWatchedOneBuildsAndR
 
 TEST(RunCost, ContinuePastALoopThatBreaksBuildsOneKernelAtTheStopAndRunsItOncePerRegister)
 {
-    Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, Linear(8, 4));
+    Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, LinearDispatch(8, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     Track(session.Debugger(), {"r1"});
     const LineNumber nStop = g_LcgLoop.nFirstBodyLine + g_AfterLcgLoop;
@@ -189,7 +182,7 @@ const CShaderDebuggerBuffer* KeptMaskBuffer(CShaderDebuggerIL& debugger, const s
 
 TEST(RunCost, RegistersCapturedAtOneStopShareOneMaskAndEachStopKeepsItsOwn)
 {
-    Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, Linear(8, 4));
+    Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, LinearDispatch(8, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     Track(session.Debugger(), {"r1", "r4"});
     // The ixor of the first pass: s = gid * 1664525 + 1013904223 is odd exactly for the even ids.
@@ -250,7 +243,8 @@ TEST(RunCost, TenThousandStepsHoldNoMoreMemoryThanTheirHistory)
     const KernelText kernel = Kernel("dcl_literal l0, 0, 2, 0, 1\n", body, 1, 64);
     // Every step reads the last run's execution mask back: 32 KB here, which a step that kept it would show.
     constexpr std::uint32_t nItems = 8192;
-    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(nItems, 0))}, Linear(nItems, 64));
+    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(nItems, 0))},
+                    LinearDispatch(nItems, 64));
     ASSERT_TRUE(session.Start()) << session.Log();
     Track(session.Debugger(), {"r9"});
     ASSERT_TRUE(session.Debugger().Step()) << session.Log();
