@@ -185,45 +185,45 @@ TEST(RunCost, RegistersCapturedAtOneStopShareOneMaskAndEachStopKeepsItsOwn)
     Session session(g_LcgLoop.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, LinearDispatch(8, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     Track(session.Debugger(), {"r1", "r4"});
-    // The ixor of the first pass: s = gid * 1664525 + 1013904223 is odd exactly for the even ids.
-    const LineNumber nInIf = g_LcgLoop.nFirstBodyLine + 10;
-    ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nInIf, 0, nullptr));
-    ASSERT_TRUE(session.Debugger().Run()) << session.Log();
-    ASSERT_EQ(session.Debugger().GetNextLine(), nInIf);
-    // r1 and r4 are read where they were last written, before the if, where every work-item is active; the
-    // mask shown is the ixor's own.
-    std::vector<std::uint32_t> inIf;
-    for (std::uint32_t gid = 0; gid < 8; ++gid)
-    {
-        inIf.push_back((gid * 1664525u + 1013904223u) % 2);
-    }
+    // At the ixor of the first pass s = gid * 1664525 + 1013904223, odd exactly for the even ids, and the
+    // mask shown is the ixor's own; r1 and r4 are read where they were last written, before the if, where
+    // every work-item is active. After the loop every work-item is active.
     const std::vector<std::uint32_t> all(8, 1);
-    EXPECT_EQ(session.Mask(), inIf);
-    EXPECT_EQ(KeptMask(session.Debugger(), "r1"), all);
-    EXPECT_EQ(KeptMask(session.Debugger(), "r4"), all);
-    EXPECT_EQ(KeptMaskBuffer(session.Debugger(), "r1"), KeptMaskBuffer(session.Debugger(), "r4"));
-    const std::vector<Words4> r1InIf = session.Values("r1");
-    ASSERT_EQ(r1InIf.size(), 8u) << session.Log();
+    std::vector<std::uint32_t> inIf, firstPass, afterLoop;
     for (std::uint32_t gid = 0; gid < 8; ++gid)
     {
-        EXPECT_EQ(r1InIf[gid][0], gid * 1664525u + 1013904223u) << "s of work-item " << gid;
+        firstPass.push_back(gid * 1664525u + 1013904223u);
+        inIf.push_back(firstPass.back() % 2);
+        afterLoop.push_back(QuillonTest::LcgLoopReference(gid, g_LcgPasses));
     }
-
-    // After the loop every work-item is active again.
-    session.Debugger().RemoveBreakPointAtLineNumber(nInIf);
-    const LineNumber nStop = g_LcgLoop.nFirstBodyLine + g_AfterLcgLoop;
-    ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nStop, 0, nullptr));
-    ASSERT_TRUE(session.Debugger().Run()) << session.Log();
-    ASSERT_EQ(session.Debugger().GetNextLine(), nStop);
-    EXPECT_EQ(session.Mask(), all);
-    EXPECT_EQ(KeptMask(session.Debugger(), "r1"), all);
-    EXPECT_EQ(KeptMask(session.Debugger(), "r4"), all);
-    EXPECT_EQ(KeptMaskBuffer(session.Debugger(), "r1"), KeptMaskBuffer(session.Debugger(), "r4"));
-    const std::vector<Words4> r1 = session.Values("r1");
-    ASSERT_EQ(r1.size(), 8u) << session.Log();
-    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    struct Stop
     {
-        EXPECT_EQ(r1[gid][0], QuillonTest::LcgLoopReference(gid, g_LcgPasses)) << "s of work-item " << gid;
+        const char* szWhere;
+        LineNumber nLine;
+        const std::vector<std::uint32_t>& shownMask;
+        const std::vector<std::uint32_t>& r1;
+    };
+    const Stop stops[] = {
+        {"in the if", g_LcgLoop.nFirstBodyLine + 10, inIf, firstPass},
+        {"after the loop", g_LcgLoop.nFirstBodyLine + g_AfterLcgLoop, all, afterLoop},
+    };
+    for (const Stop& stop : stops)
+    {
+        ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(stop.nLine, 0, nullptr)) << stop.szWhere;
+        ASSERT_TRUE(session.Debugger().Run()) << stop.szWhere << session.Log();
+        ASSERT_EQ(session.Debugger().GetNextLine(), stop.nLine) << stop.szWhere;
+        session.Debugger().RemoveBreakPointAtLineNumber(stop.nLine);
+        EXPECT_EQ(session.Mask(), stop.shownMask) << stop.szWhere;
+        EXPECT_EQ(KeptMask(session.Debugger(), "r1"), all) << stop.szWhere;
+        EXPECT_EQ(KeptMask(session.Debugger(), "r4"), all) << stop.szWhere;
+        EXPECT_EQ(KeptMaskBuffer(session.Debugger(), "r1"), KeptMaskBuffer(session.Debugger(), "r4"))
+            << stop.szWhere;
+        const std::vector<Words4> r1 = session.Values("r1");
+        ASSERT_EQ(r1.size(), 8u) << stop.szWhere << session.Log();
+        for (std::uint32_t gid = 0; gid < 8; ++gid)
+        {
+            EXPECT_EQ(r1[gid][0], stop.r1[gid]) << "s of work-item " << gid << " " << stop.szWhere;
+        }
     }
 }
 
