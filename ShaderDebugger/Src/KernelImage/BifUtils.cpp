@@ -15,7 +15,6 @@ const char* const IL_TEXT_SYMBOL = "__debugil_text";
 const char* const IL_BINARY_SYMBOL = "__debugil_binary";
 const char* const TARGET_ARCHITECTURE = "nebil";
 const char* const NO_COMPILE_OPTIONS = "";
-const char* const KERNEL_ENTRY_PLACEHOLDER = ";$$$$$$$$$$";
 constexpr size_t TOKEN_BYTES = 4;
 // The smallest symbol the conversions accept as a result.
 constexpr size_t MIN_RESULT_BYTES = 4;
@@ -337,14 +336,16 @@ bool BifUtils::PatchKernelEntry(const std::string& strKernelName)
 {
     uint32_t number = 0;
     return GetUniqueID(strKernelName, number) &&
-           FindAndReplaceInDebugIL(KERNEL_ENTRY_PLACEHOLDER, "call " + std::to_string(number));
+           FindAndReplaceInDebugIL(NEB_ElfUtils::Internal::KERNEL_ENTRY_PLACEHOLDER,
+                                   NEB_ElfUtils::Internal::PatchedKernelEntry(number));
 }
 
 bool BifUtils::UnpatchKernelEntry(const std::string& strKernelName)
 {
     uint32_t number = 0;
     return GetUniqueID(strKernelName, number) &&
-           FindAndReplace("call " + std::to_string(number), KERNEL_ENTRY_PLACEHOLDER, true);
+           FindAndReplace(NEB_ElfUtils::Internal::PatchedKernelEntry(number),
+                          NEB_ElfUtils::Internal::KERNEL_ENTRY_PLACEHOLDER, true);
 }
 
 bool BifUtils::GetDeviceName(const std::string& strKernelName, std::string& strDeviceName) const

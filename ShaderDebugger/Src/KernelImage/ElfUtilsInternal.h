@@ -1,6 +1,6 @@
 #pragma once
 
-// The kernel-image helpers that the ElfUtils files share. Not for use outside this folder.
+// The kernel-image helpers that the ElfUtils and BifUtils files share. Not for use outside this folder.
 
 #include "CElf/CElf.h"
 
@@ -13,6 +13,9 @@ namespace NEB_ElfUtils::Internal
 
 extern const char* const KERNEL_SYMBOL_PREFIX;     // "__OpenCL_"
 extern const char* const KERNEL_ENTRY_PLACEHOLDER; // ";$$$$$$$$$$"
+
+// The placeholder's patched form: "call " and the kernel's function number in decimal.
+std::string PatchedKernelEntry(unsigned int nFunctionNumber);
 
 enum SectionType
 {

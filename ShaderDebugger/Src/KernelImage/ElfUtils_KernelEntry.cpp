@@ -25,17 +25,17 @@ bool HasUniqueId(const CCLMetadata& metadata)
                        { return dynamic_cast<const CCLMetadataUniqueIdEntry*>(p) != nullptr; });
 }
 
-std::string PatchedEntry(unsigned int nFunctionNumber)
-{
-    return "call " + toString(nFunctionNumber);
-}
-
 bool IsWordCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
 } // namespace
+
+std::string PatchedKernelEntry(unsigned int nFunctionNumber)
+{
+    return "call " + toString(nFunctionNumber);
+}
 
 std::size_t FindOccurrence(const std::string& text, const std::string& strFind, bool bWholeCall)
 {
@@ -116,7 +116,8 @@ bool PatchKernelEntry(const std::string& strKernelName, std::vector<char>& elfBi
     ShaderDebuggerPerfMarker marker("PatchKernelEntry", nullptr);
     unsigned int functionNumber = 0;
     return GetKernelFunctionNumber(strKernelName, elfBinary, &functionNumber) &&
-           FindAndReplaceInDebugIL(elfBinary, KERNEL_ENTRY_PLACEHOLDER, PatchedEntry(functionNumber), false);
+           FindAndReplaceInDebugIL(elfBinary, KERNEL_ENTRY_PLACEHOLDER, PatchedKernelEntry(functionNumber),
+                                   false);
 }
 
 bool UnpatchKernelEntry(const std::string& strKernelName, std::vector<char>& elfBinary)
@@ -124,7 +125,8 @@ bool UnpatchKernelEntry(const std::string& strKernelName, std::vector<char>& elf
     ShaderDebuggerPerfMarker marker("UnpatchKernelEntry", nullptr);
     unsigned int functionNumber = 0;
     return GetKernelFunctionNumber(strKernelName, elfBinary, &functionNumber) &&
-           FindAndReplaceInDebugIL(elfBinary, PatchedEntry(functionNumber), KERNEL_ENTRY_PLACEHOLDER, true);
+           FindAndReplaceInDebugIL(elfBinary, PatchedKernelEntry(functionNumber), KERNEL_ENTRY_PLACEHOLDER,
+                                   true);
 }
 
 } // namespace NEB_ElfUtils
