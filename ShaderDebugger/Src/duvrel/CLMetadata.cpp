@@ -1,5 +1,7 @@
 #include "CLMetadata.h"
 
+#include "ShaderUtils/StringUtils.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -20,23 +22,6 @@ const std::string_view s_64BitABIAddressSpace = "64bitABI";
 const std::string_view s_HardwarePrivateSpace = "hwprivate";
 const std::string_view s_UavPrivateSpace = "uavprivate";
 const std::string_view s_LocalSpaceMark = "local";
-
-std::vector<std::string> SplitLines(const std::string& strText)
-{
-    std::vector<std::string> vstrLines;
-    size_t nStart = 0;
-    for (;;)
-    {
-        const size_t nEnd = strText.find(s_LineSeparator, nStart);
-        if (nEnd == std::string::npos)
-        {
-            vstrLines.push_back(strText.substr(nStart));
-            return vstrLines;
-        }
-        vstrLines.push_back(strText.substr(nStart, nEnd - nStart));
-        nStart = nEnd + 1;
-    }
-}
 
 // One line as a plain entry. The 64-bit marker is the one line without a ":", as the library writes it.
 bool ReadLine(const std::string& strLine, CCLMetadataEntry& line)
@@ -168,7 +153,10 @@ bool CCLMetadata::FromString(const std::string& strMetadata)
     DeleteEntries();
     CCLMetadataArgStartEntry* pArgStart = nullptr;
     CCLMetadataVersionEntry* pVersion = nullptr;
-    for (const std::string& strLine : SplitLines(strMetadata))
+    // Every line feed ends a line; a text that ends in one ends with an empty line.
+    std::vector<std::string> vstrLines;
+    StringUtils::SplitStringIntoLines(strMetadata, vstrLines, false);
+    for (const std::string& strLine : vstrLines)
     {
         CCLMetadataEntry line;
         if (!ReadLine(strLine, line))
