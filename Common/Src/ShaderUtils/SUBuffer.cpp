@@ -264,9 +264,13 @@ bool SUBuffer::UpdateData(const void* pData, std::size_t nSourcePitch, std::uint
     // A source row shorter than ours fills only its own length: the caller's data ends there.
     const std::size_t nRowBytes = std::min(nSourcePitch, nBufferPitch);
     const std::size_t nRows = std::size_t{nCount} * m_Desc.m_nHeight;
-    for (std::size_t nRow = 0; nRow < nRows; ++nRow)
+    // The rows stop at the end of the run: a BF_RAW sub-resource is its description's size, which its pitch
+    // and height need not add up to.
+    const std::size_t nRunBytes = std::size_t{nCount} * m_nSubResourceSize;
+    for (std::size_t nRow = 0; nRow < nRows && nRow * nBufferPitch < nRunBytes; ++nRow)
     {
-        std::memcpy(pDest + nRow * nBufferPitch, pSource + nRow * nSourcePitch, nRowBytes);
+        const std::size_t nOffset = nRow * nBufferPitch;
+        std::memcpy(pDest + nOffset, pSource + nRow * nSourcePitch, std::min(nRowBytes, nRunBytes - nOffset));
     }
     return true;
 }

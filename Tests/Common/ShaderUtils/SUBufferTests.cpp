@@ -118,6 +118,26 @@ TEST(SUBufferUpdate, RunsOfSubResourcesAndPitches)
     EXPECT_EQ(std::memcmp(pBytes + 160, source.data() + 256, 160), 0);
 }
 
+TEST(SUBufferUpdate, PitchedRowsStayInsideARawSubResource)
+{
+    // 16 bytes whose pitch (8) and height (4) would describe 32.
+    BufferDesc desc = Desc(BF_RAW, 8, 4, 1, 1, BT_Buffer);
+    desc.m_nSize = 16;
+    desc.m_nPitch = 8;
+    SUBuffer buffer;
+    ASSERT_TRUE(buffer.Create(desc, nullptr));
+    ASSERT_EQ(buffer.GetSize(), 16u);
+    std::vector<unsigned char> source(48);
+    for (std::size_t i = 0; i < source.size(); ++i)
+    {
+        source[i] = static_cast<unsigned char>(i + 1);
+    }
+    EXPECT_TRUE(buffer.UpdateData(source.data(), 12, 0, 1));
+    const auto* pBytes = static_cast<const unsigned char*>(buffer.GetData());
+    EXPECT_EQ(std::memcmp(pBytes, source.data(), 8), 0);
+    EXPECT_EQ(std::memcmp(pBytes + 8, source.data() + 12, 8), 0);
+}
+
 TEST(SUBufferMerge, MaskedPointsOnlyAndInverted)
 {
     SUBuffer mine;
