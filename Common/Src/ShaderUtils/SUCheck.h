@@ -9,9 +9,6 @@ namespace ShaderUtils
 // Writes "Assert:   <function>(): <text>" and a line break to standard error; the text is data, not a format.
 void ReportFailedCheck(const char* szFunction, const char* szText);
 
-// The number of failed checks reported on this thread so far (for tests).
-unsigned long GetFailedCheckCount();
-
 } // namespace ShaderUtils
 
 // Evaluates to the condition; reports its source text when it is false.

@@ -53,20 +53,9 @@ ThreadIDType GetThreadIDType(BufferType type)
     }
 }
 
-namespace
-{
-thread_local unsigned long t_nFailedChecks = 0;
-}
-
 void ReportFailedCheck(const char* szFunction, const char* szText)
 {
-    ++t_nFailedChecks;
     std::fprintf(stderr, "Assert:   %s(): %s\n", szFunction, szText);
-}
-
-unsigned long GetFailedCheckCount()
-{
-    return t_nFailedChecks;
 }
 
 } // namespace ShaderUtils
