@@ -52,6 +52,9 @@ public:
     // Equal names, class, type, scope, opcode, program counter, element and array-index counts, and at each
     // index components of equal register identity, mask and program counter.
     bool operator==(const CVariableRegisterMapping& other) const;
+    // Whether both records are of one variable: equal names, scope, class, type and element count, wherever
+    // and through whichever registers they write it.
+    bool IsSameVariable(const CVariableRegisterMapping& other) const;
 
     const std::string& GetName() const { return m_strName; }
     void SetName(const std::string& strName) { m_strName = strName; }

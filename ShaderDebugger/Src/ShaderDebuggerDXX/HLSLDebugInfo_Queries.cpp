@@ -173,9 +173,7 @@ CShaderDebuggerDXX_HLSLInstrumentation::GetDefinedComponents(const CVariableRegi
     RegisterMask mask = 0;
     for (const CVariableRegisterMapping& other : visible)
     {
-        if (other.GetName() != record.GetName() || other.GetScope() != record.GetScope() ||
-            other.GetClass() != record.GetClass() || other.GetType() != record.GetType() ||
-            other.GetElements() != record.GetElements())
+        if (!other.IsSameVariable(record))
         {
             continue;
         }

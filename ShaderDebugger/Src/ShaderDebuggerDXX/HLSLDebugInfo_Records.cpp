@@ -52,6 +52,12 @@ bool CVariableRegisterMapping::operator==(const CVariableRegisterMapping& other)
     return std::equal(m_Components.begin(), m_Components.end(), other.m_Components.begin(), SameComponent);
 }
 
+bool CVariableRegisterMapping::IsSameVariable(const CVariableRegisterMapping& other) const
+{
+    return m_strName == other.m_strName && m_strScope == other.m_strScope && m_strClass == other.m_strClass &&
+           m_strType == other.m_strType && uElements == other.uElements;
+}
+
 void CVariableRegisterMapping::SetElements(std::uint32_t n)
 {
     if (n == 0)

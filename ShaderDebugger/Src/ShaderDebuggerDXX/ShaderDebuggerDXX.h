@@ -26,6 +26,7 @@ class CShaderDebuggerShaderDXX;
 class CShaderDebuggerBuffer;
 class CShaderDebuggerVariables;
 struct RegisterComponent;
+class CVariableRegisterMapping;
 
 // Indices of the debugger's target arrays.
 enum TargetIndex : std::uint32_t
@@ -147,11 +148,16 @@ protected:
     // the execution mask so that items that did not run keep what they showed.
     void UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack);
     void UpdateInputVariables(const Register& inputReg, const CShaderDebuggerBuffer& values);
-    // `definedMask`: the variable's components that are defined where the write happens; every other
-    // component of a value that the variable already had becomes zero.
-    void WriteVariable(const ProgramCounter* pPC, const std::string& strName,
+    // `definedMask`: the variable's components that are defined where the write happens or that the run
+    // has written already; every other component of a value that the variable already had becomes zero.
+    // False when the values could not be taken.
+    bool WriteVariable(const ProgramCounter* pPC, const std::string& strName,
                        const RegisterComponent& component, const CShaderDebuggerBuffer& values,
                        const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask);
+    // The components of the record's variable that the lines run so far (and not undone) wrote under the
+    // result's name. A loop's earlier line sees none of the records of its later lines, yet on the next
+    // pass those lines have written their components, which keep their values.
+    RegisterMask WrittenByTheRun(const std::string& strName, const CVariableRegisterMapping& record) const;
     // Keeps, once per line, what a result was before the line changes it.
     void KeepForUndo(const std::string& strName);
     void AddSourceVariables(CShaderDebuggerVariables& variables, const ShaderUtils::ThreadID& threadID) const;
@@ -183,7 +189,10 @@ protected:
     {
         std::map<std::string, SavedResult> saved;    // by result, as it was before the line
         std::map<std::string, RegisterMask> changed; // by result, the variable components the line wrote
-        std::string strLastTouched;                  // empty: none
+        // by result, the records (of the current shader's analysis, which outlives the journals) whose
+        // components the line wrote, and those components
+        std::map<std::string, std::vector<std::pair<const CVariableRegisterMapping*, RegisterMask>>> written;
+        std::string strLastTouched; // empty: none
     };
     std::vector<LineJournal> m_LineJournals;
 };

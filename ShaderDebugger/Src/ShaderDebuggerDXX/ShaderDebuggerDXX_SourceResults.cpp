@@ -61,7 +61,7 @@ void ClearOutside(CShaderDebuggerBuffer& variable, RegisterMask mask)
 // The variable as it is after a stop: the components that this register holds take the register's values at
 // the items that ran the stop (every item without a mask, for an input); every other item keeps what the
 // variable showed before (zero when it had no value of this shape). Of a value it had before, the components
-// outside `definedMask` are not defined where the write happens and become zero.
+// outside `definedMask` are neither defined where the write happens nor written by the run, and become zero.
 std::unique_ptr<CShaderDebuggerBuffer> MergeUnderMask(const CShaderDebuggerBuffer* pBefore,
                                                       const RegisterComponent& component,
                                                       const CShaderDebuggerBuffer& values,
@@ -143,6 +143,7 @@ void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBac
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
     const Register reg = pShader->GetDestRegister(pc);
     const Register reg2 = pShader->GetDestRegister2(pc);
+    const CShaderDebuggerDXX_HLSLInstrumentation& hlsl = pShader->GetHLSLInstrumentation();
     for (const CShaderDebuggerShaderDXX::VariableWrite& write : pShader->GetVariableWrites(pc))
     {
         const CShaderDebuggerBuffer* pValues = nullptr;
@@ -156,10 +157,16 @@ void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBac
         }
         if (pValues != nullptr)
         {
-            const RegisterMask definedMask = pShader->GetHLSLInstrumentation().GetDefinedComponents(
-                write.record, pShader->GetSourceLine(pc.m_nPos));
-            WriteVariable(&pc, write.strName, write.component, *pValues, readBack.pExecMask.get(),
-                          definedMask);
+            const RegisterMask definedMask =
+                hlsl.GetDefinedComponents(write.record, pShader->GetSourceLine(pc.m_nPos)) |
+                WrittenByTheRun(write.strName, write.record);
+            if (WriteVariable(&pc, write.strName, write.component, *pValues, readBack.pExecMask.get(),
+                              definedMask) &&
+                !m_LineJournals.empty())
+            {
+                m_LineJournals.back().written[write.strName].emplace_back(&write.record,
+                                                                          write.component.variableMask);
+            }
         }
     }
 }
@@ -184,14 +191,36 @@ void CShaderDebuggerDXX::UpdateInputVariables(const Register& inputReg, const CS
     }
 }
 
-void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::string& strName,
+RegisterMask CShaderDebuggerDXX::WrittenByTheRun(const std::string& strName,
+                                                 const CVariableRegisterMapping& record) const
+{
+    RegisterMask mask = 0;
+    for (const LineJournal& journal : m_LineJournals)
+    {
+        const auto it = journal.written.find(strName);
+        if (it == journal.written.end())
+        {
+            continue;
+        }
+        for (const auto& [pRecord, written] : it->second)
+        {
+            if (pRecord->IsSameVariable(record))
+            {
+                mask |= written;
+            }
+        }
+    }
+    return mask;
+}
+
+bool CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::string& strName,
                                        const RegisterComponent& component,
                                        const CShaderDebuggerBuffer& values,
                                        const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask)
 {
     if (values.GetPointSize() != g_nValuePointBytes || values.GetData() == nullptr)
     {
-        return;
+        return false;
     }
     KeepForUndo(strName);
     auto& pOwned = m_Results[strName];
@@ -205,7 +234,7 @@ void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::str
         0, 0);
     if (pPC == nullptr)
     {
-        return; // an input is no step and keeps no mask
+        return true; // an input is no step and keeps no mask
     }
     pResult->SetProgramCounter(*pPC, component.variableMask);
     pResult->UpdateExecMask(new CShaderDebuggerBuffer(*pExecMask));
@@ -214,6 +243,7 @@ void CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::str
     {
         m_LineJournals.back().changed[strName] |= component.variableMask;
     }
+    return true;
 }
 
 void CShaderDebuggerDXX::KeepForUndo(const std::string& strName)

@@ -363,6 +363,115 @@ inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
     return run.Stops();
 }
 
+// The first source with i a pair whose components two lines of the loop write: the loop's line its x, the
+// body its y, so that on a later pass the loop's line shows the y that the pass before wrote. The body's
+// write of r0.y goes to i.y in place of b; the lines stay where they were.
+namespace PairInLoop
+{
+
+inline const char* const g_szSource = "float4 main(float4 pos : SV_Position) : SV_Target\n"
+                                      "{\n"
+                                      "    float a = pos.x * 2;\n"
+                                      "    float b = 0;\n"
+                                      "    if (a > 4)\n"
+                                      "        b = a - 4;\n"
+                                      "    else\n"
+                                      "        b = pos.y + 1;\n"
+                                      "    float2 i; for (i.x = 0; i.x < pos.x; i.x++)\n"
+                                      "        i.y = b = b * 2;\n"
+                                      "    return float4(a, b, 0, 1);\n"
+                                      "}\n";
+
+inline DXXTest::Bytes Shader()
+{
+    return SourceModeTest::Shader(
+        [](ContainerFixture::DebugInfo& info)
+        {
+            info.files = {{"main.hlsl", g_szSource}};
+            info.tokens[6] = {0, 9, 12, "i"};
+            info.scopeVariables[2][4] = 2; // columns
+            info.scopeVariables[2][9] = 2; // variables
+            info.variables.push_back({6, 3, 0, 1, 2, 1});
+            info.instructions[12].outputs = {Writes(4, 0, 1, 3)};
+        });
+}
+
+// The stops of the source, with i's components as the variables "i.x" and "i.y".
+inline std::vector<Stop> ReferenceStops(int nWidth, int nHeight)
+{
+    struct Pixel
+    {
+        float px = 0, py = 0;
+        float a = 0, b = 0, ix = 0, iy = 0;
+        bool bThen = false, bInLoop = false;
+    };
+    ReferenceRun<Pixel> run(nWidth, nHeight, AtPixel<Pixel>, {{"i.x", &Pixel::ix}, {"i.y", &Pixel::iy}});
+    run.Line(L_A, [](Pixel& p) { p.a = p.px * 2; }, {});
+    run.Line(L_B, [](Pixel& p) { p.b = 0; }, {});
+    run.Line(L_If, [](Pixel& p) { p.bThen = p.a > 4; }, {});
+    run.Line(L_Then, [](Pixel& p) { p.b = p.bThen ? p.a - 4 : p.b; }, {});
+    run.Line(L_Else, [](Pixel& p) { p.b = p.bThen ? p.b : p.py + 1; }, {});
+    run.For(
+        L_For, &Pixel::bInLoop,
+        [](Pixel& p)
+        {
+            p.ix = 0;
+            p.bInLoop = p.ix < p.px;
+        },
+        "i.x", L_Body,
+        [](Pixel& p)
+        {
+            p.b = p.b * 2;
+            p.iy = p.b;
+        },
+        "i.y",
+        [](Pixel& p)
+        {
+            p.ix = p.ix + 1;
+            p.bInLoop = p.ix < p.px;
+        });
+    run.Line(L_Return, [](Pixel&) {}, {});
+    return run.Stops();
+}
+
+// Whether the debugger shows i as the stop has it at every item: no result before its first write, and a
+// component that no line has written yet shows zero, as do the two a pair does not have.
+inline void ExpectPair(NEB_ShaderDebugger::IShaderDebugger& debugger, const Stop& stop, int nWidth,
+                       const std::string& strWhere)
+{
+    using namespace NEB_ShaderDebugger;
+    EXPECT_EQ(debugger.GetCurrentLine(), stop.line) << strWhere;
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = "i";
+    const CShaderDebuggerBuffer* pBuffer = debugger.GetRegisterResultsBuffer(id);
+    const auto x = stop.variables.find("i.x");
+    if (x == stop.variables.end())
+    {
+        EXPECT_EQ(pBuffer, nullptr) << strWhere << ": i is not written yet";
+        return;
+    }
+    ASSERT_NE(pBuffer, nullptr) << strWhere;
+    const auto y = stop.variables.find("i.y");
+    for (std::size_t n = 0; n < x->second.size(); ++n)
+    {
+        ShaderUtils::ThreadID pixel{};
+        pixel.type = ShaderUtils::TID_2D;
+        pixel.x = int(n) % nWidth;
+        pixel.y = int(n) / nWidth;
+        float values[4] = {-1, -1, -1, -1};
+        EXPECT_TRUE(pBuffer->GetThreadValue(values, pixel));
+        std::array<std::uint32_t, 4> bits{};
+        std::memcpy(bits.data(), values, sizeof(values));
+        const std::array<std::uint32_t, 4> expected = {x->second[n],
+                                                       y != stop.variables.end() ? y->second[n] : 0u, 0u, 0u};
+        EXPECT_EQ(bits, expected) << strWhere << ": i at item (" << pixel.x << ", " << pixel.y << "): ("
+                                  << values[0] << ", " << values[1] << ")";
+    }
+}
+
+} // namespace PairInLoop
+
 // A second source, for the ways out of a loop and a program: a break in an if that some pixels take in each
 // pass while another pixel leaves by the loop's own condition, and a return in an if that half the pixels
 // take:

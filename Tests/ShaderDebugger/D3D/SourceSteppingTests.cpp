@@ -295,6 +295,67 @@ TEST_F(SourceStepping, AVariableShowsZeroInTheComponentsNotDefinedWhereItIsWritt
     m_pDebugger->EndDebugging(false);
 }
 
+TEST_F(SourceStepping, AComponentWrittenByALaterLineOfALoopKeepsItsValueOnTheNextPass)
+{
+    // i is a pair: the loop's line writes its x and the body its y; nothing writes i.y before the body's
+    // first pass.
+    const DXXTest::Bytes shader = PairInLoop::Shader();
+    auto i = [&]
+    {
+        VariableID id;
+        id.type = VID_ByName;
+        id.strName = "i";
+        const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
+        ShaderUtils::ThreadID item{};
+        item.type = ShaderUtils::TID_2D;
+        std::array<float, 4> point = {-1, -1, -1, -1};
+        if (pBuffer != nullptr)
+        {
+            pBuffer->GetThreadValue(point.data(), item);
+        }
+        return std::make_pair(point[0], point[1]);
+    };
+    // Every item runs every stop and every register reads the pattern, so a component shows the pattern
+    // once a line has written it and zero before.
+    const std::pair<float, float> none = {-1.0f, -1.0f};
+    const std::pair<float, float> onlyX = {Pattern(), 0.0f};
+    const std::pair<float, float> both = {Pattern(), Pattern()};
+    // On the first pass the loop's line shows i.y not written yet; on the next ones what the pass before
+    // wrote.
+    const std::vector<std::pair<std::uint32_t, std::pair<float, float>>> stops = {
+        {L_A, none},    {L_B, none},    {L_If, none},  {L_Then, none}, {L_Else, none},
+        {L_For, onlyX}, {L_Body, both}, {L_For, both}, {L_Body, both}, {L_For, both},
+    };
+    ASSERT_TRUE(Start(shader)) << LastError();
+    for (std::size_t n = 0; n < stops.size(); ++n)
+    {
+        if (n > 0)
+        {
+            ASSERT_TRUE(m_pDebugger->Step()) << "step " << n;
+        }
+        ASSERT_EQ(m_pDebugger->GetCurrentLine(), stops[n].first) << "step " << n;
+        EXPECT_EQ(i(), stops[n].second) << "step " << n;
+    }
+    for (std::size_t n = stops.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(m_pDebugger->Back()) << "back to step " << n;
+        ASSERT_EQ(m_pDebugger->GetCurrentLine(), stops[n].first) << "back to step " << n;
+        EXPECT_EQ(i(), stops[n].second) << "back to step " << n;
+    }
+    m_pDebugger->EndDebugging(false);
+
+    // A run that stops on the loop's line each pass shows what stepping showed there.
+    ASSERT_TRUE(Start(shader)) << LastError();
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(L_For, 0, nullptr));
+    for (const auto& expected : {onlyX, both, both})
+    {
+        ASSERT_TRUE(m_pDebugger->Run());
+        ASSERT_EQ(m_pDebugger->GetCurrentLine(), std::uint32_t(L_For));
+        EXPECT_EQ(i(), expected);
+    }
+    m_pDebugger->EndDebugging(false);
+}
+
 TEST_F(SourceStepping, ARunBegunByInstructionsGoesOnByInstructions)
 {
     ASSERT_TRUE(m_pDebugger->StartDebugging(m_Shader.data(), m_Shader.size(), nullptr, nullptr, DM_Asm));

@@ -152,6 +152,47 @@ TEST_P(SourceDebugging, BreaksAndReturnsInBranchesLeaveWherePixelsDoAndRunsStopW
     m_App.ExpectBindingsUnchanged();
 }
 
+TEST_P(SourceDebugging, AComponentThatALaterLineOfALoopWroteKeepsItsValueWhenTheLoopComesRound)
+{
+    namespace PairInLoop = SourceModeTest::PairInLoop;
+    const DXXTest::Bytes shader = PairInLoop::Shader();
+    const std::vector<Stop> reference = PairInLoop::ReferenceStops(g_nWidth, g_nHeight);
+    ASSERT_TRUE(Start(shader)) << LastError();
+    for (std::size_t n = 0; n < reference.size(); ++n)
+    {
+        if (n > 0)
+        {
+            ASSERT_TRUE(m_pDebugger->Step()) << "line run " << n;
+        }
+        PairInLoop::ExpectPair(*m_pDebugger, reference[n], g_nWidth,
+                               "forward, line run " + std::to_string(n));
+    }
+    for (std::size_t n = reference.size() - 1; n-- > 0;)
+    {
+        ASSERT_TRUE(m_pDebugger->Back()) << "line run " << n;
+        PairInLoop::ExpectPair(*m_pDebugger, reference[n], g_nWidth, "back, line run " + std::to_string(n));
+    }
+    // From the start again, a run to the loop's line on each pass.
+    m_pDebugger->EndDebugging(false);
+    ASSERT_TRUE(Start(shader)) << LastError();
+    ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_For, 0, nullptr));
+    std::size_t nRuns = 0;
+    for (std::size_t n = 1; n < reference.size(); ++n)
+    {
+        if (reference[n].line == SourceModeTest::L_For)
+        {
+            ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
+            PairInLoop::ExpectPair(*m_pDebugger, reference[n], g_nWidth,
+                                   "run to line run " + std::to_string(n));
+            ++nRuns;
+        }
+    }
+    EXPECT_GT(nRuns, 2u) << "the loop comes round at least twice";
+    m_pDebugger->EndDebugging(false);
+    EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
+    m_App.ExpectBindingsUnchanged();
+}
+
 TEST(SourceDebuggingOfThreads, EveryLineShowsEachThreadsVariablesAsThePlainSourceGivesForwardAndBack)
 {
     namespace Threads = SourceModeTest::Threads;
