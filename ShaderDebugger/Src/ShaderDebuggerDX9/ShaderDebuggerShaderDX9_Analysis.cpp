@@ -369,9 +369,13 @@ bool CShaderDebuggerShaderDX9::AnalyzeShader()
     m_nLastInstruction = m_nInstructionCount - 1;
     if (m_pDebuggerDX9->GetLoggingLevel() >= logRAW)
     {
-        SD_LOG(GetHost(), logMESSAGE,
-               "Analyzed shader: First Line = %u, Instruction Count = %u, Inputs = %u\n", m_nFirstLine,
+        SD_LOG(GetHost(), logMESSAGE, "ShaderDebugger: Analyzed shader\n");
+        SD_LOG(GetHost(), logMESSAGE, "First Line = %u, Instruction Count = %u, Inputs = %u\n", m_nFirstLine,
                m_nInstructionCount, m_nInputs);
+        if (!strDisassembly.empty())
+        {
+            SD_LOG_TEXT(GetHost(), logMESSAGE, strDisassembly);
+        }
     }
 
     if (m_dwFreeConstReg >= nConstants)

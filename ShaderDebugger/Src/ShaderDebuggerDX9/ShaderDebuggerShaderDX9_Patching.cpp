@@ -11,6 +11,7 @@
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
 
+#include <string>
 #include <vector>
 
 namespace NEB_ShaderDebugger
@@ -269,12 +270,26 @@ void* CShaderDebuggerShaderDX9::GetPatchedShader(std::uint32_t nTarget)
     const std::vector<std::uint32_t> tokens = BuildPatchedTokens(nTarget);
     if (tokens.empty())
     {
-        SD_LOG(GetHost(), logERROR, "The shader cannot be patched at instruction %u.\n", nTarget);
+        if (IsShaderDebuggable(DM_Asm) && nTarget < m_nInstructionCount &&
+            !GetPosition(ProgramCounter(nTarget)).bTraced)
+        {
+            // The instruction writes no temporary or output register, so there is no value to read.
+            SD_LOG(GetHost(), logERROR, "ConvertDestToSrc failed.\n");
+        }
+        else
+        {
+            SD_LOG(GetHost(), logERROR, "The shader cannot be patched at instruction %u.\n", nTarget);
+        }
         return nullptr;
     }
     if (m_pDebuggerDX9->GetLoggingLevel() > logRAW)
     {
         SD_LOG(GetHost(), logMESSAGE, "ShaderDebugger: Patching shader to instruction %u\n", nTarget);
+        std::string strListing;
+        if (GetHost()->DisassembleShader(tokens.data(), tokens.size() * sizeof(std::uint32_t), strListing))
+        {
+            SD_LOG_TEXT(GetHost(), logMESSAGE, strListing);
+        }
     }
     if (!GetHost()->CreateShader(GetShaderType(), tokens.data(), 0, cached.Receive()) || !cached)
     {

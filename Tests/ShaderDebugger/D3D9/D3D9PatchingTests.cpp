@@ -340,3 +340,63 @@ TEST(DX9Analysis, ShadersThatCannotBePatchedFaithfullyAreRefusedWithTheirReason)
         EXPECT_TRUE(f.pHost->m_Created.empty());
     }
 }
+
+namespace
+{
+
+// A host whose listing of a token stream names the number of tokens it was given.
+class CListingHost : public CRecordingHost
+{
+public:
+    bool DisassembleShader(const void*, std::size_t nSize, std::string& strText) override
+    {
+        strText = "// listing\n" + std::to_string(nSize / sizeof(std::uint32_t)) + " tokens\n";
+        return true;
+    }
+};
+
+bool Logged(const CRecordingHost& host, const std::string& strEnd)
+{
+    return std::any_of(host.m_Log.begin(), host.m_Log.end(),
+                       [&](const std::string& strLine)
+                       {
+                           return strLine.size() >= strEnd.size() &&
+                                  strLine.compare(strLine.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+                       });
+}
+
+} // namespace
+
+TEST(DX9Patching, TheAnalysisAndEachPatchAreLoggedWithTheirListings)
+{
+    auto* pHost = new CListingHost();
+    auto* pDebugger = new CShaderDebuggerDX9(pHost);
+    pHost->RegisterDebugger(pDebugger);
+    pDebugger->SetLoggingLevel(logVERBOSE);
+    const Program p = StraightLine();
+    {
+        CShaderDebuggerShaderDX9 shader(pDebugger, p.tokens.data(), p.Bytes());
+        // Listing lines: version 0, dcl 1, def 2, add 3, after the one comment line the listing starts with.
+        EXPECT_TRUE(Logged(*pHost, "ShaderDebugger: Analyzed shader\n"));
+        EXPECT_TRUE(Logged(*pHost, "First Line = 4, Instruction Count = 3, Inputs = 1\n"));
+        EXPECT_TRUE(Logged(*pHost, "// listing\n" + std::to_string(p.tokens.size()) + " tokens\n"));
+        ASSERT_NE(shader.GetPatchedShader(1), nullptr);
+        EXPECT_TRUE(Logged(*pHost, "ShaderDebugger: Patching shader to instruction 1\n"));
+        // The patched stream of the first patching test: 22 head tokens, 17 of the body and captures, 7 more.
+        EXPECT_TRUE(Logged(*pHost, "// listing\n46 tokens\n"));
+    }
+    delete pHost;
+}
+
+TEST(DX9Patching, AnInstructionThatWritesNoRegisterIsRefusedAsHavingNoValue)
+{
+    Fixture f;
+    const Program p = LoopWithBranch();
+    CShaderDebuggerShaderDX9 shader = f.Shader(p);
+    ASSERT_TRUE(shader.IsShaderDebuggable(DM_Asm));
+    EXPECT_EQ(shader.GetPatchedShader(2), nullptr); // if b0
+    EXPECT_TRUE(Logged(*f.pHost, "ConvertDestToSrc failed.\n"));
+    EXPECT_EQ(shader.GetPatchedShader(9), nullptr); // beyond the last instruction
+    EXPECT_TRUE(Logged(*f.pHost, "The shader cannot be patched at instruction 9.\n"));
+    EXPECT_TRUE(f.pHost->m_Created.empty());
+}
