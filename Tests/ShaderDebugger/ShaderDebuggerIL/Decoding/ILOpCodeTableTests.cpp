@@ -38,6 +38,26 @@ const _key_words* SearchByHand(uint32_t op)
     return nullptr;
 }
 
+// The row that spells a mnemonic: the first in `keywords`, else in `keywords_2`; null when neither has it.
+const _key_words* RowOf(std::string_view mnemonic)
+{
+    for (const _key_words& row : keywords)
+    {
+        if (mnemonic == row.text)
+        {
+            return &row;
+        }
+    }
+    for (const _key_words& row : keywords_2)
+    {
+        if (mnemonic == row.text)
+        {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -311,28 +331,28 @@ TEST(ILOpCodeTable, ModifierLayoutFlagsOfTheOpCodes)
     EXPECT_EQ(CountOpCodes([](ILOpCode op) { return !ILShaderUtils::UsesStandardModifiers(op); }), 9);
 }
 
-TEST(ILOpCodeTable, MnemonicsLookUpTheirRows)
+TEST(ILOpCodeTable, MnemonicsSpellTheirRows)
 {
-    const _key_words* pSampleExt = ILLookupKeyword("sample_ext");
+    const _key_words* pSampleExt = RowOf("sample_ext");
     ASSERT_NE(pSampleExt, nullptr);
     EXPECT_EQ(uint32_t(pSampleExt->lval), 136u | (4096u << 16));
     EXPECT_EQ(pSampleExt->token, 1004);
 
-    const _key_words* pIand = ILLookupKeyword("iand");
+    const _key_words* pIand = RowOf("iand");
     ASSERT_NE(pIand, nullptr);
     EXPECT_EQ(pIand->lval, 172);
     EXPECT_EQ(pIand->token, 1012);
 
-    const _key_words* pComment = ILLookupKeyword("comment");
+    const _key_words* pComment = RowOf("comment");
     ASSERT_NE(pComment, nullptr);
     EXPECT_EQ(pComment->lval, 15);
     EXPECT_EQ(pComment, &keywords_2[8]);
 
-    EXPECT_EQ(ILLookupKeyword("loop_rep")->lval, 62 | (1 << 16));
-    EXPECT_EQ(ILLookupKeyword("emit_cut_sream")->lval, 291);
-    EXPECT_EQ(ILLookupKeyword("uav_cmp_ext")->token, 1021);
-    EXPECT_EQ(ILLookupKeyword("mov_sat"), nullptr);
-    EXPECT_EQ(ILLookupKeyword(""), nullptr);
+    EXPECT_EQ(RowOf("loop_rep")->lval, 62 | (1 << 16));
+    EXPECT_EQ(RowOf("emit_cut_sream")->lval, 291);
+    EXPECT_EQ(RowOf("uav_cmp_ext")->token, 1021);
+    EXPECT_EQ(RowOf("mov_sat"), nullptr);
+    EXPECT_EQ(RowOf(""), nullptr);
 }
 
 TEST(ILOpCodeTable, ModifierSuffixesAndTheRowsThatTakeThem)
@@ -351,14 +371,14 @@ TEST(ILOpCodeTable, ModifierSuffixesAndTheRowsThatTakeThem)
     }
     EXPECT_EQ(nFmtSuffixes, 4);
 
-    const _key_words* pIfc = ILLookupKeyword("ifc");
+    const _key_words* pIfc = RowOf("ifc");
     EXPECT_EQ(pIfc->options, (1ull << 7) | (1ull << 38) | (1ull << 39));
     EXPECT_EQ(pIfc->required, 1ull << 7);
-    const _key_words* pSample = ILLookupKeyword("sample");
+    const _key_words* pSample = RowOf("sample");
     EXPECT_EQ(pSample->required, (1ull << 4) | (1ull << 10) | (1ull << 22) | (1ull << 24));
-    EXPECT_EQ(ILLookupKeyword("gds_cmp_store64")->options, 1ull << 4);
-    EXPECT_EQ(ILLookupKeyword("lds_store")->required, 1ull << 4);
-    EXPECT_EQ(ILLookupKeyword("lds_load")->options, 0u);
-    EXPECT_EQ(ILLookupKeyword("mov")->options, 0u);
-    EXPECT_EQ(ILLookupKeyword("whileloop")->options, 1ull << 25);
+    EXPECT_EQ(RowOf("gds_cmp_store64")->options, 1ull << 4);
+    EXPECT_EQ(RowOf("lds_store")->required, 1ull << 4);
+    EXPECT_EQ(RowOf("lds_load")->options, 0u);
+    EXPECT_EQ(RowOf("mov")->options, 0u);
+    EXPECT_EQ(RowOf("whileloop")->options, 1ull << 25);
 }

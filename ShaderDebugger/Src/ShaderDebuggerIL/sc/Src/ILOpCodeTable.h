@@ -1,7 +1,7 @@
-// Opcode facts, read from the keyword tables in both directions: a mnemonic gives its keyword row (and so its
-// opcode token value and operand class), an opcode gives the row that names it and the layout of its
-// instructions. The per-opcode index is built at compile time by the same first-match search over `keywords`
-// and then `keywords_2` that a lookup by hand would do, so an indexed lookup gives the search's answer.
+// Opcode facts, read from the keyword tables: an opcode gives the row that names it (and so its operand
+// class) and the layout of its instructions. The per-opcode index is built at compile time by the same
+// first-match search over `keywords` and then `keywords_2` that a lookup by hand would do, so an indexed
+// lookup gives the search's answer.
 #pragma once
 
 #include "ILFormat.h"
@@ -201,25 +201,4 @@ constexpr ILClassCounts ILLookupClass(int32_t cls, bool bSecondTable)
         }
     }
     return {};
-}
-
-// The keyword row of a mnemonic (the whole text, without suffixes): the first match in `keywords`, else in
-// `keywords_2`; null when neither has it. The row's `lval` is the opcode token value to emit.
-constexpr const _key_words* ILLookupKeyword(std::string_view mnemonic)
-{
-    for (const _key_words& row : keywords)
-    {
-        if (mnemonic == row.text)
-        {
-            return &row;
-        }
-    }
-    for (const _key_words& row : keywords_2)
-    {
-        if (mnemonic == row.text)
-        {
-            return &row;
-        }
-    }
-    return nullptr;
 }
