@@ -193,18 +193,7 @@
 #endif
 #define QUILLON_CL_LIST_EXTENSIONS(X) QUILLON_CL_LIST_EXTENSIONS_BY_KIND(X, X)
 
-// Every entry that a load looks up by name, in table order.
-#define QUILLON_CL_LIST_LOOKED_UP(X)                                                                         \
-    QUILLON_CL_LIST_1_0(X)                                                                                   \
-    QUILLON_CL_LIST_GL_CONTEXT(X)                                                                            \
-    QUILLON_CL_LIST_D3D10(X)                                                                                 \
-    QUILLON_CL_LIST_1_1(X)                                                                                   \
-    QUILLON_CL_LIST_DEVICE_FISSION(X)                                                                        \
-    QUILLON_CL_LIST_GL_EVENT(X)                                                                              \
-    QUILLON_CL_LIST_1_2(X)                                                                                   \
-    QUILLON_CL_LIST_2_0(X)
-
-// Every named entry, in table order: the looked-up ones as they sit, then the extensions.
+// The named entries that the table holds before its reserved arrays, and those after them.
 #define QUILLON_CL_LIST_BEFORE_RESERVED(X)                                                                   \
     QUILLON_CL_LIST_1_0(X)                                                                                   \
     QUILLON_CL_LIST_GL_CONTEXT(X)                                                                            \
@@ -218,6 +207,12 @@
     QUILLON_CL_LIST_2_0(X)                                                                                   \
     QUILLON_CL_LIST_EXTENSIONS(X)
 
+// Every named entry, in table order: the looked-up ones as they sit, then the extensions.
 #define QUILLON_CL_LIST_NAMED(X)                                                                             \
     QUILLON_CL_LIST_BEFORE_RESERVED(X)                                                                       \
     QUILLON_CL_LIST_AFTER_RESERVED(X)
+
+// Every entry that a load looks up by name, in table order: all but the extensions.
+#define QUILLON_CL_LIST_LOOKED_UP(X)                                                                         \
+    QUILLON_CL_LIST_BEFORE_RESERVED(X)                                                                       \
+    QUILLON_CL_LIST_2_0(X)
