@@ -1,7 +1,4 @@
 #include "ShaderUtils/ShaderUtilsTypes.h"
-#include "ShaderUtils/SUCheck.h"
-
-#include <cstdio>
 
 namespace ShaderUtils
 {
@@ -51,11 +48,6 @@ ThreadIDType GetThreadIDType(BufferType type)
     default:
         return TID_2D;
     }
-}
-
-void ReportFailedCheck(const char* szFunction, const char* szText)
-{
-    std::fprintf(stderr, "Assert:   %s(): %s\n", szFunction, szText);
 }
 
 } // namespace ShaderUtils
