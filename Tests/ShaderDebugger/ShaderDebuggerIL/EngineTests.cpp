@@ -223,6 +223,37 @@ TEST(TargetBuffers, TheDumpedArgumentBufferHoldsEveryArgumentAsTheKernelSawIt)
     EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), std::vector<std::uint32_t>(4, 1234));
 }
 
+TEST(TargetBuffers, AFailedDumpOfTheArgumentBufferFailsTheStartAndRunsNothingElse)
+{
+    const std::vector<std::uint32_t> initial = {10, 20, 30, 40};
+    Session session(g_Increment.text, {BufferArgument(initial)}, LinearDispatch(4, 4));
+    session.Device().FailLaunchesAfter(0);
+    EXPECT_FALSE(session.Start());
+    const std::string strLog = session.Log();
+    EXPECT_NE(strLog.find("Failed to execute cb1 dump kernel."), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("didDumpCB"), std::string::npos) << strLog;
+    EXPECT_EQ(session.Device().GetLaunchCount(), 1u) << "the dump alone, no first stop";
+    EXPECT_FALSE(session.Debugger().IsDebugging());
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), initial);
+}
+
+TEST(TargetBuffers, AKernelWithoutArgumentsDumpsAnEmptyArgumentBuffer)
+{
+    const KernelText kernel = Kernel("dcl_literal l0, 1, 2, 0, 0\n", "mov r9.x, vAbsTid0.x\n", 0);
+    Session session(kernel.text, {}, LinearDispatch(4, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    EXPECT_EQ(session.Device().GetLaunchCount(), 2u) << "the dump still runs, then the first stop";
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = "cb1";
+    const CShaderDebuggerBuffer* pDump = session.Debugger().GetGlobalResultsBuffer(id);
+    ASSERT_NE(pDump, nullptr);
+    EXPECT_EQ(pDump->GetSize(), 0u);
+    ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    EXPECT_EQ(session.Values("r9")[3][0], 3u);
+}
+
 TEST(Results, AWorkItemsVariablesAreItsRegistersWithWhatTheCurrentInstructionChanged)
 {
     Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, LinearDispatch(4, 4));

@@ -100,7 +100,10 @@ CShaderDebuggerBuffer* CILTestDeviceBuffer::GetDataBuffer(CShaderDebuggerBuffer*
     {
         return nullptr;
     }
-    std::memcpy(pTarget->GetData(), m_Memory->bytes.data(), m_Memory->bytes.size());
+    if (!m_Memory->bytes.empty())
+    {
+        std::memcpy(pTarget->GetData(), m_Memory->bytes.data(), m_Memory->bytes.size());
+    }
     pNew.release();
     return pTarget;
 }
