@@ -47,3 +47,25 @@ TEST(Stepping, StraightCodeShowsEveryWrittenRegisterAndEndsWithTheKernelsResult)
     }
     EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), expectedOut);
 }
+
+TEST(Stepping, AtTheFirstStopThereIsNothingToStepBackTo)
+{
+    Session session(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                    LinearDispatch(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    const std::size_t nLaunches = session.Device().GetLaunchCount();
+    EXPECT_FALSE(session.Debugger().Back());
+    EXPECT_FALSE(session.Debugger().RunBack());
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), 8u);
+    EXPECT_EQ(session.Debugger().GetNextLine(), 9u);
+    EXPECT_EQ(session.Debugger().GetPreviousLine(), 7u) << "the instruction numbered below, not a step";
+    EXPECT_EQ(session.Device().GetLaunchCount(), nLaunches) << "nothing ran";
+    // One step forward and back again: the first stop, its register read again, the step's capture gone.
+    ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    ASSERT_EQ(session.Values("r0").size(), 8u);
+    ASSERT_TRUE(session.Debugger().Back()) << session.Log();
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), 8u);
+    EXPECT_EQ(session.Debugger().GetNextLine(), 9u);
+    EXPECT_TRUE(session.Values("r0").empty()) << "the only capture of r0 was withdrawn";
+    EXPECT_FALSE(session.Debugger().Back());
+}
