@@ -176,6 +176,10 @@ protected:
     bool Refuse(const std::string& strMessage, bool bSetLastError);
     bool IsPrivateUAVWrite(const CShaderDebuggerInstructionIL& instruction) const;
     Register DestinationOf(const CShaderDebuggerInstructionIL& instruction) const;
+    // Makes an indexed temp indexed through a temp constant-indexed when straight-line code computes the
+    // index from literals; false, `reg` unchanged, when it cannot be known before the run.
+    bool ResolveIndexRegisterToConstant(Register& reg, InstructionNumber nInstruction,
+                                        std::uint32_t nMaxStepsBack);
     bool SkipMacros(CInputTokenStream<IL>& src, std::uint32_t& nNumMacroLines);
     bool CopyMacros(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest);
 

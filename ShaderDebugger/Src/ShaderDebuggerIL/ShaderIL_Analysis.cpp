@@ -31,6 +31,8 @@ constexpr std::uint32_t g_DefaultRawUAV = 11;
 constexpr std::uint32_t g_FirstResultUAV = 12;
 constexpr std::uint32_t g_LastUAV = 32;
 constexpr std::uint32_t g_DebuggerRegisters = 5;
+// How far back the analysis looks for the computation of a register index.
+constexpr std::uint32_t g_MaxIndexStepsBack = 100;
 
 ILOpCode OpOf(IL token)
 {
@@ -651,9 +653,15 @@ Register CShaderDebuggerShaderIL::DestinationOf(const CShaderDebuggerInstruction
 bool CShaderDebuggerShaderIL::AnalyzeInstruction(const CShaderDebuggerInstructionIL& instruction,
                                                  std::uint32_t nLineNumber)
 {
-    (void)nLineNumber;
     const InstructionNumber n = m_nInstructionCount;
-    const Register reg = DestinationOf(instruction);
+    Register reg = DestinationOf(instruction);
+    if (reg.reg.type == RT_IndexableTemp && reg.reg.pIndexRegister != nullptr &&
+        !ResolveIndexRegisterToConstant(reg, n, g_MaxIndexStepsBack))
+    {
+        SD_LOG(GetHost(), logWARNING,
+               "Indexed temp could not be resolved on line %u, instruction %u. Performance may be slow.",
+               static_cast<unsigned>(nLineNumber), static_cast<unsigned>(n));
+    }
     if (reg != g_Reg_NULL)
     {
         m_RegisterOutput[n] = reg;

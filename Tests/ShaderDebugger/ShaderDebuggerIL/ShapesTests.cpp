@@ -212,6 +212,54 @@ TEST(Shapes, PrivateArraysShowEveryElementThroughConstantAndComputedIndices)
     }
 }
 
+TEST(Shapes, AnIndexThatLiteralsFixBeforeTheRunCapturesOneElementAndAnyOtherCapturesTheWholeArray)
+{
+    // l1 = (3, 1, 7, 9); l0.y = 2. The write is the body's third instruction: instruction 5, as the main
+    // program's call and end and the function's head come first.
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string functions;
+        std::uint32_t nElement; // the element every work-item writes, computed by hand
+        bool bResolved;
+    };
+    const Case cases[] = {
+        // The source swizzle picks l1.x (3), not l1.y: 3 + 2.
+        {"move and add with swizzles", "mov r1.y, l1.x\niadd r1.y, r1.y, l0.y\n", "", 5, true},
+        {"a multiply", "mov r1.y, l1.x\nimul r1.y, r1.y, l0.y\n", "", 6, false},
+        // The called function sets the index to l1.z after the move.
+        {"a call between", "mov r1.y, l1.x\ncall 2\n", "func 2\nmov r1.y, l1.z\nret_dyn\nendfunc\n", 7,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        const KernelText kernel = Kernel("dcl_indexed_temp_array x0[8]\ndcl_literal l0, 0, 2, 4, 8\n"
+                                         "dcl_literal l1, 3, 1, 7, 9\n",
+                                         c.body + "mov x0[r1.y].w, vAbsTid0.x\n", 1, 4, c.functions);
+        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(4, 0))},
+                        LinearDispatch(4, 4));
+        session.Host().SetLoggingLevel(logWARNING);
+        ASSERT_TRUE(session.Start()) << c.name << session.Log();
+        while (session.Debugger().Step())
+        {
+        }
+        ASSERT_FALSE(session.Debugger().LastCommandFailed()) << c.name << session.Log();
+        const std::vector<Words4> written = session.Values("x0[" + std::to_string(c.nElement) + "]");
+        ASSERT_EQ(written.size(), 4u) << c.name << session.Log();
+        for (std::uint32_t gid = 0; gid < 4; ++gid)
+        {
+            EXPECT_EQ(written[gid], (Words4{0, 0, 0, gid})) << c.name << " work-item " << gid;
+        }
+        // Element 0 is captured only as part of the whole array.
+        EXPECT_EQ(session.Values("x0[0]").size(), c.bResolved ? 0u : 4u) << c.name;
+        const std::string warning = "Indexed temp could not be resolved on line " +
+                                    std::to_string(kernel.nFirstBodyLine + 2) +
+                                    ", instruction 5. Performance may be slow.";
+        EXPECT_EQ(session.Log().find(warning) != std::string::npos, !c.bResolved) << c.name << session.Log();
+    }
+}
+
 TEST(Shapes, AKernelBodyInAnOutlineMacroIsSteppedLikeAFunction)
 {
     // The function calls the macro that holds the body; the macro is named by the comment after its
