@@ -63,8 +63,16 @@ bool CShaderDebuggerIL::Back()
     {
         return false;
     }
+    m_bLastCommandFailed = false;
     const bool bMoved = pShader->Back();
-    const bool bExecuted = bMoved && Execute();
+    if (!bMoved)
+    {
+        // Re-reading a withdrawn register runs kernels: one that failed is a failure, not the history's
+        // start.
+        m_bLastCommandFailed = pShader->LastMoveFailed();
+        return false;
+    }
+    const bool bExecuted = Execute();
     return FinishCommand(bMoved, bExecuted, bExecuted && pShader->PostBack());
 }
 
@@ -75,8 +83,16 @@ bool CShaderDebuggerIL::RunBack()
     {
         return false;
     }
+    m_bLastCommandFailed = false;
     const bool bMoved = pShader->RunBack();
-    const bool bExecuted = bMoved && Execute();
+    if (!bMoved)
+    {
+        // Re-reading a withdrawn register runs kernels: one that failed is a failure, not the history's
+        // start.
+        m_bLastCommandFailed = pShader->LastMoveFailed();
+        return false;
+    }
+    const bool bExecuted = Execute();
     return FinishCommand(bMoved, bExecuted, bExecuted && pShader->PostBack());
 }
 

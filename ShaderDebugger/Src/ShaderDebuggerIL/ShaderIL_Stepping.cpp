@@ -263,11 +263,13 @@ bool CShaderDebuggerShaderIL::UpdateNextInst()
 
 bool CShaderDebuggerShaderIL::Back()
 {
+    m_bLastMoveFailed = false;
     return BackAsm();
 }
 
 bool CShaderDebuggerShaderIL::RunBack()
 {
+    m_bLastMoveFailed = false;
     return RunBackAsm();
 }
 
@@ -327,8 +329,14 @@ bool CShaderDebuggerShaderIL::ReReadWithdrawn(const std::map<Register, ProgramCo
     {
         m_ExecuteList.emplace_back(entry.second, entry.first);
     }
-    // The earlier stops are run again without entering the step history.
-    return m_pDebugger->DoExecute(false);
+    // The earlier stops are run again without entering the step history. A re-read that fails leaves the
+    // register showing the undone capture: the caller must hear of a failure, not of the history's start.
+    if (!m_pDebugger->DoExecute(false))
+    {
+        m_bLastMoveFailed = true;
+        return false;
+    }
+    return true;
 }
 
 bool CShaderDebuggerShaderIL::BackAsm()

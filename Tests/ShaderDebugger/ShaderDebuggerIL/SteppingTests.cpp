@@ -69,3 +69,42 @@ TEST(Stepping, AtTheFirstStopThereIsNothingToStepBackTo)
     EXPECT_TRUE(session.Values("r0").empty()) << "the only capture of r0 was withdrawn";
     EXPECT_FALSE(session.Debugger().Back());
 }
+
+TEST(Stepping, AStepBackWhoseReReadFailsIsAFailureNotTheHistorysStart)
+{
+    Session session(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                    LinearDispatch(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    // Lines 10 and 11 both write r1: stepping back over line 11 reads r1 again where line 10 left it.
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    }
+    ASSERT_EQ(session.Debugger().GetCurrentLine(), 11u);
+    for (bool bRunBack : {false, true})
+    {
+        Session copy(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                     LinearDispatch(8, 4));
+        ASSERT_TRUE(copy.Start()) << copy.Log();
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(copy.Debugger().Step()) << copy.Log();
+        }
+        if (bRunBack)
+        {
+            ASSERT_TRUE(copy.Debugger().AddBreakPointAtLineNumber(11, 0, nullptr));
+        }
+        copy.Device().FailLaunchesAfter(copy.Device().GetLaunchCount());
+        EXPECT_FALSE(bRunBack ? copy.Debugger().RunBack() : copy.Debugger().Back());
+        EXPECT_TRUE(copy.Debugger().LastCommandFailed()) << (bRunBack ? "run back" : "back");
+    }
+    // The same step back with a working runtime succeeds and shows r1 as line 10 left it.
+    ASSERT_TRUE(session.Debugger().Back()) << session.Log();
+    EXPECT_FALSE(session.Debugger().LastCommandFailed());
+    const std::vector<Words4> r1 = session.Values("r1");
+    ASSERT_EQ(r1.size(), 8u);
+    for (std::uint32_t gid = 0; gid < 8; ++gid)
+    {
+        EXPECT_EQ(r1[gid][0], 3 * gid) << "work-item " << gid;
+    }
+}
