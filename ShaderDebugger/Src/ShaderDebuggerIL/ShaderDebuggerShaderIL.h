@@ -247,6 +247,8 @@ protected:
     bool PatchMetadata(::CCLMetadata& metadata, std::string* pDest);
     bool StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel);
     bool CreateCBDumpShader();
+    // A generated kernel's IL text, logged at the verbose level only.
+    void LogListing(const std::vector<IL>& vTokens);
 
     // ---- execution
     bool DumpKernelABIConstantBuffer();

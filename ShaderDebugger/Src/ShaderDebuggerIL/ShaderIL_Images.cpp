@@ -219,14 +219,7 @@ CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
     {
         return nullptr;
     }
-    if (GetHost()->GetLoggingLevel() > logTRACE)
-    {
-        std::string strText;
-        if (GetHost()->DisassembleShader(vTokens.data(), vTokens.size() * sizeof(IL), strText))
-        {
-            SD_LOG_TEXT(GetHost(), logVERBOSE, EscapePercent(strText));
-        }
-    }
+    LogListing(vTokens);
     return m_pPatchedShader;
 }
 
@@ -290,7 +283,24 @@ bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
 bool CShaderDebuggerShaderIL::CreateCBDumpShader()
 {
     std::vector<IL> vTokens;
-    return CreateCBDumpTokens(vTokens) && StoreImage(vTokens, true);
+    if (!CreateCBDumpTokens(vTokens) || !StoreImage(vTokens, true))
+    {
+        return false;
+    }
+    LogListing(vTokens);
+    return true;
+}
+
+void CShaderDebuggerShaderIL::LogListing(const std::vector<IL>& vTokens)
+{
+    if (GetHost()->GetLoggingLevel() > logTRACE)
+    {
+        std::string strText;
+        if (GetHost()->DisassembleShader(vTokens.data(), vTokens.size() * sizeof(IL), strText))
+        {
+            SD_LOG_TEXT(GetHost(), logVERBOSE, EscapePercent(strText));
+        }
+    }
 }
 
 } // namespace NEB_ShaderDebugger

@@ -291,3 +291,18 @@ TEST(Results, TheShaderTextIsTheDisassemblyOfTheKernelsIL)
     EXPECT_FALSE(session.Debugger().GetShaderKeyWords(keyWords, DM_Asm));
     EXPECT_TRUE(keyWords.empty());
 }
+
+TEST(TargetBuffers, TheDumpKernelsListingIsLoggedOnlyAtTheVerboseLevel)
+{
+    // The kernel stores nothing: a store in the log can only be the dump kernel's.
+    const KernelText kernel = Kernel("dcl_literal l0, 1, 2, 0, 0\n", "mov r9.x, cb1[0].x\n");
+    for (LogType level : {logTRACE, logVERBOSE})
+    {
+        Session session(kernel.text, {BufferArgument({0, 0, 0, 0})}, LinearDispatch(4, 4));
+        session.Host().SetLoggingLevel(level);
+        session.Device().FailLaunchesAfter(0); // nothing but the dump is built
+        EXPECT_FALSE(session.Start());
+        const bool bListed = session.Log().find("uav_raw_store") != std::string::npos;
+        EXPECT_EQ(bListed, level == logVERBOSE) << session.Log();
+    }
+}
