@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -529,7 +530,8 @@ TEST(CorpusDecoder, CutAndMutatedProgramsAreRefusedSafely)
         const Tokens tokens = ProgramTokens(ReadBytes(path));
         for (int nCut = 0; nCut < 16 && !tokens.empty(); ++nCut)
         {
-            const Tokens cut(tokens.begin(), tokens.begin() + random.Next() % tokens.size());
+            const Tokens cut(tokens.begin(),
+                             tokens.begin() + static_cast<std::ptrdiff_t>(random.Next() % tokens.size()));
             DecodedProgram::DecodeEveryInstruction(cut);
         }
         for (int nMutation = 0; nMutation < 48 && !tokens.empty(); ++nMutation)
@@ -579,7 +581,8 @@ TEST(CorpusDecoder, EveryDirect3D9ShaderDecodesAndIsWrittenBackTokenForToken)
 
         for (int nMutation = 0; nMutation < 64; ++nMutation)
         {
-            Tokens mutated(tokens.begin(), tokens.begin() + 1 + random.Next() % tokens.size());
+            Tokens mutated(tokens.begin(),
+                           tokens.begin() + 1 + static_cast<std::ptrdiff_t>(random.Next() % tokens.size()));
             mutated[random.Next() % mutated.size()] ^= 1u << (random.Next() % 32);
             DX9InputTokenStream mutatedStream(nullptr, mutated.data(), mutated.size());
             std::size_t nReads = 0;

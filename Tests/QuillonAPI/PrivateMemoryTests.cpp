@@ -89,7 +89,7 @@ void CheckStop(nebclDebugContext context, Check& check)
         std::vector<std::int32_t> element(nItems, 0x5A5A5A5A);
         size_t nBytes = 0;
         const nebclDebugError code = nebclDebugGetPrivateMemoryValues(
-            context, k * check.c.nBytesBetweenElements, 4, element.data(), &nBytes);
+            context, nebclDebugMemoryAddress(k) * check.c.nBytesBetweenElements, 4, element.data(), &nBytes);
         if (code != NEBCLDEBUG_SUCCESS || nBytes != nItems * 4)
         {
             check.failures.push_back("line " + std::to_string(pc) + ": p[" + std::to_string(k) + "] code " +

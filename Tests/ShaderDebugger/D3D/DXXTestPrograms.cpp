@@ -88,7 +88,7 @@ Bytes SignatureChunk(const char (&tag)[5], const std::vector<Element>& elements)
         U32(b, e.nSystemValue);
         U32(b, e.bUInt ? 1 : 3); // 32-bit unsigned integer or float
         U32(b, e.nRegister);
-        U32(b, std::uint32_t(e.nMask) | (std::uint32_t(e.nSystemValue == 0 ? 0 : 0) << 8));
+        U32(b, std::uint32_t(e.nMask)); // the read-write mask above it stays 0: no element claims one
     }
     for (std::size_t i = 0; i < elements.size(); ++i)
     {

@@ -43,9 +43,10 @@ public:
         return n;
     }
     const std::vector<std::uint8_t>& Bytes() const { return m_Bytes; }
+    // Public only for the checks of polymorphic types: the shader deletes itself at its last release.
+    ~FakeShader() = default;
 
 private:
-    ~FakeShader() = default;
     std::vector<std::uint8_t> m_Bytes;
     int& m_nLive;
     std::uint32_t m_nRefs = 1;

@@ -325,8 +325,8 @@ template <typename Pixel>
 Pixel AtPixel(int x, int y)
 {
     Pixel p;
-    p.px = x + 0.5f;
-    p.py = y + 0.5f;
+    p.px = float(x) + 0.5f;
+    p.py = float(y) + 0.5f;
     return p;
 }
 

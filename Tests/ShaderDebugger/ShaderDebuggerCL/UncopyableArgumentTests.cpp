@@ -100,7 +100,7 @@ protected:
     std::string NewLogText()
     {
         const std::string strText = ReadFile(m_strLog);
-        const std::string strNew = strText.substr(std::min(m_nLogRead, strText.size()));
+        std::string strNew = strText.substr(std::min(m_nLogRead, strText.size()));
         m_nLogRead = strText.size();
         return strNew;
     }

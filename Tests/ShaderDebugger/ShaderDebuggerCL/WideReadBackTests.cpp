@@ -68,7 +68,8 @@ TEST_F(LowLevelRuntimeReadBack, AResultBufferOfWiderPointsGetsTheResourcesRowsAn
     ASSERT_GE(nPitch, nWidth);
     for (std::uint32_t r = 0; r < nHeight; ++r)
     {
-        std::fill_n(static_cast<std::uint8_t*>(pMapped) + r * nPitch, nWidth, std::uint8_t(r + 1));
+        std::fill_n(static_cast<std::uint8_t*>(pMapped) + std::size_t(r) * nPitch, nWidth,
+                    std::uint8_t(r + 1));
     }
     ASSERT_EQ(g_VOXRTDispatchTable.ResUnmap(resource), VOX_RESULT_OK);
 
@@ -77,7 +78,7 @@ TEST_F(LowLevelRuntimeReadBack, AResultBufferOfWiderPointsGetsTheResourcesRowsAn
     CShaderDebuggerBuffer target(nullptr);
     ASSERT_TRUE(target.Create(Desc2D(BF_R_32, nWidth, nHeight), nullptr));
     ASSERT_EQ(pBuffer->GetDataBuffer(&target), &target);
-    const std::size_t nTargetRow = nWidth * 4;
+    const std::size_t nTargetRow = std::size_t(nWidth) * 4;
     const std::size_t nCopied = std::min<std::size_t>(nPitch, nTargetRow);
     const auto* pBytes = static_cast<const std::uint8_t*>(target.GetData());
     for (std::uint32_t r = 0; r < nHeight; ++r)

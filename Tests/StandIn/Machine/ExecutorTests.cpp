@@ -275,7 +275,7 @@ TEST(Executor, APatchedKernelCapturesTheStopOfEveryWorkItem)
 
         // Two groups of ten, with a global offset that the result index must not include.
         const std::uint32_t global = 20;
-        std::vector<std::uint32_t> results(global * 4, 0xEEEEEEEE), mask(global, 0xEEEEEEEE);
+        std::vector<std::uint32_t> results(std::size_t(global) * 4, 0xEEEEEEEE), mask(global, 0xEEEEEEEE);
         Arguments arguments;
         arguments.Set64(2, form.results);
         arguments.Set64(3, form.mask);
@@ -300,7 +300,7 @@ TEST(Executor, APatchedKernelCapturesTheStopOfEveryWorkItem)
                 bReached = i == 2;
             }
             EXPECT_EQ(mask[gid], bReached ? 1u : 0u) << form.kernel << ", work-item " << gid;
-            EXPECT_EQ(results[gid * 4], captured) << form.kernel << ", work-item " << gid;
+            EXPECT_EQ(results[std::size_t(gid) * 4], captured) << form.kernel << ", work-item " << gid;
             EXPECT_EQ(results[gid * 4 + 1], 0u) << form.kernel << ", work-item " << gid;
         }
     }

@@ -19,7 +19,9 @@ std::string InfoText(Query query)
     query(0, nullptr, &nSize);
     std::string text(nSize, '\0');
     query(nSize, text.data(), nullptr);
-    return text.c_str();
+    // The size counts the terminating NUL, which the text does not hold.
+    text.resize(std::char_traits<char>::length(text.data()));
+    return text;
 }
 
 std::string DeviceText(cl_device_id device, cl_device_info param)
