@@ -3,7 +3,6 @@
 #include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerShaderIL.h"
 
-#include "ILFormatDecode.h"
 #include "ShaderDebuggerUtilsIL.h"
 #include "ShaderTextUtils.h"
 

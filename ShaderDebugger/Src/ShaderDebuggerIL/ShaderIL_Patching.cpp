@@ -10,7 +10,6 @@
 #include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerShaderIL.h"
 
-#include "ShaderUtils/IL/ILShaderUtils.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerUtilsIL.h"
