@@ -128,6 +128,11 @@ public:
     virtual bool RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer);
     bool BindCBDumpBuffer();
     bool UpdateCBDumpBuffer();
+    // The dump's values, as the device holds them, in a new buffer that the caller owns; null when the read
+    // fails.
+    CShaderDebuggerBuffer* ReadCBDump();
+    // The description of the argument dump of the current shader, which must exist.
+    ShaderUtils::BufferDesc CBDumpDesc();
     // Every patched run may have changed the copies: their global results are read again when asked for.
     void SetGlobalResultDirtyFlag(const ProgramCounter& pc);
     // Makes the result of the nearest earlier destination register the last touched one.

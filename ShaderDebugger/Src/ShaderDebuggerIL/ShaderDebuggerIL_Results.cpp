@@ -244,13 +244,30 @@ bool CShaderDebuggerIL::UpdateCBDumpBuffer()
     {
         return false;
     }
-    CShaderDebuggerBuffer* pBuf = m_pCBBuffer->GetDataBuffer(nullptr);
+    CShaderDebuggerBuffer* pBuf = ReadCBDump();
     if (!SD_CHECK_MSG(m_pHost, pBuf != nullptr, "pBuf"))
     {
         return false;
     }
     pResult->UpdateResult(pBuf, nullptr, 0, 0, 0);
     return true;
+}
+
+CShaderDebuggerBuffer* CShaderDebuggerIL::ReadCBDump()
+{
+    if (GetCurrentShaderIL() == nullptr)
+    {
+        return nullptr;
+    }
+    const ShaderUtils::BufferDesc desc = CBDumpDesc();
+    if (desc.m_nWidth != 0)
+    {
+        return m_pCBBuffer->GetDataBuffer(nullptr);
+    }
+    // A kernel without arguments dumps nothing. No runtime makes an empty memory object, so the device's dump
+    // object holds an element that the dump never writes: the dump is an empty buffer, not that element.
+    auto pEmpty = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
+    return pEmpty->Create(desc, nullptr) ? pEmpty.release() : nullptr;
 }
 
 void CShaderDebuggerIL::SetGlobalResultDirtyFlag(const ProgramCounter& pc)

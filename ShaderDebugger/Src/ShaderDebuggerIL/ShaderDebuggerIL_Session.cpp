@@ -267,23 +267,27 @@ bool CShaderDebuggerIL::CreateArgumentCopies()
     return true;
 }
 
-bool CShaderDebuggerIL::CreateCBDumpBuffer()
+ShaderUtils::BufferDesc CShaderDebuggerIL::CBDumpDesc()
 {
-    CShaderDebuggerShaderIL* pShader = GetCurrentShaderIL();
-    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "pShader != NULL"))
-    {
-        return false;
-    }
     ShaderUtils::BufferDesc desc;
     desc.m_Type = ShaderUtils::BT_Buffer;
     desc.m_Format = ShaderUtils::BF_RGBA_32F;
     desc.m_Usage = ShaderUtils::BU_Results;
     desc.m_ShaderType = ShaderUtils::ST_Compute;
-    desc.m_nWidth = pShader->GetOutputConstantBufferIndex();
+    desc.m_nWidth = GetCurrentShaderIL()->GetOutputConstantBufferIndex();
     desc.m_nHeight = 1;
     desc.m_nDepth = 1;
     desc.m_nArraySize = 1;
-    m_pCBBuffer.reset(m_pHost->CreateDeviceBuffer(desc));
+    return desc;
+}
+
+bool CShaderDebuggerIL::CreateCBDumpBuffer()
+{
+    if (!SD_CHECK_MSG(m_pHost, GetCurrentShaderIL() != nullptr, "pShader != NULL"))
+    {
+        return false;
+    }
+    m_pCBBuffer.reset(m_pHost->CreateDeviceBuffer(CBDumpDesc()));
     if (m_pCBBuffer == nullptr)
     {
         SD_LOG(m_pHost, logERROR, "%s", ES_CanNotDebug_OutOfMemory);
