@@ -78,6 +78,7 @@ public:
     {
         std::vector<Words4> words = WordsOf(m_pDebugger->GetExecutionMaskBuffer(), 1);
         std::vector<std::uint32_t> mask;
+        mask.reserve(words.size());
         for (const Words4& w : words)
         {
             mask.push_back(w[0]);

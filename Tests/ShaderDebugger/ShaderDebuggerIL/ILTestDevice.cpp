@@ -104,7 +104,8 @@ CShaderDebuggerBuffer* CILTestDeviceBuffer::GetDataBuffer(CShaderDebuggerBuffer*
     {
         std::memcpy(pTarget->GetData(), m_Memory->bytes.data(), m_Memory->bytes.size());
     }
-    pNew.release();
+    // A buffer made here passes to the caller.
+    static_cast<void>(pNew.release());
     return pTarget;
 }
 
