@@ -11,8 +11,11 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -64,24 +67,37 @@ protected:
         return lines;
     }
 
+    // A variable's components at the first item, or -1 each where it has no result.
+    std::array<float, 4> AtFirstItem(const char* szName)
+    {
+        VariableID id;
+        id.type = VID_ByName;
+        id.strName = szName;
+        const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
+        ShaderUtils::ThreadID item{};
+        item.type = ShaderUtils::TID_2D;
+        std::array<float, 4> point = {-1, -1, -1, -1};
+        if (pBuffer != nullptr)
+        {
+            pBuffer->GetThreadValue(point.data(), item);
+        }
+        return point;
+    }
+
+    // The first two components of a variable at the first item.
+    std::pair<float, float> PairAtFirstItem(const char* szName)
+    {
+        const std::array<float, 4> point = AtFirstItem(szName);
+        return std::make_pair(point[0], point[1]);
+    }
+
     // Every variable's value at the first item, or -1 where it has no result.
     std::map<std::string, float> Values()
     {
         std::map<std::string, float> values;
         for (const char* szName : {"a", "b", "i"})
         {
-            VariableID id;
-            id.type = VID_ByName;
-            id.strName = szName;
-            const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
-            ShaderUtils::ThreadID item{};
-            item.type = ShaderUtils::TID_2D;
-            float point[4] = {-1, -1, -1, -1};
-            if (pBuffer != nullptr)
-            {
-                pBuffer->GetThreadValue(point, item);
-            }
-            values[szName] = point[0];
+            values[szName] = AtFirstItem(szName)[0];
         }
         return values;
     }
@@ -259,21 +275,7 @@ TEST_F(SourceStepping, AVariableShowsZeroInTheComponentsNotDefinedWhereItIsWritt
             info.instructions[12].scopes = {0, 2};
         });
     ASSERT_TRUE(Start(shader)) << LastError();
-    auto b = [&]
-    {
-        VariableID id;
-        id.type = VID_ByName;
-        id.strName = "b";
-        const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
-        ShaderUtils::ThreadID item{};
-        item.type = ShaderUtils::TID_2D;
-        std::array<float, 4> point = {-1, -1, -1, -1};
-        if (pBuffer != nullptr)
-        {
-            pBuffer->GetThreadValue(point.data(), item);
-        }
-        return std::make_pair(point[0], point[1]);
-    };
+    auto b = [&] { return PairAtFirstItem("b"); };
     // Every item runs every stop and every register reads the pattern.
     for (const auto& [nLine, expected] : std::vector<std::pair<std::uint32_t, std::pair<float, float>>>{
              {L_B, {0.0f, Pattern()}},
@@ -300,21 +302,7 @@ TEST_F(SourceStepping, AComponentWrittenByALaterLineOfALoopKeepsItsValueOnTheNex
     // i is a pair: the loop's line writes its x and the body its y; nothing writes i.y before the body's
     // first pass.
     const DXXTest::Bytes shader = PairInLoop::Shader();
-    auto i = [&]
-    {
-        VariableID id;
-        id.type = VID_ByName;
-        id.strName = "i";
-        const CShaderDebuggerBuffer* pBuffer = m_pDebugger->GetRegisterResultsBuffer(id);
-        ShaderUtils::ThreadID item{};
-        item.type = ShaderUtils::TID_2D;
-        std::array<float, 4> point = {-1, -1, -1, -1};
-        if (pBuffer != nullptr)
-        {
-            pBuffer->GetThreadValue(point.data(), item);
-        }
-        return std::make_pair(point[0], point[1]);
-    };
+    auto i = [&] { return PairAtFirstItem("i"); };
     // Every item runs every stop and every register reads the pattern, so a component shows the pattern
     // once a line has written it and zero before.
     const std::pair<float, float> none = {-1.0f, -1.0f};
