@@ -119,7 +119,10 @@ public:
     // The register the instruction writes; g_Reg_NULL when it writes none.
     virtual Register GetDestRegister(const ProgramCounter& pc) const;
     virtual Register GetCurrentRegister() const;
+    // Source operand `nSrcReg` of the instruction, by its number or by a program counter at it; g_Reg_NULL
+    // past the last instruction.
     virtual Register GetSrcRegister(InstructionNumber nInstruction, std::uint32_t nSrcReg) const;
+    virtual Register GetSrcRegister(const ProgramCounter& pc, std::uint32_t nSrcReg) const;
 
     // Called by the engine with the mask of every capture: records the active count at the stop point,
     // over every plane of the dispatch.

@@ -77,6 +77,11 @@ Register CShaderDebuggerShaderIL::GetSrcRegister(InstructionNumber nInstruction,
     return m_Instructions[nInstruction].GetSrcRegister(nSrcReg);
 }
 
+Register CShaderDebuggerShaderIL::GetSrcRegister(const ProgramCounter& pc, std::uint32_t nSrcReg) const
+{
+    return GetSrcRegister(pc.m_nPos, nSrcReg);
+}
+
 bool CShaderDebuggerShaderIL::GetShaderText(std::string& strShader, Mode textType)
 {
     if (textType == DM_Current)

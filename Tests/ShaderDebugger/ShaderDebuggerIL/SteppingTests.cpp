@@ -108,3 +108,29 @@ TEST(Stepping, AStepBackWhoseReReadFailsIsAFailureNotTheHistorysStart)
         EXPECT_EQ(r1[gid][0], 3 * gid) << "work-item " << gid;
     }
 }
+
+TEST(Stepping, SourceOperandsAreFoundByInstructionNumberAndByProgramCounter)
+{
+    Session session(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                    LinearDispatch(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    const CShaderDebuggerShaderIL* pShader = session.Debugger().GetCurrentShaderIL();
+    ASSERT_NE(pShader, nullptr);
+    // Line 10 is `imul r1.x, r0.x, l0.y`.
+    const InstructionNumber nImul = session.Debugger().GetCurrentShaderIL()->GetInstruction(10);
+    for (const Register& src0 :
+         {pShader->GetSrcRegister(nImul, 0), pShader->GetSrcRegister(ProgramCounter(nImul), 0)})
+    {
+        EXPECT_EQ(src0.reg.type, RT_Temp);
+        EXPECT_EQ(src0.reg.number, 0u);
+    }
+    for (const Register& src1 :
+         {pShader->GetSrcRegister(nImul, 1), pShader->GetSrcRegister(ProgramCounter(nImul), 1)})
+    {
+        EXPECT_EQ(src1.reg.type, RT_LITERAL);
+        EXPECT_EQ(src1.reg.number, 0u);
+    }
+    const ProgramCounter pastTheEnd(1000);
+    EXPECT_EQ(pShader->GetSrcRegister(pastTheEnd, 0).reg.type, g_Reg_NULL.reg.type);
+    session.Debugger().EndDebugging(false);
+}
