@@ -2,6 +2,7 @@
 // point, the capture of the selected register, and the stores of value and execution mask.
 #include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerShaderIL.h"
+#include "ShaderIL_Roles.h"
 
 #include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerUtilsIL.h"
@@ -11,26 +12,8 @@ namespace NEB_ShaderDebugger
 
 namespace
 {
-// The debugger's temps and literals, by their place in m_nTempRegisters and m_nLiteralRegisters.
-enum TempRole : std::uint32_t
-{
-    TR_Output = 0,
-    TR_OutputAddress = 1,
-    TR_ExecMask = 2,
-    TR_ExecMaskAddress = 3,
-    TR_GlobalID = 4
-};
-enum LiteralRole : std::uint32_t
-{
-    LR_Zero = 0,
-    LR_One = 1,
-    LR_Two = 2,
-    LR_MinusOne = 3,
-    LR_Sixteen = 4
-};
-constexpr std::uint32_t g_LiteralValues[] = {0, 1, 2, 0xFFFFFFFFu, 16};
+using namespace ILRoles;
 constexpr std::uint32_t g_TypelessUavStride = 4;
-constexpr std::uint32_t g_ArenaUAV = 8;
 } // namespace
 
 void CShaderDebuggerShaderIL::WriteDebuggerNumericLiteralDeclarations(COutputTokenStream<IL>& dest)

@@ -2,6 +2,7 @@
 // declares the debugger's three arguments, and the kernel that dumps the kernel-argument constant buffer.
 #include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerShaderIL.h"
+#include "ShaderIL_Roles.h"
 
 #include "CLMetadata.h"
 #include "ElfUtils.h"
@@ -22,9 +23,7 @@ namespace
 constexpr const char* RESULT_ARGUMENT = "__neb_debug_result";
 constexpr const char* EXECMASK_ARGUMENT = "__neb_debug_execMask";
 constexpr const char* SELECTOR_ARGUMENT = "__neb_debug_outputSelector";
-constexpr std::uint32_t g_OutputAddressTemp = 1;
-constexpr std::uint32_t g_OutputTemp = 0;
-constexpr std::uint32_t g_LiteralSixteen = 4;
+using namespace ILRoles;
 
 std::unique_ptr<CCLMetadataPointerEntry> MakePointerEntry(unsigned int nRevision)
 {
@@ -253,24 +252,24 @@ bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
     InitResourcesAndRegisters(dest, false, ProgramCounter(0));
     WriteInstruction(dest, IL_DCL_MAX_THREAD_PER_GROUP);
     WriteImmediate32(dest, 256);
-    const Register address = Temp(g_OutputAddressTemp, AddressMask());
+    const Register address = Temp(TR_OutputAddress, AddressMask());
     MovDestSrc(dest, address,
                CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, GetOutputConstantBufferIndex(), AddressMask()));
     for (std::uint32_t i = 0; i < m_nKernelABIConstantBufferSize; ++i)
     {
-        MovDestSrc(dest, Temp(g_OutputTemp), CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, i));
+        MovDestSrc(dest, Temp(TR_Output), CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, i));
         UavRawStore(dest, GetResultsUAVNum(), Register(RegisterID(RT_GENERIC_MEM, 0, 0), COMP_All), address,
-                    Temp(g_OutputTemp));
+                    Temp(TR_Output));
         if (m_b64BitAddressSpace)
         {
             WriteInstruction(dest, IL_OP_I64_ADD);
             WriteDestReg(dest, IL_REGTYPE_TEMP, address.reg.number, COMP_xy);
             WriteSourceReg(dest, address, EXTD_Repeat);
-            WriteSourceReg(dest, Literal(g_LiteralSixteen, COMP_x), EXTD_ZeroFill);
+            WriteSourceReg(dest, Literal(LR_Sixteen, COMP_x), EXTD_ZeroFill);
         }
         else
         {
-            IAddDestSrcSrc(dest, address, address, Literal(g_LiteralSixteen, COMP_x));
+            IAddDestSrcSrc(dest, address, address, Literal(LR_Sixteen, COMP_x));
         }
     }
     WriteInstruction(dest, IL_OP_RET_DYN);

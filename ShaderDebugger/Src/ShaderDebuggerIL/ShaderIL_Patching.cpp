@@ -9,6 +9,7 @@
 // every enclosing counter is 0, so a work-item is active exactly when it reaches the stop point there.
 #include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerShaderIL.h"
+#include "ShaderIL_Roles.h"
 
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
@@ -21,10 +22,7 @@ namespace NEB_ShaderDebugger
 
 namespace
 {
-constexpr std::uint32_t g_LiteralMinusOne = 3;
-constexpr std::uint32_t g_TempExecMask = 2;
-constexpr std::uint32_t g_LiteralOne = 1;
-constexpr std::uint32_t g_ArenaUAV = 8;
+using namespace ILRoles;
 
 bool IsOneOf(ILOpCode op, std::initializer_list<ILOpCode> ops)
 {
@@ -263,7 +261,7 @@ void CShaderDebuggerShaderIL::WriteLoopCounterStart(PatchWalk& walk, const CIL_L
         // An outer loop before its target pass lets this one run as the kernel does.
         WriteIf(walk.dest, IL_OP_IF_LOGICALNZ,
                 Register(RegisterID(RT_Temp, pOuter->GetCountRegister(), 0), pOuter->GetCountComponent()));
-        MovDestSrc(walk.dest, counter, Literal(g_LiteralMinusOne, loop.GetCountComponent()));
+        MovDestSrc(walk.dest, counter, Literal(LR_MinusOne, loop.GetCountComponent()));
         WriteInstruction(walk.dest, IL_OP_ENDIF);
     }
 }
@@ -341,7 +339,7 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
     {
         const Register counter(RegisterID(RT_Temp, pLoop->GetCountRegister(), 0), pLoop->GetCountComponent());
         WriteIf(walk.dest, IL_OP_BREAK_LOGICALZ, counter);
-        IAddDestSrcSrc(walk.dest, counter, counter, Literal(g_LiteralMinusOne, pLoop->GetCountComponent()));
+        IAddDestSrcSrc(walk.dest, counter, counter, Literal(LR_MinusOne, pLoop->GetCountComponent()));
     }
     return true;
 }
@@ -363,7 +361,7 @@ void CShaderDebuggerShaderIL::WriteCaptureAtTarget(PatchWalk& walk, const std::v
         ++nOpened;
     }
     WriteRegsToOutputTempReg(walk.dest, vTargetRegs);
-    MovDestSrc(walk.dest, Temp(g_TempExecMask), Literal(g_LiteralOne));
+    MovDestSrc(walk.dest, Temp(TR_ExecMask), Literal(LR_One));
     for (std::size_t i = 0; i < nOpened; ++i)
     {
         WriteInstruction(walk.dest, IL_OP_ENDIF);
