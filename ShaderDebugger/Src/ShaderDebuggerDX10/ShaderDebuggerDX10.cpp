@@ -1,5 +1,6 @@
 #include "ShaderDebuggerDX10.h"
 
+#include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerShaderDX10.h"
 
 #include <new>
@@ -26,20 +27,37 @@ bool CShaderDebuggerDX10::CreateTargetBuffers()
     case ShaderUtils::ST_Pixel:
         return CreateRenderTargetBuffers();
     case ShaderUtils::ST_Vertex:
+    case ShaderUtils::ST_Geometry:
         return CreateStreamOutTargetBuffers();
     default:
-        return false;
+        // The analysis refuses every other stage before its targets are asked for; none are made.
+        SD_CHECK_MSG(m_pHost, false, "!\"GetShaderType()\"");
+        return true;
     }
 }
 
 bool CShaderDebuggerDX10::SwitchTargetBuffers()
 {
-    return SwitchDrawTargets();
+    switch (GetShaderType())
+    {
+    case ShaderUtils::ST_Pixel:
+        return SwitchRenderTargets();
+    case ShaderUtils::ST_Vertex:
+        return SwitchStreamOutTargets();
+    default:
+        SD_CHECK_MSG(m_pHost, false, "Shader type not implemented");
+        return false;
+    }
 }
 
 bool CShaderDebuggerDX10::RestoreTargetBuffers()
 {
-    return RestoreSlots(GetShaderType());
+    const ShaderUtils::ShaderType type = GetShaderType();
+    if (type != ShaderUtils::ST_Pixel && type != ShaderUtils::ST_Vertex)
+    {
+        SD_CHECK_MSG(m_pHost, false, "Shader type not implemented");
+    }
+    return RestoreSwitchedTargets();
 }
 
 } // namespace NEB_ShaderDebugger

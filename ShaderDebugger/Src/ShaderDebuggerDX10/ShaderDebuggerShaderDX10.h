@@ -12,6 +12,11 @@ class CShaderDebuggerShaderDX10 : public CShaderDebuggerShaderDXX
 public:
     // Analyses the container at once; a refused one has no debug mode (see the shader info's error texts).
     CShaderDebuggerShaderDX10(CShaderDebuggerDXX* pDebugger, const void* pData, std::size_t nSize);
+
+protected:
+    // A Direct3D 10 device rasterises stream output: the application's pixel shader is taken off for a
+    // patched vertex run and put back by the restore.
+    bool EmptiesPixelStageForStreamOut() const override { return true; }
 };
 
 } // namespace NEB_ShaderDebugger

@@ -29,6 +29,14 @@ CShaderDebuggerDX11::~CShaderDebuggerDX11()
     EndDebugging(false);
 }
 
+bool CShaderDebuggerDX11::StartDebugging(const void* pShaderData, std::size_t nShaderSize,
+                                         ShaderLinkage* pLinkageData, ShaderUtils::ThreadID* pDimensions,
+                                         Mode mode)
+{
+    SD_CHECK_MSG(m_pHost, !m_bIsDebugging, "!m_bIsDebugging");
+    return CShaderDebuggerDXX::StartDebugging(pShaderData, nShaderSize, pLinkageData, pDimensions, mode);
+}
+
 CShaderDebuggerShaderDXX* CShaderDebuggerDX11::CreateShader(const void* pShaderData, std::size_t nShaderSize)
 {
     return new (std::nothrow) CShaderDebuggerShaderDX11(this, pShaderData, nShaderSize);
@@ -46,17 +54,23 @@ bool CShaderDebuggerDX11::CreateTargetBuffers()
     case ShaderUtils::ST_Pixel:
         return CreateRenderTargetBuffers();
     case ShaderUtils::ST_Vertex:
+    case ShaderUtils::ST_Geometry:
+    case ShaderUtils::ST_Hull:
+    case ShaderUtils::ST_Domain:
         return CreateStreamOutTargetBuffers();
     case ShaderUtils::ST_Compute:
         return CreateComputeTargetBuffers();
     default:
-        return false;
+        // The analysis refuses every other stage before its targets are asked for; none are made.
+        SD_CHECK_MSG(m_pHost, false, "!\"GetShaderType()\"");
+        return true;
     }
 }
 
 bool CShaderDebuggerDX11::CreateComputeTargetBuffers()
 {
-    if (m_pSwitchedTarget[SD_Results] != nullptr)
+    TargetPtr& pPacked = m_pSwitchedRenderTarget[SD_Results];
+    if (pPacked != nullptr)
     {
         return true;
     }
@@ -66,7 +80,7 @@ bool CShaderDebuggerDX11::CreateComputeTargetBuffers()
     desc.m_Type = ShaderUtils::BT_Buffer;
     desc.m_Format = ShaderUtils::BF_RAW;
     desc.m_Usage = ShaderUtils::BU_Results;
-    desc.m_ShaderType = ShaderUtils::ST_Compute;
+    desc.m_ShaderType = GetShaderType();
     desc.m_nWidth = m_dwWidth;
     desc.m_nHeight = m_dwHeight;
     desc.m_nDepth = m_dwDepth;
@@ -78,33 +92,49 @@ bool CShaderDebuggerDX11::CreateComputeTargetBuffers()
     {
         return false;
     }
-    m_pSwitchedTarget[SD_Results].reset(m_pHost->CreateDeviceBuffer(desc));
-    return m_pSwitchedTarget[SD_Results] != nullptr;
+    pPacked.reset(m_pHost->CreateDeviceBuffer(desc));
+    return SD_CHECK_MSG(m_pHost, pPacked != nullptr, "m_pSwitchedRenderTarget[SD_Results]");
 }
 
 bool CShaderDebuggerDX11::SwitchTargetBuffers()
 {
-    if (IsProfiling())
+    if (IsProfiling() || GetShaderType() == ShaderUtils::ST_Compute)
     {
-        return GetShaderDX11() != nullptr &&
-               SwitchSlot(SD_Results, GetShaderType(), GetShaderDX11()->GetProfilingRegister());
+        // The counters' target or the packed buffer, at the view slot that the shader object chose.
+        const CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+        SD_CHECK_MSG(m_pHost, pShader != nullptr, "GetCurrentShader() != NULL");
+        SD_CHECK_MSG(m_pHost, m_pSwitchedRenderTarget[SD_Results] != nullptr,
+                     "m_pSwitchedRenderTarget[SD_Results]");
+        if (pShader == nullptr)
+        {
+            return false;
+        }
+        const std::uint32_t nSlot =
+            IsProfiling() ? pShader->GetProfilingRegister() : pShader->GetResultsOutputRegister();
+        return SwitchTarget(m_pSwitchedRenderTarget[SD_Results], m_pOriginalRenderTarget[SD_Results],
+                            GetShaderType(), nSlot);
     }
     switch (GetShaderType())
     {
     case ShaderUtils::ST_Pixel:
+        return SwitchRenderTargets();
     case ShaderUtils::ST_Vertex:
-        return SwitchDrawTargets();
-    case ShaderUtils::ST_Compute:
-        return GetCurrentShader() != nullptr && SwitchSlot(SD_Results, ShaderUtils::ST_Compute,
-                                                           GetCurrentShader()->GetResultsOutputRegister());
+        return SwitchStreamOutTargets();
     default:
+        SD_CHECK_MSG(m_pHost, false, "Shader type not implemented");
         return false;
     }
 }
 
 bool CShaderDebuggerDX11::RestoreTargetBuffers()
 {
-    return RestoreSlots(GetShaderType());
+    const ShaderUtils::ShaderType type = GetShaderType();
+    if (!IsProfiling() && type != ShaderUtils::ST_Pixel && type != ShaderUtils::ST_Vertex &&
+        type != ShaderUtils::ST_Compute)
+    {
+        SD_CHECK_MSG(m_pHost, false, "Shader type not implemented");
+    }
+    return RestoreSwitchedTargets();
 }
 
 bool CShaderDebuggerDX11::CreateProfilingBuffer(std::uint32_t nCounters)
@@ -120,21 +150,40 @@ bool CShaderDebuggerDX11::CreateProfilingBuffer(std::uint32_t nCounters)
     desc.m_nArraySize = 1;
     desc.m_nSize = std::size_t{nCounters} * g_nCounterBytes;
     m_BufferType = ShaderUtils::BT_Buffer;
-    m_pSwitchedTarget[SD_Results].reset(nCounters != 0 ? m_pHost->CreateDeviceBuffer(desc) : nullptr);
-    return m_pSwitchedTarget[SD_Results] != nullptr;
+    // A program without counters has nothing to count into.
+    m_pSwitchedRenderTarget[SD_Results].reset(nCounters != 0 ? m_pHost->CreateDeviceBuffer(desc) : nullptr);
+    return SD_CHECK_MSG(m_pHost, m_pSwitchedRenderTarget[SD_Results] != nullptr,
+                        "m_pSwitchedRenderTarget[SD_Results]");
 }
 
-bool CShaderDebuggerDX11::RunProfile(std::uint32_t& nCounters,
-                                     std::unique_ptr<CShaderDebuggerBuffer>& pCounters)
+bool CShaderDebuggerDX11::GetProfilingData(CShaderDebuggerBuffer** ppData)
+{
+    // Checked against the target's geometry: a short read-back holds no counters that could be shown.
+    *ppData = ReadTarget(m_pSwitchedRenderTarget[SD_Results]);
+    return *ppData != nullptr;
+}
+
+void CShaderDebuggerDX11::DeleteProfilingBuffer()
+{
+    DeleteTargetBuffers();
+}
+
+bool CShaderDebuggerDX11::RunProfile(std::uint32_t& nCounters)
 {
     CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+    if (!pShader->AttachProfilingShader(nCounters) || !CreateProfilingBuffer(nCounters))
+    {
+        pShader->DetachProfilingShader();
+        return false;
+    }
     // Each step runs only when the one before it succeeded; what was switched is put back in any case.
-    const bool bOk = pShader->AttachProfilingShader(nCounters) && CreateProfilingBuffer(nCounters) &&
-                     SwitchTargetBuffers() && m_pHost->ExecuteShader() && ReadTarget(SD_Results, pCounters);
+    const bool bRan = SwitchTargetBuffers() && m_pHost->ExecuteShader();
     const bool bRestored = RestoreTargetBuffers();
     pShader->DetachProfilingShader();
-    DeleteTargetBuffers();
-    return bOk && bRestored;
+    CShaderDebuggerBuffer* pData = nullptr;
+    const bool bRead = bRan && bRestored && GetProfilingData(&pData);
+    m_pProfilingData.reset(pData);
+    return bRead;
 }
 
 bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSize, ProfileResults& results,
@@ -142,7 +191,8 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
                                   Mode /*mode*/)
 {
     results.clear();
-    if (m_bIsDebugging || m_pHost == nullptr)
+    // A debug run's shader, targets and bindings are not the profile's to replace.
+    if (!SD_CHECK_MSG(m_pHost, !m_bIsDebugging, "!m_bIsDebugging") || m_pHost == nullptr)
     {
         return false;
     }
@@ -154,12 +204,16 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
     m_dwArraySize = dimensions.nSubResource;
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
-    if (pShader == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "m_pCurrentShader"))
     {
         return false;
     }
     ShaderInfo info;
-    pShader->GetShaderInfo(info);
+    if (!pShader->GetShaderInfo(info))
+    {
+        SetCurrentShader(nullptr);
+        return false;
+    }
     const char* szRefusal = nullptr;
     switch (info.shaderType)
     {
@@ -192,16 +246,19 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
         return false;
     }
     m_bIsProfiling = true;
+    m_pProfilingData.reset();
     std::uint32_t nCounters = 0;
-    std::unique_ptr<CShaderDebuggerBuffer> pCounters;
-    const bool bOk = RunProfile(nCounters, pCounters);
+    const bool bOk = RunProfile(nCounters);
+    DeleteProfilingBuffer();
     m_bIsProfiling = false;
-    // A run that failed counted nothing that could be shown.
-    if (!bOk || pCounters == nullptr || pCounters->GetSize() < std::size_t{nCounters} * g_nCounterBytes)
+    // Counters of a run that failed are no true counts: the caller gets none, and the shader is deleted.
+    if (!bOk || m_pProfilingData == nullptr ||
+        m_pProfilingData->GetSize() < std::size_t{nCounters} * g_nCounterBytes)
     {
+        SetCurrentShader(nullptr);
         return false;
     }
-    const auto* pWords = static_cast<const unsigned char*>(pCounters->GetData());
+    const auto* pWords = static_cast<const unsigned char*>(m_pProfilingData->GetData());
     for (std::uint32_t i = 0; i < nCounters; ++i)
     {
         std::uint32_t nCount = 0;
@@ -211,45 +268,60 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
     return true;
 }
 
-bool CShaderDebuggerDX11::RetrieveResultsBuffers(ReadBack& readBack)
+bool CShaderDebuggerDX11::RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
+                                                 CShaderDebuggerBuffer*& pResultBuffer2,
+                                                 CShaderDebuggerBuffer*& pExecMaskBuffer)
 {
+    pResultBuffer = pResultBuffer2 = pExecMaskBuffer = nullptr;
     if (GetShaderType() != ShaderUtils::ST_Compute)
     {
-        return CShaderDebuggerDXX::RetrieveResultsBuffers(readBack);
+        return CShaderDebuggerDXX::RetrieveResultsBuffers(pResultBuffer, pResultBuffer2, pExecMaskBuffer);
     }
-    std::unique_ptr<CShaderDebuggerBuffer> pPacked;
-    if (GetCurrentShader() == nullptr || !ReadTarget(SD_Results, pPacked))
+    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "pShader != NULL") ||
+        m_pSwitchedRenderTarget[SD_Results] == nullptr)
     {
         return false;
     }
-    ShaderUtils::BufferDesc desc = pPacked->GetDesc();
+    const std::unique_ptr<CShaderDebuggerBuffer> pPackedBuffer(
+        ReadTarget(m_pSwitchedRenderTarget[SD_Results]));
+    if (!SD_CHECK_MSG(m_pHost, pPackedBuffer != nullptr, "pPackedBuffer"))
+    {
+        return false;
+    }
+    ShaderUtils::BufferDesc desc = pPackedBuffer->GetDesc();
     const std::size_t nItems = std::size_t{desc.m_nWidth} * desc.m_nHeight *
                                std::max<std::uint32_t>(desc.m_nDepth, 1) *
                                std::max<std::uint32_t>(desc.m_nArraySize, 1);
-    const bool bTwo = GetCurrentShader()->HasTwoDestInstructions();
-    if (pPacked->GetSize() < nItems * (g_nFloat4Bytes * (bTwo ? 2 : 1) + g_nMaskBytes))
+    const bool bTwo = pShader->HasTwoDestInstructions();
+    if (pPackedBuffer->GetSize() < nItems * (g_nFloat4Bytes * (bTwo ? 2 : 1) + g_nMaskBytes))
     {
         return false;
     }
-    const auto* pRead = static_cast<const unsigned char*>(pPacked->GetData());
+    const auto* pRead = static_cast<const unsigned char*>(pPackedBuffer->GetData());
     desc.m_Type = desc.m_nDepth > 1 ? ShaderUtils::BT_Texture_3D : ShaderUtils::BT_Texture_2D;
     desc.m_nPitch = 0;
     desc.m_nSize = 0;
-    auto makeValues = [&](std::unique_ptr<CShaderDebuggerBuffer>& pBuffer)
+    // One part of the packed buffer as a value buffer; null when it cannot be made.
+    auto unpackValues = [&]() -> CShaderDebuggerBuffer*
     {
         desc.m_Format = ShaderUtils::BF_RGBA_32F;
-        pBuffer = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
+        auto pBuffer = std::make_unique<CShaderDebuggerBuffer>(m_pHost);
         // Every slice of a dispatch with depth, not only the first (-1: through the last).
         const bool bOk = pBuffer->Create(desc, nullptr) && pBuffer->UpdateData(pRead, 0, 0, -1);
         pRead += nItems * g_nFloat4Bytes;
-        return bOk;
+        return bOk ? pBuffer.release() : nullptr;
     };
-    if (!makeValues(readBack.pResults) || (bTwo && !makeValues(readBack.pResults2)))
+    pResultBuffer = unpackValues();
+    SD_CHECK_MSG(m_pHost, pResultBuffer != nullptr, "pResultBuffer");
+    if (bTwo)
     {
-        return false;
+        pResultBuffer2 = unpackValues();
+        SD_CHECK_MSG(m_pHost, pResultBuffer2 != nullptr, "pResultBuffer2");
     }
-    readBack.pExecMask = MaskFromFloats(m_pHost, desc, pRead, g_nMaskBytes, nItems);
-    return readBack.pExecMask != nullptr;
+    pExecMaskBuffer = MaskFromFloats(m_pHost, desc, pRead, g_nMaskBytes, nItems).release();
+    SD_CHECK_MSG(m_pHost, pExecMaskBuffer != nullptr, "pExecMaskBuffer");
+    return pResultBuffer != nullptr && pExecMaskBuffer != nullptr && (!bTwo || pResultBuffer2 != nullptr);
 }
 
 } // namespace NEB_ShaderDebugger

@@ -247,8 +247,12 @@ bool CShaderDebuggerShaderDXX::BindPatchedShader()
     {
         return false;
     }
-    return GetShaderType() != ShaderUtils::ST_Vertex ||
-           (m_StreamOutShader && BindStage(ShaderUtils::ST_Geometry, m_StreamOutShader));
+    if (GetShaderType() != ShaderUtils::ST_Vertex)
+    {
+        return true;
+    }
+    return m_StreamOutShader && BindStage(ShaderUtils::ST_Geometry, m_StreamOutShader) &&
+           (!EmptiesPixelStageForStreamOut() || BindStage(ShaderUtils::ST_Pixel, CDeviceObjectRef()));
 }
 
 bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)

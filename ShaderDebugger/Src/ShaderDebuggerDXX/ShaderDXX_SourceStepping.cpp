@@ -6,6 +6,7 @@
 
 #include "DXXOpcodes.h"
 #include "ShaderDebuggerDXX.h"
+#include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerMessages.h"
 
 #include <algorithm>
@@ -50,6 +51,8 @@ void CShaderDebuggerShaderDXX::AnalyzeSource()
     m_ShaderInfo.textModes |= DM_Source;
     if (!m_HLSLInstrumentation.SetShaderObject(&m_ShaderObject))
     {
+        // The debug information's own reason is the one that tells the user what is wrong with it.
+        SD_LOG_TEXT(GetHost(), logERROR, m_HLSLInstrumentation.GetLastError());
         return RefuseSource(m_HLSLInstrumentation.GetLastError());
     }
     // The debug information must describe this very program, instruction by instruction, or a line would

@@ -45,7 +45,7 @@ CShaderDebuggerDXX::CShaderDebuggerDXX(CShaderDebuggerHost* pHost) : CShaderDebu
 
 CShaderDebuggerDXX::~CShaderDebuggerDXX()
 {
-    m_SwitchedSlots.clear();
+    DeleteTargetBuffers();
     SetCurrentShader(nullptr);
 }
 
@@ -108,6 +108,11 @@ void CShaderDebuggerDXX::EndDebugging(bool bUpdateOriginalBuffers)
     SetCurrentShader(nullptr);
     DeleteTargetBuffers();
     m_pLastTouchedResult = nullptr;
+    for (std::size_t i = 0; i < m_pSwitchedRenderTarget.size(); ++i)
+    {
+        SD_CHECK_MSG(m_pHost, m_pOriginalRenderTarget[i] == nullptr, "m_pOriginalRenderTarget[i] == NULL");
+        SD_CHECK_MSG(m_pHost, m_pSwitchedRenderTarget[i] == nullptr, "m_pSwitchedRenderTarget[i] == NULL");
+    }
     m_Results.clear();
     m_ValueHistory.clear();
     m_LineJournals.clear();
@@ -122,6 +127,9 @@ void CShaderDebuggerDXX::ScaleToThreads(const ShaderInfo& info)
         m_dwWidth *= info.CS.nThreadGroupSize[0];
         m_dwHeight *= info.CS.nThreadGroupSize[1];
         m_dwDepth *= info.CS.nThreadGroupSize[2];
+        // A dispatch has no sub-resources: its results hold one item per thread, in the layout that the
+        // patched program stores them in, whatever sub-resource count the caller gave.
+        m_dwArraySize = 1;
     }
 }
 
@@ -281,13 +289,19 @@ bool CShaderDebuggerDXX::CreateRenderTargetBuffers()
         ShaderUtils::BufferFormat format;
         ShaderUtils::BufferUsage usage;
         std::uint32_t nBytes;
+        const char* szCheck;
     };
-    constexpr Row rows[] = {{SD_Results, ShaderUtils::BF_RGBA_32F, ShaderUtils::BU_Results, g_nFloat4Bytes},
-                            {SD_DrawMask, ShaderUtils::BF_RGBA_8, ShaderUtils::BU_ExecMask, g_nByte4Bytes},
-                            {SD_Results2, ShaderUtils::BF_RGBA_32F, ShaderUtils::BU_Results, g_nFloat4Bytes}};
+    constexpr Row rows[] = {{SD_Results, ShaderUtils::BF_RGBA_32F, ShaderUtils::BU_Results, g_nFloat4Bytes,
+                             "m_pSwitchedRenderTarget[SD_Results]"},
+                            {SD_DrawMask, ShaderUtils::BF_RGBA_8, ShaderUtils::BU_ExecMask, g_nByte4Bytes,
+                             "m_pSwitchedRenderTarget[SD_DrawMask]"},
+                            {SD_Results2, ShaderUtils::BF_RGBA_32F, ShaderUtils::BU_Results, g_nFloat4Bytes,
+                             "m_pSwitchedRenderTarget[SD_Results2]"}};
+    bool bOk = true;
     for (const Row& row : rows)
     {
-        if (row.index == SD_Results2 && !GetCurrentShader()->HasTwoDestInstructions())
+        TargetPtr& pTarget = m_pSwitchedRenderTarget[row.index];
+        if (pTarget != nullptr || (row.index == SD_Results2 && !GetCurrentShader()->HasTwoDestInstructions()))
         {
             continue;
         }
@@ -296,47 +310,9 @@ bool CShaderDebuggerDXX::CreateRenderTargetBuffers()
         target.m_Format = row.format;
         target.m_Usage = row.usage;
         target.m_nSize = std::size_t{m_dwWidth} * m_dwHeight * m_dwDepth * m_dwArraySize * row.nBytes;
-        m_pSwitchedTarget[row.index].reset(m_pHost->CreateDeviceBuffer(target));
-        if (m_pSwitchedTarget[row.index] == nullptr)
-        {
-            return false;
-        }
+        pTarget.reset(m_pHost->CreateDeviceBuffer(target));
+        bOk = SD_CHECK_MSG(m_pHost, pTarget != nullptr, row.szCheck) && bOk;
     }
-    return true;
-}
-
-void CShaderDebuggerDXX::DeleteTargetBuffers()
-{
-    RestoreSlots(ShaderUtils::ST_Unknown);
-    for (auto& pTarget : m_pSwitchedTarget)
-    {
-        pTarget.reset();
-    }
-}
-
-bool CShaderDebuggerDXX::SwitchSlot(std::uint32_t nIndex, ShaderUtils::ShaderType type, std::uint32_t nSlot)
-{
-    CShaderDebuggerDeviceBuffer* pTarget = m_pSwitchedTarget[nIndex].get();
-    if (pTarget == nullptr)
-    {
-        return false;
-    }
-    SwitchedSlot switched;
-    switched.type = type;
-    switched.nSlot = nSlot;
-    switched.pOriginal.reset(m_pHost->GetDeviceBuffer(type, nSlot));
-    m_SwitchedSlots.push_back(std::move(switched));
-    return pTarget->Clear() && m_pHost->SetDeviceBuffer(type, nSlot, pTarget);
-}
-
-bool CShaderDebuggerDXX::RestoreSlots(ShaderUtils::ShaderType /*type*/)
-{
-    bool bOk = true;
-    for (auto it = m_SwitchedSlots.rbegin(); it != m_SwitchedSlots.rend(); ++it)
-    {
-        bOk = m_pHost->SetDeviceBuffer(it->type, it->nSlot, it->pOriginal.get()) && bOk;
-    }
-    m_SwitchedSlots.clear();
     return bOk;
 }
 
@@ -360,39 +336,96 @@ bool CShaderDebuggerDXX::CreateStreamOutTargetBuffers()
     {
         TargetIndex index;
         ShaderUtils::BufferUsage usage;
+        const char* szCheck;
     };
-    constexpr Row rows[] = {{SD_Position, ShaderUtils::BU_Results},
-                            {SD_Results, ShaderUtils::BU_Results},
-                            {SD_DrawMask, ShaderUtils::BU_ExecMask},
-                            {SD_Results2, ShaderUtils::BU_Results}};
+    constexpr Row rows[] = {
+        {SD_Position, ShaderUtils::BU_Results, "m_pSwitchedStreamOutBuffer[SD_Position]"},
+        {SD_Results, ShaderUtils::BU_Results, "m_pSwitchedStreamOutBuffer[SD_Results]"},
+        {SD_DrawMask, ShaderUtils::BU_ExecMask, "m_pSwitchedStreamOutBuffer[SD_DrawMask]"},
+        {SD_Results2, ShaderUtils::BU_Results, "m_pSwitchedStreamOutBuffer[SD_Results2]"}};
+    bool bOk = true;
     for (const Row& row : rows)
     {
-        if (row.index == SD_Results2 && !GetCurrentShader()->HasTwoDestInstructions())
+        TargetPtr& pTarget = m_pSwitchedStreamOutBuffer[row.index];
+        if (pTarget != nullptr)
         {
             continue;
         }
         desc.m_Usage = row.usage;
-        m_pSwitchedTarget[row.index].reset(m_pHost->CreateDeviceBuffer(desc));
-        if (m_pSwitchedTarget[row.index] == nullptr)
-        {
-            return false;
-        }
+        pTarget.reset(m_pHost->CreateDeviceBuffer(desc));
+        bOk = SD_CHECK_MSG(m_pHost, pTarget != nullptr, row.szCheck) && bOk;
     }
-    return true;
+    return bOk;
+}
+
+void CShaderDebuggerDXX::DeleteTargetBuffers()
+{
+    // A switch that was never restored (a run cut short) still gives the host its own buffers back.
+    RestoreSwitchedTargets();
+    for (std::size_t i = 0; i < m_pSwitchedRenderTarget.size(); ++i)
+    {
+        m_pOriginalRenderTarget[i].reset();
+        m_pSwitchedRenderTarget[i].reset();
+    }
+    for (std::size_t i = 0; i < m_pSwitchedStreamOutBuffer.size(); ++i)
+    {
+        m_pOriginalStreamOutBuffer[i].reset();
+        m_pSwitchedStreamOutBuffer[i].reset();
+    }
+}
+
+bool CShaderDebuggerDXX::SwitchTarget(const TargetPtr& pSwitched, TargetPtr& pOriginal,
+                                      ShaderUtils::ShaderType type, std::uint32_t nSlot)
+{
+    if (pSwitched == nullptr)
+    {
+        return false;
+    }
+    pOriginal.reset(m_pHost->GetDeviceBuffer(type, nSlot));
+    m_SwitchedSlots.push_back({type, nSlot, &pOriginal});
+    // Cleared, so that an item that never reaches the stop shows no value of an earlier run.
+    return pSwitched->Clear() && m_pHost->SetDeviceBuffer(type, nSlot, pSwitched.get());
+}
+
+bool CShaderDebuggerDXX::RestoreSwitchedTargets()
+{
+    // Only the slots that the switch bound are set again (an earlier fault put the saved state back on
+    // slots that were never switched); the host's answers are kept rather than ignored.
+    bool bOk = true;
+    for (auto it = m_SwitchedSlots.rbegin(); it != m_SwitchedSlots.rend(); ++it)
+    {
+        bOk = m_pHost->SetDeviceBuffer(it->type, it->nSlot, it->pOriginal->get()) && bOk;
+        it->pOriginal->reset();
+    }
+    m_SwitchedSlots.clear();
+    return bOk;
 }
 
 bool CShaderDebuggerDXX::SwitchRenderTargets()
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    if (pShader == nullptr)
+    SD_CHECK_MSG(m_pHost, pShader != nullptr, "GetCurrentShader() != NULL");
+    SD_CHECK_MSG(m_pHost, m_pSwitchedRenderTarget[SD_Results] != nullptr,
+                 "m_pSwitchedRenderTarget[SD_Results]");
+    SD_CHECK_MSG(m_pHost, m_pSwitchedRenderTarget[SD_DrawMask] != nullptr,
+                 "m_pSwitchedRenderTarget[SD_DrawMask]");
+    if (pShader == nullptr || m_pSwitchedRenderTarget[SD_Results] == nullptr ||
+        m_pSwitchedRenderTarget[SD_DrawMask] == nullptr)
     {
         return false;
     }
-    bool bOk = SwitchSlot(SD_Results, ShaderUtils::ST_Pixel, pShader->GetResultsOutputRegister()) &&
-               SwitchSlot(SD_DrawMask, ShaderUtils::ST_Pixel, pShader->GetExecMaskOutputRegister());
-    if (bOk && pShader->HasTwoDestInstructions())
+    SD_CHECK_MSG(m_pHost,
+                 m_pSwitchedRenderTarget[SD_Results2] != nullptr || !pShader->HasTwoDestInstructions(),
+                 "m_pSwitchedRenderTarget[SD_Results2] || !GetCurrentShader()->HasTwoDestInstructions()");
+    constexpr ShaderUtils::ShaderType type = ShaderUtils::ST_Pixel;
+    bool bOk = SwitchTarget(m_pSwitchedRenderTarget[SD_Results], m_pOriginalRenderTarget[SD_Results], type,
+                            pShader->GetResultsOutputRegister()) &&
+               SwitchTarget(m_pSwitchedRenderTarget[SD_DrawMask], m_pOriginalRenderTarget[SD_DrawMask], type,
+                            pShader->GetExecMaskOutputRegister());
+    if (bOk && m_pSwitchedRenderTarget[SD_Results2] != nullptr)
     {
-        bOk = SwitchSlot(SD_Results2, ShaderUtils::ST_Pixel, pShader->GetResults2OutputRegister());
+        bOk = SwitchTarget(m_pSwitchedRenderTarget[SD_Results2], m_pOriginalRenderTarget[SD_Results2], type,
+                           pShader->GetResults2OutputRegister());
     }
     return bOk;
 }
@@ -400,32 +433,36 @@ bool CShaderDebuggerDXX::SwitchRenderTargets()
 bool CShaderDebuggerDXX::SwitchStreamOutTargets()
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    if (pShader == nullptr)
+    SD_CHECK_MSG(m_pHost, pShader != nullptr, "GetCurrentShader() != NULL");
+    SD_CHECK_MSG(m_pHost, m_pSwitchedStreamOutBuffer[SD_Position] != nullptr,
+                 "m_pSwitchedStreamOutBuffer[SD_Position]");
+    SD_CHECK_MSG(m_pHost, m_pSwitchedStreamOutBuffer[SD_Results] != nullptr,
+                 "m_pSwitchedStreamOutBuffer[SD_Results]");
+    SD_CHECK_MSG(m_pHost, m_pSwitchedStreamOutBuffer[SD_DrawMask] != nullptr,
+                 "m_pSwitchedStreamOutBuffer[SD_DrawMask]");
+    if (pShader == nullptr || m_pSwitchedStreamOutBuffer[SD_Position] == nullptr ||
+        m_pSwitchedStreamOutBuffer[SD_Results] == nullptr ||
+        m_pSwitchedStreamOutBuffer[SD_DrawMask] == nullptr)
     {
         return false;
     }
+    SD_CHECK_MSG(m_pHost,
+                 m_pSwitchedStreamOutBuffer[SD_Results2] != nullptr || !pShader->HasTwoDestInstructions(),
+                 "m_pSwitchedStreamOutBuffer[SD_Results2] || !GetCurrentShader()->HasTwoDestInstructions()");
     // The host streams each patched output to the slot of its target index.
-    bool bOk = SwitchSlot(SD_Position, ShaderUtils::ST_Vertex, SD_Position) &&
-               SwitchSlot(SD_Results, ShaderUtils::ST_Vertex, SD_Results) &&
-               SwitchSlot(SD_DrawMask, ShaderUtils::ST_Vertex, SD_DrawMask);
-    if (bOk && pShader->HasTwoDestInstructions())
+    constexpr ShaderUtils::ShaderType type = ShaderUtils::ST_Vertex;
+    bool bOk = true;
+    for (const TargetIndex index : {SD_Position, SD_Results, SD_DrawMask})
     {
-        bOk = SwitchSlot(SD_Results2, ShaderUtils::ST_Vertex, SD_Results2);
+        bOk = bOk &&
+              SwitchTarget(m_pSwitchedStreamOutBuffer[index], m_pOriginalStreamOutBuffer[index], type, index);
+    }
+    if (bOk && m_pSwitchedStreamOutBuffer[SD_Results2] != nullptr)
+    {
+        bOk = SwitchTarget(m_pSwitchedStreamOutBuffer[SD_Results2], m_pOriginalStreamOutBuffer[SD_Results2],
+                           type, SD_Results2);
     }
     return bOk;
-}
-
-bool CShaderDebuggerDXX::SwitchDrawTargets()
-{
-    switch (GetShaderType())
-    {
-    case ShaderUtils::ST_Pixel:
-        return SwitchRenderTargets();
-    case ShaderUtils::ST_Vertex:
-        return SwitchStreamOutTargets();
-    default:
-        return false;
-    }
 }
 
 std::unique_ptr<CShaderDebuggerBuffer>
@@ -451,53 +488,88 @@ CShaderDebuggerDXX::MaskFromFloats(CShaderDebuggerHost* pHost, ShaderUtils::Buff
     return pMask;
 }
 
-bool CShaderDebuggerDXX::ReadTarget(std::uint32_t nIndex,
-                                    std::unique_ptr<CShaderDebuggerBuffer>& pBuffer) const
+CShaderDebuggerBuffer* CShaderDebuggerDXX::ReadTarget(const TargetPtr& pTarget) const
 {
-    const CShaderDebuggerDeviceBuffer* pTarget = m_pSwitchedTarget[nIndex].get();
     if (pTarget == nullptr)
     {
-        return false;
+        return nullptr;
     }
     ShaderUtils::BufferDesc desc{};
     pTarget->GetDeviceBufferDesc(&desc);
-    pBuffer.reset(const_cast<CShaderDebuggerDeviceBuffer*>(pTarget)->GetDataBuffer(nullptr));
+    std::unique_ptr<CShaderDebuggerBuffer> pBuffer(pTarget->GetDataBuffer(nullptr));
     // A read-back that does not have the target's shape would be read beyond its end or misplaced.
     const bool bFits = pBuffer != nullptr && pBuffer->GetData() != nullptr &&
                        pBuffer->GetWidth() == desc.m_nWidth && pBuffer->GetHeight() == desc.m_nHeight &&
                        pBuffer->GetFormat() == desc.m_Format && pBuffer->GetSize() >= desc.m_nSize;
-    if (!bFits)
+    return bFits ? pBuffer.release() : nullptr;
+}
+
+bool CShaderDebuggerDXX::RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
+                                                CShaderDebuggerBuffer*& pResultBuffer2,
+                                                CShaderDebuggerBuffer*& pExecMaskBuffer)
+{
+    pResultBuffer = pResultBuffer2 = pExecMaskBuffer = nullptr;
+    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "pShader != NULL"))
     {
-        pBuffer.reset();
+        return false;
     }
-    return bFits;
+    const std::array<TargetPtr, 4>* pStreamOut = nullptr;
+    switch (GetShaderType())
+    {
+    case ShaderUtils::ST_Pixel:
+        break;
+    case ShaderUtils::ST_Vertex:
+        pStreamOut = &m_pSwitchedStreamOutBuffer;
+        break;
+    default:
+        SD_CHECK_MSG(m_pHost, false, "Shader type not implemented");
+        return false;
+    }
+    const TargetPtr& pResults =
+        pStreamOut != nullptr ? (*pStreamOut)[SD_Results] : m_pSwitchedRenderTarget[SD_Results];
+    const TargetPtr& pMask =
+        pStreamOut != nullptr ? (*pStreamOut)[SD_DrawMask] : m_pSwitchedRenderTarget[SD_DrawMask];
+    const TargetPtr& pResults2 =
+        pStreamOut != nullptr ? (*pStreamOut)[SD_Results2] : m_pSwitchedRenderTarget[SD_Results2];
+    if (pResults != nullptr)
+    {
+        pResultBuffer = ReadTarget(pResults);
+        SD_CHECK_MSG(m_pHost, pResultBuffer != nullptr, "pResultBuffer");
+    }
+    if (pMask != nullptr)
+    {
+        std::unique_ptr<CShaderDebuggerBuffer> pRead(ReadTarget(pMask));
+        if (pRead != nullptr && pStreamOut != nullptr)
+        {
+            // The streamed mask is four floats per vertex; the results keep mask bytes.
+            pRead =
+                MaskFromFloats(m_pHost, pRead->GetDesc(), static_cast<const unsigned char*>(pRead->GetData()),
+                               g_nFloat4Bytes, pRead->GetItemCount());
+        }
+        pExecMaskBuffer = pRead.release();
+        SD_CHECK_MSG(m_pHost, pExecMaskBuffer != nullptr, "pExecMaskBuffer");
+    }
+    if (pResults2 != nullptr && (pShader->HasTwoDestInstructions() || pStreamOut != nullptr))
+    {
+        pResultBuffer2 = ReadTarget(pResults2);
+        SD_CHECK_MSG(m_pHost, pResultBuffer2 != nullptr, "pResultBuffer2");
+    }
+    // A two-destination shader's second values are part of every stop's read-back.
+    const bool bSecondMissing = pShader->HasTwoDestInstructions() && pResultBuffer2 == nullptr;
+    return pResultBuffer != nullptr && pExecMaskBuffer != nullptr && !bSecondMissing;
 }
 
 bool CShaderDebuggerDXX::RetrieveResultsBuffers(ReadBack& readBack)
 {
-    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    if (pShader == nullptr ||
-        (GetShaderType() != ShaderUtils::ST_Pixel && GetShaderType() != ShaderUtils::ST_Vertex))
-    {
-        return false;
-    }
-    if (!ReadTarget(SD_Results, readBack.pResults) || !ReadTarget(SD_DrawMask, readBack.pExecMask))
-    {
-        return false;
-    }
-    if (pShader->HasTwoDestInstructions() && !ReadTarget(SD_Results2, readBack.pResults2))
-    {
-        return false;
-    }
-    if (GetShaderType() == ShaderUtils::ST_Vertex)
-    {
-        // The streamed mask is four floats per vertex; the results keep mask bytes.
-        const std::unique_ptr<CShaderDebuggerBuffer> pFloats = std::move(readBack.pExecMask);
-        readBack.pExecMask =
-            MaskFromFloats(m_pHost, pFloats->GetDesc(), static_cast<const unsigned char*>(pFloats->GetData()),
-                           g_nFloat4Bytes, pFloats->GetItemCount());
-    }
-    return readBack.pExecMask != nullptr;
+    CShaderDebuggerBuffer* pResultBuffer = nullptr;
+    CShaderDebuggerBuffer* pResultBuffer2 = nullptr;
+    CShaderDebuggerBuffer* pExecMaskBuffer = nullptr;
+    const bool bOk = RetrieveResultsBuffers(pResultBuffer, pResultBuffer2, pExecMaskBuffer);
+    readBack.pResults.reset(pResultBuffer);
+    readBack.pResults2.reset(pResultBuffer2);
+    readBack.pExecMask.reset(pExecMaskBuffer);
+    return bOk;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -73,6 +73,12 @@ public:
     // The caller deletes the list. An invalid thread is replaced by the current one, or by the first
     // work-item that ran the last stop.
     CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    // Picks the work-item for an invalid thread id: the first that ran a result's stop (it becomes the
+    // current thread), else the first item of a result's values. False when there is no result.
+    bool SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID);
+    // The list of one work-item: every traced register (assembly), every visible HLSL variable (source).
+    void GetASMVariables(CShaderDebuggerVariables* pVariables, ShaderUtils::ThreadID& threadID);
+    bool GetHLSLVariables(CShaderDebuggerVariables* pVariables, ShaderUtils::ThreadID& threadID);
     // Buffers owned by the results, valid until the next command.
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
@@ -88,9 +94,14 @@ public:
     // read-back is missing or does not match the targets' geometry; nothing is recorded then.
     bool UpdateResults(const ProgramCounter& pc);
     bool UpdateResults(const Register& inputReg);
+    // Records one register's value at the stop `pc`: the items that ran it (the mask) take the new values.
+    void UpdateResults(const ProgramCounter& pc, const Register& reg,
+                       std::unique_ptr<CShaderDebuggerBuffer> pResultBuffer,
+                       const CShaderDebuggerBuffer& execMask);
     // The result of a register's name; FindResult gives null when there is none, GetResult creates one.
     CShaderDebuggerResult* FindResult(const std::string& strName) const;
     CShaderDebuggerResult* FindResult(const Register& reg) const;
+    CShaderDebuggerResult* GetResult(const std::string& strName);
     CShaderDebuggerResult* GetResult(const Register& reg);
     // Undoes the step that `pc` recorded for the register: the result shows again the values it showed
     // before that step (and is deleted when it had none).
@@ -114,20 +125,24 @@ protected:
     void ScaleToThreads(const ShaderInfo& info);
     // Creates the targets of the current shader's stage.
     virtual bool CreateTargetBuffers() = 0;
-    // The read-back of the value, second value and execution-mask targets; null where a target is missing.
+    // The read-back of the value, second value and execution-mask targets, owned by the caller; null where
+    // a target is missing. True when the values and the mask came back.
+    virtual bool RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
+                                        CShaderDebuggerBuffer*& pResultBuffer2,
+                                        CShaderDebuggerBuffer*& pExecMaskBuffer);
+    // The same read-back, held.
     struct ReadBack
     {
         std::unique_ptr<CShaderDebuggerBuffer> pResults;
         std::unique_ptr<CShaderDebuggerBuffer> pResults2;
         std::unique_ptr<CShaderDebuggerBuffer> pExecMask;
     };
-    virtual bool RetrieveResultsBuffers(ReadBack& readBack);
+    bool RetrieveResultsBuffers(ReadBack& readBack);
 
     // The targets of the stages that both subclasses debug alike: render targets for pixel programs,
     // stream-output buffers (slots by target index) for vertex programs.
     bool CreateRenderTargetBuffers();
     bool CreateStreamOutTargetBuffers();
-    bool SwitchDrawTargets();
     bool SwitchRenderTargets();
     bool SwitchStreamOutTargets();
     // A mask read back as floats (every `nStride` bytes, `nItems` of them) as the mask bytes that the
@@ -136,42 +151,74 @@ protected:
                                                                  ShaderUtils::BufferDesc desc,
                                                                  const unsigned char* pFloats,
                                                                  std::size_t nStride, std::size_t nItems);
-    // Binds one switched target at a slot of the stage, keeping what was there; the restore puts it back.
-    bool SwitchSlot(std::uint32_t nIndex, ShaderUtils::ShaderType type, std::uint32_t nSlot);
-    bool RestoreSlots(ShaderUtils::ShaderType type);
+    using TargetPtr = std::unique_ptr<CShaderDebuggerDeviceBuffer>;
+    // Binds a switched target at a slot of the stage, keeping in `pOriginal` what was bound there; the
+    // restore puts exactly the switched slots back.
+    bool SwitchTarget(const TargetPtr& pSwitched, TargetPtr& pOriginal, ShaderUtils::ShaderType type,
+                      std::uint32_t nSlot);
+    bool RestoreSwitchedTargets();
     void DeleteTargetBuffers();
-    bool ReadTarget(std::uint32_t nIndex, std::unique_ptr<CShaderDebuggerBuffer>& pBuffer) const;
-
-    void RecordResult(const ProgramCounter& pc, const Register& reg,
-                      std::unique_ptr<CShaderDebuggerBuffer> pValue, const CShaderDebuggerBuffer& execMask);
+    // A target's read-back, checked against the target's geometry; null when it does not fit.
+    CShaderDebuggerBuffer* ReadTarget(const TargetPtr& pTarget) const;
     // Source mode: the HLSL variables that the stop at `pc` (or an input capture) wrote, each merged under
     // the execution mask so that items that did not run keep what they showed.
     void UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack);
     void UpdateInputVariables(const Register& inputReg, const CShaderDebuggerBuffer& values);
-    // `definedMask`: the variable's components that are defined where the write happens or that the run
-    // has written already; every other component of a value that the variable already had becomes zero.
-    // False when the values could not be taken.
-    bool WriteVariable(const ProgramCounter* pPC, const std::string& strName,
-                       const RegisterComponent& component, const CShaderDebuggerBuffer& values,
-                       const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask);
+    // One variable component written at the stop `pc` through a register whose values are
+    // `pResultBuffer`: the components in `variableMask` take, at the items that ran the stop, the register's
+    // channels that `channelMap` names. `definedMask`: the variable's components that are defined where the
+    // write happens or that the run has written already; every other component of a value that the
+    // variable already had becomes zero. The result, or null when the values could not be taken.
+    CShaderDebuggerResult* UpdateResultsWithVariable(const ProgramCounter& pc, const std::string& strName,
+                                                     RegisterMask variableMask, RegisterMask definedMask,
+                                                     const unsigned char* channelMap,
+                                                     const CShaderDebuggerBuffer* pResultBuffer,
+                                                     const CShaderDebuggerBuffer* pExecMaskBuffer);
+    // The same for a stop (`pPC`) or an input (null: no step, no mask, every item).
+    bool WriteVariable(const ProgramCounter* pPC, const std::string& strName, RegisterMask variableMask,
+                       RegisterMask definedMask, const unsigned char* channelMap,
+                       const CShaderDebuggerBuffer& values, const CShaderDebuggerBuffer* pExecMask);
+    // The variable as it is after a write: the mapped channels at the items that ran (every item without a
+    // mask), what it showed before everywhere else (zero when it had no value of this shape).
+    std::unique_ptr<CShaderDebuggerBuffer>
+    MergeUnderMask(const CShaderDebuggerBuffer* pBefore, RegisterMask variableMask,
+                   const unsigned char* channelMap, const CShaderDebuggerBuffer& values,
+                   const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask) const;
+    // Element by element (`nWidth` x `nHeight` x `nCount` of four channels): each channel c whose map entry
+    // is below 4 takes the source's channel of that entry. *ppData, when null, becomes a new zeroed block
+    // (the caller's, freed with delete[]). False, with *ppData null, for a map that names no channel, and
+    // for a format without four channels.
+    bool CreateDataWithChannelMap(unsigned char** ppData, const void* pSource, unsigned nWidth,
+                                  unsigned nHeight, unsigned nCount, ShaderUtils::BufferFormat format,
+                                  const unsigned char* channelMap) const;
+    // Sets to zero, at every element, each channel outside `mask`.
+    bool ClearDataWithMask(unsigned char* pData, unsigned nWidth, unsigned nHeight, unsigned nCount,
+                           ShaderUtils::BufferFormat format, RegisterMask mask) const;
     // The components of the record's variable that the lines run so far (and not undone) wrote under the
     // result's name. A loop's earlier line sees none of the records of its later lines, yet on the next
     // pass those lines have written their components, which keep their values.
     RegisterMask WrittenByTheRun(const std::string& strName, const CVariableRegisterMapping& record) const;
     // Keeps, once per line, what a result was before the line changes it.
     void KeepForUndo(const std::string& strName);
-    void AddSourceVariables(CShaderDebuggerVariables& variables, const ShaderUtils::ThreadID& threadID) const;
-    void UpdateDataType(CShaderDebuggerResult& result, const ProgramCounter& pc, const Register& reg);
-    bool ChooseThread(ShaderUtils::ThreadID& threadID);
+    // The data types that the stop `pc` gives the register's components; an input register's.
+    void UpdateResultDataType(const ProgramCounter& pc, const Register& reg);
+    void UpdateResultDataType(const Register& reg);
 
-    // The debugger's own targets and, while switched, what each displaced (slot and previous binding).
+    // The debugger's own targets by target index: render targets (the Direct3D 11 compute and profiling
+    // buffers at SD_Results too) and stream-output buffers, and between a switch and its restore the host's
+    // buffers that they displaced (null for an empty slot).
+    std::array<TargetPtr, 3> m_pOriginalRenderTarget;
+    std::array<TargetPtr, 3> m_pSwitchedRenderTarget;
+    std::array<TargetPtr, 4> m_pOriginalStreamOutBuffer;
+    std::array<TargetPtr, 4> m_pSwitchedStreamOutBuffer;
+    // The slots that the last switch bound, in order: the restore puts back exactly these, an empty one
+    // included, from the saved buffer that each points at.
     struct SwitchedSlot
     {
         ShaderUtils::ShaderType type = ShaderUtils::ST_Unknown;
         std::uint32_t nSlot = 0;
-        std::unique_ptr<CShaderDebuggerDeviceBuffer> pOriginal;
+        TargetPtr* pOriginal = nullptr;
     };
-    std::array<std::unique_ptr<CShaderDebuggerDeviceBuffer>, 4> m_pSwitchedTarget;
     std::vector<SwitchedSlot> m_SwitchedSlots;
     std::map<std::string, std::unique_ptr<CShaderDebuggerResult>> m_Results;
     // Per result, the values it showed before each of its steps, newest last: going back shows them again

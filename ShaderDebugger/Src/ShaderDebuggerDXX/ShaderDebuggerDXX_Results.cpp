@@ -50,24 +50,24 @@ bool CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc)
     const Register reg2 = pShader->GetDestRegister2(pc);
     if (IsCaptured(reg))
     {
-        RecordResult(pc, reg, std::move(readBack.pResults), *readBack.pExecMask);
+        UpdateResults(pc, reg, std::move(readBack.pResults), *readBack.pExecMask);
     }
     // The patch traces a lone second destination (the first one null) through the first results target.
     std::unique_ptr<CShaderDebuggerBuffer>& pSecond =
         IsCaptured(reg) ? readBack.pResults2 : readBack.pResults;
     if (IsCaptured(reg2) && pSecond != nullptr)
     {
-        RecordResult(pc, reg2, std::move(pSecond), *readBack.pExecMask);
+        UpdateResults(pc, reg2, std::move(pSecond), *readBack.pExecMask);
     }
     return true;
 }
 
-void CShaderDebuggerDXX::RecordResult(const ProgramCounter& pc, const Register& reg,
-                                      std::unique_ptr<CShaderDebuggerBuffer> pValue,
-                                      const CShaderDebuggerBuffer& execMask)
+void CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc, const Register& reg,
+                                       std::unique_ptr<CShaderDebuggerBuffer> pResultBuffer,
+                                       const CShaderDebuggerBuffer& execMask)
 {
+    UpdateResultDataType(pc, reg);
     CShaderDebuggerResult* pResult = GetResult(reg);
-    UpdateDataType(*pResult, pc, reg);
     m_pLastTouchedResult = pResult;
     if (pResult->GetLastStep() != pc)
     {
@@ -77,7 +77,7 @@ void CShaderDebuggerDXX::RecordResult(const ProgramCounter& pc, const Register& 
     }
     pResult->SetProgramCounter(pc, reg.mask);
     auto pMask = std::make_unique<CShaderDebuggerBuffer>(execMask);
-    pResult->UpdateResult(pValue.release(), pMask.get(), 0, 0, 0);
+    pResult->UpdateResult(pResultBuffer.release(), pMask.get(), 0, 0, 0);
     pResult->UpdateExecMask(pMask.release());
 }
 
@@ -93,16 +93,21 @@ bool CShaderDebuggerDXX::UpdateResults(const Register& inputReg)
         UpdateInputVariables(inputReg, *readBack.pResults);
         return true;
     }
+    UpdateResultDataType(inputReg);
     CShaderDebuggerResult* pResult = GetResult(inputReg);
-    pResult->UpdateDataType(
-        IsThreadIDType(inputReg.reg.type) ? ShaderUtils::DT_UInt32 : ShaderUtils::DT_Float32, inputReg.mask);
     pResult->UpdateResult(readBack.pResults.release(), readBack.pExecMask.get(), 0, 0, 0);
     return true;
 }
 
-void CShaderDebuggerDXX::UpdateDataType(CShaderDebuggerResult& result, const ProgramCounter& pc,
-                                        const Register& reg)
+void CShaderDebuggerDXX::UpdateResultDataType(const Register& reg)
 {
+    GetResult(reg)->UpdateDataType(
+        IsThreadIDType(reg.reg.type) ? ShaderUtils::DT_UInt32 : ShaderUtils::DT_Float32, reg.mask);
+}
+
+void CShaderDebuggerDXX::UpdateResultDataType(const ProgramCounter& pc, const Register& reg)
+{
+    CShaderDebuggerResult& result = *GetResult(reg);
     if (reg.reg.type == RT_OutputCoverageMask)
     {
         result.UpdateDataType(ShaderUtils::DT_UInt32);
@@ -145,6 +150,7 @@ void CShaderDebuggerDXX::UpdateDataType(CShaderDebuggerResult& result, const Pro
         result.UpdateDataType(ShaderUtils::DT_SInt32, reg.mask);
         return;
     default:
+        SD_CHECK_MSG(m_pHost, false, "Invalid dest type");
         return;
     }
 }
@@ -160,15 +166,19 @@ CShaderDebuggerResult* CShaderDebuggerDXX::FindResult(const Register& reg) const
     return FindResult(GetDXXRegisterName(reg.reg));
 }
 
-CShaderDebuggerResult* CShaderDebuggerDXX::GetResult(const Register& reg)
+CShaderDebuggerResult* CShaderDebuggerDXX::GetResult(const std::string& strName)
 {
-    const std::string strName = GetDXXRegisterName(reg.reg);
     auto& pResult = m_Results[strName];
     if (pResult == nullptr)
     {
         pResult = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
     }
     return pResult.get();
+}
+
+CShaderDebuggerResult* CShaderDebuggerDXX::GetResult(const Register& reg)
+{
+    return GetResult(GetDXXRegisterName(reg.reg));
 }
 
 void CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounter& pc)
@@ -203,38 +213,54 @@ void CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounte
 bool CShaderDebuggerDXX::FindLastResult(const ProgramCounter& pc)
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    m_pLastTouchedResult = nullptr;
-    if (pShader == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "pShader != NULL"))
     {
         return false;
     }
-    for (ProgramCounter p = pc;; --p.m_nPos)
+    // The newest instruction at or before pc whose destination has a result; the first instruction is
+    // not looked at, and without a find the last-touched result stays as it was.
+    for (ProgramCounter p = pc; p.m_nPos > 0; --p.m_nPos)
     {
-        const Register reg = pShader->GetDestRegister(p);
-        CShaderDebuggerResult* pResult = reg.mask != 0 ? FindResult(reg) : nullptr;
+        CShaderDebuggerResult* pResult = FindResult(GetDXXRegisterName(pShader->GetDestRegister(p).reg));
         if (pResult != nullptr)
         {
             m_pLastTouchedResult = pResult;
             return true;
         }
-        if (p.m_nPos == 0)
-        {
-            return false;
-        }
     }
+    return false;
 }
 
-bool CShaderDebuggerDXX::ChooseThread(ShaderUtils::ThreadID& threadID)
+bool CShaderDebuggerDXX::SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID)
 {
-    static constexpr unsigned char g_Active[4] = {255, 255, 255, 255};
+    if (ShaderUtils::IsValid(threadID))
+    {
+        return true;
+    }
+    // The first work-item that ran the stop of a result, in name order.
+    static constexpr unsigned char g_ActiveBytes[4] = {255, 255, 255, 255};
+    static constexpr float g_ActiveFloats[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (const auto& [strName, pResult] : m_Results)
     {
         const CShaderDebuggerBuffer* pMask = pResult->GetExecMask();
-        if (pMask == nullptr || pMask->GetFormat() != ShaderUtils::BF_RGBA_8)
+        if (pMask == nullptr)
         {
             continue;
         }
-        const ShaderUtils::ThreadID candidate = pMask->FindThread(g_Active, threadID.nSubResource);
+        ShaderUtils::ThreadID candidate{};
+        candidate.type = ShaderUtils::TID_2D;
+        switch (pMask->GetFormat())
+        {
+        case ShaderUtils::BF_RGBA_8:
+            candidate = pMask->FindThread(g_ActiveBytes, threadID.nSubResource);
+            break;
+        case ShaderUtils::BF_RGBA_32F:
+        case ShaderUtils::BF_XYZW_32F:
+            candidate = pMask->FindThread(g_ActiveFloats, threadID.nSubResource);
+            break;
+        default:
+            break; // a mask of another kind names no work-item: the first one is taken
+        }
         if (ShaderUtils::IsValid(candidate))
         {
             threadID = candidate;
@@ -248,8 +274,6 @@ bool CShaderDebuggerDXX::ChooseThread(ShaderUtils::ThreadID& threadID)
         {
             threadID = ShaderUtils::ThreadID{};
             threadID.type = ShaderUtils::GetThreadIDType(pResult->GetResult()->GetType());
-            threadID.x = threadID.y = threadID.z = 0;
-            threadID.nSubResource = 0;
             return true;
         }
     }
@@ -258,21 +282,36 @@ bool CShaderDebuggerDXX::ChooseThread(ShaderUtils::ThreadID& threadID)
 
 CShaderDebuggerVariables* CShaderDebuggerDXX::GetVariables(const ShaderUtils::ThreadID& requested)
 {
-    ShaderUtils::ThreadID threadID = ShaderUtils::IsValid(requested) ? requested : GetCurrentThread();
+    // The caller's thread id is passed by value through the interface: the choice made here becomes the
+    // debugger's current thread, which the caller reads back.
+    ShaderUtils::ThreadID threadID = requested;
     if (!ShaderUtils::IsValid(threadID))
     {
-        ChooseThread(threadID);
+        threadID = GetCurrentThread();
+    }
+    if (!ShaderUtils::IsValid(threadID))
+    {
+        SetThreadIDUsingResult(threadID);
     }
     auto* pVariables = new CShaderDebuggerVariables();
     if (GetCurrentShader() == nullptr)
     {
         return pVariables;
     }
-    if (GetMode() == DM_Source)
+    if (GetCurrentShader()->GetMode() == DM_Source)
     {
-        AddSourceVariables(*pVariables, threadID);
-        return pVariables;
+        GetHLSLVariables(pVariables, threadID);
     }
+    else
+    {
+        GetASMVariables(pVariables, threadID);
+    }
+    return pVariables;
+}
+
+void CShaderDebuggerDXX::GetASMVariables(CShaderDebuggerVariables* pVariables,
+                                         ShaderUtils::ThreadID& threadID)
+{
     const ProgramCounter current = GetCurrentInstruction();
     for (const auto& [strName, pResult] : m_Results)
     {
@@ -290,7 +329,6 @@ CShaderDebuggerVariables* CShaderDebuggerDXX::GetVariables(const ShaderUtils::Th
     pVariables->SetWidth(GetBufferWidth());
     pVariables->SetHeight(GetBufferHeight());
     pVariables->Sort();
-    return pVariables;
 }
 
 CShaderDebuggerBuffer* CShaderDebuggerDXX::GetRegisterResultsBuffer(VariableID& variableID)

@@ -5,6 +5,7 @@
 #include "DXXRegisterEncoding.h"
 #include "HLSLDebugInfo.h"
 #include "ShaderDebuggerBuffer.h"
+#include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerShaderDXX.h"
 #include "ShaderDebuggerVariables.h"
 
@@ -41,78 +42,25 @@ bool SameShape(const CShaderDebuggerBuffer& a, const CShaderDebuggerBuffer& b)
            a.GetSubResourceCount() == b.GetSubResourceCount() && a.GetPointSize() == b.GetPointSize();
 }
 
-// Sets to zero, at every item, each component outside `mask`.
-void ClearOutside(CShaderDebuggerBuffer& variable, RegisterMask mask)
+// The layout of a buffer's elements for the channel operations: bytes per component, false for a format
+// that has not four channels.
+bool ComponentBytes(CShaderDebuggerHost* pHost, ShaderUtils::BufferFormat format, std::size_t& nBytes)
 {
-    auto* pData = static_cast<unsigned char*>(variable.GetData());
-    const std::size_t nItems = variable.GetSize() / g_nValuePointBytes;
-    for (std::size_t i = 0; i < nItems; ++i)
+    switch (format)
     {
-        for (std::size_t c = 0; c < 4; ++c)
-        {
-            if ((mask & (1u << c)) == 0)
-            {
-                std::memset(pData + i * g_nValuePointBytes + c * g_nComponentBytes, 0, g_nComponentBytes);
-            }
-        }
+    case ShaderUtils::BF_RGBA_32F:
+    case ShaderUtils::BF_XYZW_32F:
+        nBytes = 4;
+        return true;
+    case ShaderUtils::BF_RGBA_8:
+        nBytes = 1;
+        return true;
+    case ShaderUtils::BF_R_32:
+    case ShaderUtils::BF_R_8:
+        return SD_CHECK_MSG(pHost, false, "Can't have one channel type");
+    default:
+        return SD_CHECK_MSG(pHost, false, "type is invalid");
     }
-}
-
-// The variable as it is after a stop: the components that this register holds take the register's values at
-// the items that ran the stop (every item without a mask, for an input); every other item keeps what the
-// variable showed before (zero when it had no value of this shape). Of a value it had before, the components
-// outside `definedMask` are neither defined where the write happens nor written by the run, and become zero.
-std::unique_ptr<CShaderDebuggerBuffer> MergeUnderMask(const CShaderDebuggerBuffer* pBefore,
-                                                      const RegisterComponent& component,
-                                                      const CShaderDebuggerBuffer& values,
-                                                      const CShaderDebuggerBuffer* pExecMask,
-                                                      RegisterMask definedMask)
-{
-    auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
-    if (pBefore != nullptr && SameShape(*pBefore, values))
-    {
-        std::memcpy(pVariable->GetData(), pBefore->GetData(), pVariable->GetSize());
-        // What this very write defines is defined, whatever the line's records say.
-        ClearOutside(*pVariable, definedMask | component.variableMask);
-    }
-    else
-    {
-        std::memset(pVariable->GetData(), 0, pVariable->GetSize());
-    }
-    const bool bMaskFits = pExecMask != nullptr && pExecMask->GetPointSize() != 0 &&
-                           pExecMask->GetSubResourceCount() == values.GetSubResourceCount();
-    if (pExecMask != nullptr && !bMaskFits)
-    {
-        return pVariable; // a mask of another shape says of no item that it ran
-    }
-    const std::size_t nItems = values.GetSubResourceSize() / g_nValuePointBytes;
-    const std::size_t nMaskPoint = bMaskFits ? pExecMask->GetPointSize() : 0;
-    const std::size_t nMaskItems = bMaskFits ? pExecMask->GetSubResourceSize() / nMaskPoint : nItems;
-    for (std::uint32_t s = 0; s < values.GetSubResourceCount(); ++s)
-    {
-        const auto* pSource = static_cast<const unsigned char*>(values.GetSubResource(s));
-        auto* pDest = static_cast<unsigned char*>(pVariable->GetSubResource(s));
-        const auto* pMask =
-            bMaskFits ? static_cast<const unsigned char*>(pExecMask->GetSubResource(s)) : nullptr;
-        for (std::size_t i = 0; i < std::min(nItems, nMaskItems); ++i)
-        {
-            if (pMask != nullptr && !IsActive(pMask + i * nMaskPoint, nMaskPoint))
-            {
-                continue;
-            }
-            for (std::size_t c = 0; c < 4; ++c)
-            {
-                const std::uint8_t nChannel = component.channelMap[c];
-                if (nChannel < 4)
-                {
-                    std::memcpy(pDest + i * g_nValuePointBytes + c * g_nComponentBytes,
-                                pSource + i * g_nValuePointBytes + nChannel * g_nComponentBytes,
-                                g_nComponentBytes);
-                }
-            }
-        }
-    }
-    return pVariable;
 }
 
 ShaderUtils::DataType DataTypeOf(const std::string& strType)
@@ -138,6 +86,133 @@ ShaderUtils::DataType DataTypeOf(const std::string& strType)
 
 } // namespace
 
+bool CShaderDebuggerDXX::CreateDataWithChannelMap(unsigned char** ppData, const void* pSource,
+                                                  unsigned nWidth, unsigned nHeight, unsigned nCount,
+                                                  ShaderUtils::BufferFormat format,
+                                                  const unsigned char* channelMap) const
+{
+    std::size_t nComponent = 0;
+    if (!ComponentBytes(m_pHost, format, nComponent))
+    {
+        return false;
+    }
+    const std::size_t nElement = 4 * nComponent;
+    const std::size_t nElements = std::size_t{nWidth} * nHeight * nCount;
+    if (std::all_of(channelMap, channelMap + 4, [](unsigned char c) { return c >= 4; }))
+    {
+        *ppData = nullptr;
+        return false;
+    }
+    if (*ppData == nullptr)
+    {
+        *ppData = new unsigned char[nElements * nElement]();
+    }
+    const auto* pFrom = static_cast<const unsigned char*>(pSource);
+    const bool bIdentity =
+        channelMap[0] == 0 && channelMap[1] == 1 && channelMap[2] == 2 && channelMap[3] == 3;
+    if (bIdentity)
+    {
+        std::memcpy(*ppData, pFrom, nElements * nElement);
+        return true;
+    }
+    for (std::size_t e = 0; e < nElements; ++e)
+    {
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            if (channelMap[c] < 4)
+            {
+                std::memcpy(*ppData + e * nElement + c * nComponent,
+                            pFrom + e * nElement + channelMap[c] * nComponent, nComponent);
+            }
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerDXX::ClearDataWithMask(unsigned char* pData, unsigned nWidth, unsigned nHeight,
+                                           unsigned nCount, ShaderUtils::BufferFormat format,
+                                           RegisterMask mask) const
+{
+    std::size_t nComponent = 0;
+    if (pData == nullptr || !ComponentBytes(m_pHost, format, nComponent))
+    {
+        return false;
+    }
+    const std::size_t nElement = 4 * nComponent;
+    const std::size_t nElements = std::size_t{nWidth} * nHeight * nCount;
+    for (std::size_t e = 0; e < nElements; ++e)
+    {
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            if ((mask & (1u << c)) == 0)
+            {
+                std::memset(pData + e * nElement + c * nComponent, 0, nComponent);
+            }
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<CShaderDebuggerBuffer>
+CShaderDebuggerDXX::MergeUnderMask(const CShaderDebuggerBuffer* pBefore, RegisterMask variableMask,
+                                   const unsigned char* channelMap, const CShaderDebuggerBuffer& values,
+                                   const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask) const
+{
+    // Every element as one run of the channel operations: the items of each sub-resource, sub-resource
+    // after sub-resource.
+    const auto nItems = static_cast<unsigned>(values.GetSubResourceSize() / g_nValuePointBytes);
+    const unsigned nCount = values.GetSubResourceCount();
+    auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
+    auto* pDest = static_cast<unsigned char*>(pVariable->GetData());
+    if (pBefore != nullptr && SameShape(*pBefore, values))
+    {
+        std::memcpy(pDest, pBefore->GetData(), pVariable->GetSize());
+        // What this very write defines is defined, whatever the line's records say.
+        ClearDataWithMask(pDest, nItems, 1, nCount, values.GetFormat(), definedMask | variableMask);
+    }
+    else
+    {
+        std::memset(pDest, 0, pVariable->GetSize());
+    }
+    const bool bMaskFits =
+        pExecMask != nullptr && pExecMask->GetPointSize() != 0 && pExecMask->GetSubResourceCount() == nCount;
+    if (pExecMask != nullptr && !bMaskFits)
+    {
+        return pVariable; // a mask of another shape says of no item that it ran
+    }
+    unsigned char* pMappedData = nullptr;
+    if (!CreateDataWithChannelMap(&pMappedData, values.GetData(), nItems, 1, nCount, values.GetFormat(),
+                                  channelMap))
+    {
+        return pVariable; // the register holds none of the variable's components
+    }
+    const std::unique_ptr<unsigned char[]> pMapped(pMappedData);
+    const std::size_t nMaskPoint = bMaskFits ? pExecMask->GetPointSize() : 0;
+    const std::size_t nMaskItems = bMaskFits ? pExecMask->GetSubResourceSize() / nMaskPoint : nItems;
+    for (std::uint32_t s = 0; s < nCount; ++s)
+    {
+        const std::size_t nBase = std::size_t{s} * nItems * g_nValuePointBytes;
+        const auto* pMask =
+            bMaskFits ? static_cast<const unsigned char*>(pExecMask->GetSubResource(s)) : nullptr;
+        for (std::size_t i = 0; i < std::min<std::size_t>(nItems, nMaskItems); ++i)
+        {
+            if (pMask != nullptr && !IsActive(pMask + i * nMaskPoint, nMaskPoint))
+            {
+                continue;
+            }
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                if (channelMap[c] < 4)
+                {
+                    const std::size_t nAt = nBase + i * g_nValuePointBytes + c * g_nComponentBytes;
+                    std::memcpy(pDest + nAt, pMapped.get() + nAt, g_nComponentBytes);
+                }
+            }
+        }
+    }
+    return pVariable;
+}
+
 void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack)
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
@@ -160,8 +235,9 @@ void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBac
             const RegisterMask definedMask =
                 hlsl.GetDefinedComponents(write.record, pShader->GetSourceLine(pc.m_nPos)) |
                 WrittenByTheRun(write.strName, write.record);
-            if (WriteVariable(&pc, write.strName, write.component, *pValues, readBack.pExecMask.get(),
-                              definedMask) &&
+            if (UpdateResultsWithVariable(pc, write.strName, write.component.variableMask, definedMask,
+                                          write.component.channelMap, pValues,
+                                          readBack.pExecMask.get()) != nullptr &&
                 !m_LineJournals.empty())
             {
                 m_LineJournals.back().written[write.strName].emplace_back(&write.record,
@@ -185,7 +261,8 @@ void CShaderDebuggerDXX::UpdateInputVariables(const Register& inputReg, const CS
             if (!record.GetName().empty() && component.reg.reg.type == inputReg.reg.type &&
                 component.reg.reg.number == inputReg.reg.number && (component.reg.mask & inputReg.mask) != 0)
             {
-                WriteVariable(nullptr, record.GetName(), component, values, nullptr, RegisterMask{0xF});
+                WriteVariable(nullptr, record.GetName(), component.variableMask, RegisterMask{0xF},
+                              component.channelMap, values, nullptr);
             }
         }
     }
@@ -213,35 +290,45 @@ RegisterMask CShaderDebuggerDXX::WrittenByTheRun(const std::string& strName,
     return mask;
 }
 
+CShaderDebuggerResult* CShaderDebuggerDXX::UpdateResultsWithVariable(
+    const ProgramCounter& pc, const std::string& strName, RegisterMask variableMask, RegisterMask definedMask,
+    const unsigned char* channelMap, const CShaderDebuggerBuffer* pResultBuffer,
+    const CShaderDebuggerBuffer* pExecMaskBuffer)
+{
+    if (pResultBuffer == nullptr ||
+        !SD_CHECK_MSG(m_pHost, pExecMaskBuffer != nullptr, "pExecMaskBuffer != NULL") ||
+        !WriteVariable(&pc, strName, variableMask, definedMask, channelMap, *pResultBuffer, pExecMaskBuffer))
+    {
+        return nullptr;
+    }
+    return FindResult(strName);
+}
+
 bool CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::string& strName,
-                                       const RegisterComponent& component,
-                                       const CShaderDebuggerBuffer& values,
-                                       const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask)
+                                       RegisterMask variableMask, RegisterMask definedMask,
+                                       const unsigned char* channelMap, const CShaderDebuggerBuffer& values,
+                                       const CShaderDebuggerBuffer* pExecMask)
 {
     if (values.GetPointSize() != g_nValuePointBytes || values.GetData() == nullptr)
     {
         return false;
     }
     KeepForUndo(strName);
-    auto& pOwned = m_Results[strName];
-    if (pOwned == nullptr)
-    {
-        pOwned = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
-    }
-    CShaderDebuggerResult* pResult = pOwned.get();
+    CShaderDebuggerResult* pResult = GetResult(strName);
     pResult->UpdateResult(
-        MergeUnderMask(pResult->GetResult(), component, values, pExecMask, definedMask).release(), nullptr, 0,
-        0, 0);
+        MergeUnderMask(pResult->GetResult(), variableMask, channelMap, values, pExecMask, definedMask)
+            .release(),
+        nullptr, 0, 0, 0);
     if (pPC == nullptr)
     {
         return true; // an input is no step and keeps no mask
     }
-    pResult->SetProgramCounter(*pPC, component.variableMask);
+    pResult->SetProgramCounter(*pPC, variableMask);
     pResult->UpdateExecMask(new CShaderDebuggerBuffer(*pExecMask));
     m_pLastTouchedResult = pResult;
     if (!m_LineJournals.empty())
     {
-        m_LineJournals.back().changed[strName] |= component.variableMask;
+        m_LineJournals.back().changed[strName] |= variableMask;
     }
     return true;
 }
@@ -317,10 +404,15 @@ void CShaderDebuggerDXX::UndoLineJournal()
     m_pLastTouchedResult = journal.strLastTouched.empty() ? nullptr : FindResult(journal.strLastTouched);
 }
 
-void CShaderDebuggerDXX::AddSourceVariables(CShaderDebuggerVariables& variables,
-                                            const ShaderUtils::ThreadID& threadID) const
+bool CShaderDebuggerDXX::GetHLSLVariables(CShaderDebuggerVariables* pVariables,
+                                          ShaderUtils::ThreadID& threadID)
 {
     const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    if (pShader == nullptr || pVariables == nullptr)
+    {
+        return false;
+    }
+    CShaderDebuggerVariables& variables = *pVariables;
     const CShaderDebuggerDXX_HLSLInstrumentation& hlsl = pShader->GetHLSLInstrumentation();
     // What the current line can see: the variables of its function written on the way to it, and the inputs.
     // A line past the last one that writes a variable (a return that writes only outputs) sees what that
@@ -380,6 +472,7 @@ void CShaderDebuggerDXX::AddSourceVariables(CShaderDebuggerVariables& variables,
     variables.SetArraySize(GetBufferArraySize());
     variables.SetBufferType(GetBufferType());
     variables.Sort();
+    return true;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -159,6 +159,9 @@ protected:
     virtual bool AllocateStageRegisters(std::uint32_t& nNextTemp);
     // Whether the stage is one the subclass debugs (pixel in the base); otherwise the refusal's text.
     virtual bool IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const;
+    // Whether a patched vertex program's replay runs with an empty pixel stage, so that a device that
+    // rasterises the stream output draws nothing into the application's targets.
+    virtual bool EmptiesPixelStageForStreamOut() const { return false; }
     // The signature changes of the stage's patched container.
     virtual bool PatchOutputSignature(D3D10ShaderObject& patched) const;
     virtual bool PatchResourceDefinitions(D3D10ShaderObject& patched) const;

@@ -123,6 +123,33 @@ TEST(ApplicationState, EveryCommandPutsBackExactlyTheSlotsAndShaderItSwitched)
     }
 }
 
+// A Direct3D 10 device rasterises stream output: a patched vertex replay must not run the application's
+// pixel shader into its targets. A Direct3D 11 replay leaves the pixel stage as the application set it.
+TEST(ApplicationState, AVertexReplayRunsWithAnEmptyPixelStageOnDirect3D10)
+{
+    for (const bool bDX10 : {true, false})
+    {
+        SCOPED_TRACE(bDX10 ? "Direct3D 10" : "Direct3D 11");
+        Application app(ShaderUtils::ST_Vertex, {1}, bDX10, {0});
+        const DXXTest::FakeShader* pPixelShader =
+            app.pHost->Device().BindApplicationShader(ShaderUtils::ST_Pixel);
+        ASSERT_TRUE(app.Start(DXXTest::TwoMovVertexShader())) << app.pHost->log;
+        ASSERT_TRUE(app.pDebugger->Step());
+        ASSERT_TRUE(app.pDebugger->Back());
+        const std::vector<const DXXTest::FakeShader*>& seen = app.pHost->Device().pixelShadersAtExecution;
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t n = 0; n < seen.size(); ++n)
+        {
+            EXPECT_EQ(seen[n], bDX10 ? nullptr : pPixelShader) << "replay " << n;
+        }
+        app.ExpectUnchanged(ShaderUtils::ST_Vertex, "back");
+        EXPECT_EQ(app.pHost->Device().BoundShader(ShaderUtils::ST_Pixel), pPixelShader);
+        app.pDebugger->EndDebugging(false);
+        EXPECT_EQ(app.pHost->Device().BoundShader(ShaderUtils::ST_Pixel), pPixelShader);
+        EXPECT_EQ(app.pHost->Device().nLiveShaders, 2) << "only the application's two shaders are alive";
+    }
+}
+
 TEST(ApplicationState, AFailingHostGivesFalseAndNoValue)
 {
     struct Case

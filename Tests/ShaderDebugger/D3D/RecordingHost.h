@@ -260,6 +260,7 @@ public:
     std::vector<std::vector<std::uint8_t>> patchedContainers;
     int nLiveShaders = 0;
     int nExecutions = 0;
+    std::vector<const FakeShader*> pixelShadersAtExecution; // what the pixel stage held at each replay
 
 private:
     std::map<int, FakeShader*> m_Shaders;
@@ -274,6 +275,7 @@ public:
     bool ExecuteShader() override
     {
         ++Device().nExecutions;
+        Device().pixelShadersAtExecution.push_back(Device().BoundShader(ShaderUtils::ST_Pixel));
         return !Device().failures.bExecute;
     }
     void LogMessage(SD::LogType, const std::string& strMessage) override { log += strMessage; }

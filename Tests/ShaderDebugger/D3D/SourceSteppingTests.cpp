@@ -382,4 +382,19 @@ TEST_F(SourceStepping, AShaderWithoutDebugInformationOfItsOwnProgramIsRefused)
     }
 }
 
+TEST_F(SourceStepping, DebugInformationThatCannotBeParsedIsRefusedWithItsReasonLogged)
+{
+    // Instructions and names without a single variable record: the records cannot be read.
+    const DXXTest::Bytes shader = Shader([](ContainerFixture::DebugInfo& info) { info.variables.clear(); });
+    m_pHost->log.clear();
+    EXPECT_FALSE(Start(shader));
+    const std::string strError = LastError();
+    ASSERT_FALSE(strError.empty());
+    EXPECT_NE(m_pHost->log.find(strError), std::string::npos) << m_pHost->log;
+    ShaderInfo info;
+    ASSERT_TRUE(m_pDebugger->GetShaderInfo(shader.data(), shader.size(), info));
+    EXPECT_EQ(info.strDebugErrorSource, strError);
+    EXPECT_EQ(info.debugModes & DM_Source, 0u);
+}
+
 } // namespace

@@ -30,7 +30,8 @@ struct Fixture
     // Sets the application up with the shader, dispatching `groups` thread groups, and starts debugging it.
     // The host's log on failure.
     ::testing::AssertionResult Start(const DXXTest::Bytes& shader,
-                                     std::array<std::uint32_t, 3> groups = {1, 1, 1})
+                                     std::array<std::uint32_t, 3> groups = {1, 1, 1},
+                                     std::uint32_t nSubResources = 1)
     {
         if (!pHost->IsValid() || pDebugger == nullptr || !app.SetUp(*pHost, shader))
         {
@@ -42,7 +43,7 @@ struct Fixture
         dispatch.x = groups[0];
         dispatch.y = groups[1];
         dispatch.z = groups[2];
-        dispatch.nSubResource = 1;
+        dispatch.nSubResource = nSubResources;
         if (pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &dispatch, DM_Asm))
         {
             return ::testing::AssertionSuccess();
@@ -127,13 +128,20 @@ std::uint32_t Bits(float f)
     return n;
 }
 
-TEST(ComputeDebugging, EveryStopShowsEachThreadsTrueValues)
+// A caller may give a dispatch a sub-resource count; a dispatch has none, and every thread still shows its
+// own values.
+class EveryStop : public testing::TestWithParam<std::uint32_t>
+{
+};
+
+TEST_P(EveryStop, ShowsEachThreadsTrueValues)
 {
     Fixture fixture;
-    ASSERT_TRUE(fixture.Start(DXXTest::SquaresComputeShader()));
+    ASSERT_TRUE(fixture.Start(DXXTest::SquaresComputeShader(), {1, 1, 1}, GetParam()));
     const ComputeApplication& app = fixture.app;
     EXPECT_EQ(fixture.pDebugger->GetBufferWidth(), g_nWidth);
     EXPECT_EQ(fixture.pDebugger->GetBufferHeight(), g_nHeight);
+    EXPECT_EQ(fixture.pDebugger->GetBufferArraySize(), 1u);
 
     // What each register holds after each instruction, for thread (x, y): plain arithmetic of the id.
     struct Stop
@@ -199,6 +207,8 @@ TEST(ComputeDebugging, EveryStopShowsEachThreadsTrueValues)
         EXPECT_EQ(output[i], Bits(DXXTest::SquaresValue(i % g_nWidth, i / g_nWidth))) << "word " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SubResources, EveryStop, testing::Values(1u, 2u, 3u));
 
 // Thread (x, y) of the loop program leaves the loop at the top of pass x; its body adds y to r0.y in every
 // pass before. Stepping visits every pass that some thread runs, and each thread's value is its own.
