@@ -66,19 +66,36 @@ CShaderDebuggerShaderDX11::CShaderDebuggerShaderDX11(CShaderDebuggerDXX* pDebugg
                                                      std::size_t nSize)
     : CShaderDebuggerShaderDXX(pDebugger, pData, nSize)
 {
-    CShaderDebuggerShaderDX11::AnalyzeShader();
+    if (!CShaderDebuggerShaderDX11::AnalyzeShader())
+    {
+        m_ShaderInfo.debugModes &= ~std::uint32_t(DM_Source);
+    }
 }
 
 bool CShaderDebuggerShaderDX11::AnalyzeShader()
 {
-    if (!CShaderDebuggerShaderDXX::AnalyzeShader())
+    m_nAddressTempRegister = 0;
+    m_bCanProfile = false;
+    if (!BeginAnalysis())
     {
         return false;
     }
-    if (GetShaderType() == ShaderUtils::ST_Pixel && !m_ShaderObject.GetDeclaredUAVs().empty())
+    bool bOk = false;
+    if (m_ShaderObject.GetSHEXChunk() != nullptr)
     {
-        m_bAnalyzed = false;
-        return Refuse(ES_CanNotDebug_PixelShaderUAVs);
+        bOk = AnalyzeSHEXChunk(m_ShaderObject.GetSHEXChunk());
+    }
+    else if (m_ShaderObject.GetSHDRChunk() != nullptr)
+    {
+        bOk = AnalyzeSHDRChunk(m_ShaderObject.GetSHDRChunk());
+    }
+    else
+    {
+        bOk = Refuse(ES_CanNotDebug_InvalidShader);
+    }
+    if (!bOk)
+    {
+        return false;
     }
     if (GetShaderType() == ShaderUtils::ST_Compute)
     {
@@ -91,11 +108,29 @@ bool CShaderDebuggerShaderDX11::AnalyzeShader()
         // them.
         if (!IsThreadGroupWithinLimits(m_ShaderInfo.CS.nThreadGroupSize, m_ShaderInfo.versionMajor))
         {
-            m_bAnalyzed = false;
             return Refuse(ES_CanNotDebug_InvalidShader);
         }
     }
+    if (!FinishAnalysis())
+    {
+        return false;
+    }
     ChooseProfilingRegister();
+    return true;
+}
+
+bool CShaderDebuggerShaderDX11::AnalyzeSHEXChunk(const void* pChunkHeader)
+{
+    // The shader-model-5 program: the walk of every program chunk, whose stage checks and spare registers
+    // this class adds (IsStageSupported, AllocateStageRegisters); pixel programs may not write views.
+    if (!AnalyzeSHDRChunk(pChunkHeader))
+    {
+        return false;
+    }
+    if (GetShaderType() == ShaderUtils::ST_Pixel && !m_ShaderObject.GetDeclaredUAVs().empty())
+    {
+        return Refuse(ES_CanNotDebug_PixelShaderUAVs);
+    }
     return true;
 }
 

@@ -44,7 +44,12 @@ protected:
     bool WriteStageOutputs(DXXOutputTokenStream& out) override;
     bool WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg) override;
     bool PatchResourceDefinitions(D3D10ShaderObject& patched) const override;
+
+public:
     bool AnalyzeShader() override;
+    // The shader-model-5 program chunk; a container of model 4 is analysed as the common shader does.
+    bool AnalyzeSHEXChunk(const void* pChunkHeader);
+    std::uint32_t GetAddressTempRegister() const { return m_nAddressTempRegister; }
 
 private:
     void WriteComputeDeclarations(DXXOutputTokenStream& out);

@@ -2,6 +2,126 @@
 
 #include "DXXOpcodes.h"
 #include "DXXRegisterEncoding.h"
+#include "ShaderDebuggerShaderDXX.h"
+
+#include <cstring>
+
+namespace NEB_ShaderDebugger
+{
+
+namespace
+{
+
+constexpr std::uint32_t g_nOperandTypeField = 0xFF000;
+constexpr std::uint32_t g_nOperandTypeShift = 12;
+
+std::uint32_t FloatBits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+} // namespace
+
+void CShaderDebuggerShaderDXX::WriteInstruction(DXXOutputTokenStream& stream, std::uint32_t opcode,
+                                                std::uint32_t nLength, bool bTestNonZero,
+                                                std::uint32_t nControls)
+{
+    constexpr std::uint32_t nTestNonZeroShift = 18;
+    constexpr std::uint32_t nLengthShift = 24;
+    stream.WriteToken((opcode & 0x7FF) | (nControls & 0x7800) |
+                      ((std::uint32_t(bTestNonZero) << nTestNonZeroShift) & 0x40000) |
+                      ((nLength << nLengthShift) & 0x7F000000));
+}
+
+void CShaderDebuggerShaderDXX::WriteOperand(DXXOutputTokenStream& stream, std::uint32_t token)
+{
+    stream.WriteToken(token);
+}
+
+void CShaderDebuggerShaderDXX::WriteOperand(DXXOutputTokenStream& stream, std::uint32_t token,
+                                            std::uint32_t nIndex)
+{
+    stream.WriteToken(token);
+    stream.WriteToken(nIndex);
+}
+
+void CShaderDebuggerShaderDXX::WriteTempDestReg(DXXOutputTokenStream& stream, std::uint32_t nIndex,
+                                                std::uint32_t mask)
+{
+    WriteOperand(stream, DXXDestRegister(DXXOp::OperandTemp, mask), nIndex);
+}
+
+void CShaderDebuggerShaderDXX::WriteOutputDestReg(DXXOutputTokenStream& stream, std::uint32_t nIndex,
+                                                  std::uint32_t mask)
+{
+    WriteOperand(stream, DXXDestRegister(DXXOp::OperandOutput, mask), nIndex);
+}
+
+void CShaderDebuggerShaderDXX::WriteSrcReg(DXXOutputTokenStream& stream, std::uint32_t operandType,
+                                           std::uint32_t nIndex, std::uint32_t swizzle)
+{
+    // Four components, swizzle mode, one immediate index.
+    WriteOperand(stream, swizzle | 0x00100006 | ((operandType << g_nOperandTypeShift) & g_nOperandTypeField),
+                 nIndex);
+}
+
+void CShaderDebuggerShaderDXX::WriteSrcReg(DXXOutputTokenStream& stream, const RegisterID& reg,
+                                           std::uint32_t swizzle)
+{
+    WriteSrcReg(stream, SDtoDXXRegisterType(reg.type), reg.number, swizzle);
+}
+
+void CShaderDebuggerShaderDXX::WriteScalarSrcReg(DXXOutputTokenStream& stream, std::uint32_t operandType,
+                                                 std::uint32_t nIndex, std::uint32_t nComponent)
+{
+    // Four components, one selected, one immediate index.
+    WriteOperand(stream,
+                 ((nComponent << 4) & 0x30) | 0x0010000A |
+                     ((operandType << g_nOperandTypeShift) & g_nOperandTypeField),
+                 nIndex);
+}
+
+void CShaderDebuggerShaderDXX::WriteScalarSrcReg(DXXOutputTokenStream& stream, const Register& reg,
+                                                 std::uint32_t nComponent)
+{
+    WriteScalarSrcReg(stream, SDtoDXXRegisterType(reg.reg.type), reg.reg.number, nComponent);
+}
+
+void CShaderDebuggerShaderDXX::WriteNonIndexedSrcReg(DXXOutputTokenStream& stream, std::uint32_t operandType,
+                                                     std::uint32_t swizzle)
+{
+    WriteOperand(stream, swizzle | 6 | ((operandType << g_nOperandTypeShift) & g_nOperandTypeField));
+}
+
+void CShaderDebuggerShaderDXX::WriteImmediate32(DXXOutputTokenStream& stream, std::uint32_t value)
+{
+    WriteOperand(stream, 0x00004001, value);
+}
+
+void CShaderDebuggerShaderDXX::WriteImmediate32_4(DXXOutputTokenStream& stream, std::uint32_t a,
+                                                  std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    WriteOperand(stream, 0x00004002);
+    for (std::uint32_t value : {a, b, c, d})
+    {
+        stream.WriteToken(value);
+    }
+}
+
+void CShaderDebuggerShaderDXX::WriteImmediate32f(DXXOutputTokenStream& stream, float value)
+{
+    WriteImmediate32(stream, FloatBits(value));
+}
+
+void CShaderDebuggerShaderDXX::WriteImmediate32f_4(DXXOutputTokenStream& stream, float a, float b, float c,
+                                                   float d)
+{
+    WriteImmediate32_4(stream, FloatBits(a), FloatBits(b), FloatBits(c), FloatBits(d));
+}
+
+} // namespace NEB_ShaderDebugger
 
 namespace NEB_ShaderDebugger::DXXPatch
 {
@@ -9,23 +129,14 @@ namespace NEB_ShaderDebugger::DXXPatch
 namespace
 {
 
-constexpr std::uint32_t g_nImmediate1 = 0x00004001;
-constexpr std::uint32_t g_nImmediate4 = 0x00004002;
-constexpr std::uint32_t g_nSrcTempXYZW = 0x00100E46;
-constexpr std::uint32_t g_nDestOutputXYZW = 0x001020F2;
-constexpr std::uint32_t g_nIndexDimensionMask = 0x00300000;
+using Shader = CShaderDebuggerShaderDXX;
 
-void Tokens(DXXOutputTokenStream& out, std::initializer_list<std::uint32_t> tokens)
-{
-    for (std::uint32_t token : tokens)
-    {
-        out.WriteToken(token);
-    }
-}
+constexpr std::uint32_t g_nIndexDimensionMask = 0x00300000;
+constexpr std::uint32_t g_nMaskXYZW = 0xF0;
 
 std::uint32_t DestComponent(std::uint32_t k)
 {
-    return DXXDestRegister(DXXOp::OperandTemp, DX10ComponentToMask(k));
+    return DX10ComponentToMask(k);
 }
 
 // Thread ids are registers without an index.
@@ -59,101 +170,129 @@ bool WriteInstruction(DXXOutputTokenStream& out, const CShaderDebuggerInstructio
 
 void DclOutput(DXXOutputTokenStream& out, std::uint32_t nOutput)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::DclOutput, 3), g_nDestOutputXYZW, nOutput});
+    Shader::WriteInstruction(out, DXXOp::DclOutput, 3);
+    Shader::WriteOutputDestReg(out, nOutput, g_nMaskXYZW);
 }
 
 void DclOutputPosition(DXXOutputTokenStream& out, std::uint32_t nOutput)
 {
     constexpr std::uint32_t nSystemValuePosition = 1;
-    Tokens(out, {DXXOp::OpToken(DXXOp::DclOutputSIV, 4), g_nDestOutputXYZW, nOutput, nSystemValuePosition});
+    Shader::WriteInstruction(out, DXXOp::DclOutputSIV, 4);
+    Shader::WriteOutputDestReg(out, nOutput, g_nMaskXYZW);
+    out.WriteToken(nSystemValuePosition);
 }
 
 void DclTemps(DXXOutputTokenStream& out, std::uint32_t nCount)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::DclTemps, 2), nCount});
+    Shader::WriteInstruction(out, DXXOp::DclTemps, 2);
+    out.WriteToken(nCount);
 }
 
 void DclUAVRaw(DXXOutputTokenStream& out, std::uint32_t nSlot)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::DclUAVRaw, 3), DXXDestRegister(DXXOp::OperandUAV, 0), nSlot});
+    Shader::WriteInstruction(out, DXXOp::DclUAVRaw, 3);
+    Shader::WriteOperand(out, DXXDestRegister(DXXOp::OperandUAV, 0), nSlot);
 }
 
 void DclInputThreadID(DXXOutputTokenStream& out, RegisterMask mask)
 {
-    const std::uint32_t operand =
-        (DXXDestRegister(DXXOp::OperandThreadID, EncodeComponentMask(mask)) & ~g_nIndexDimensionMask);
-    Tokens(out, {DXXOp::OpToken(DXXOp::DclInput, 2), operand});
+    Shader::WriteInstruction(out, DXXOp::DclInput, 2);
+    Shader::WriteOperand(out, DXXDestRegister(DXXOp::OperandThreadID, EncodeComponentMask(mask)) &
+                                  ~g_nIndexDimensionMask);
 }
 
 void AtomicIncrement(DXXOutputTokenStream& out, std::uint32_t nSlot, std::uint32_t nByteOffset)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::AtomicIAdd, 7), DXXDestRegister(DXXOp::OperandUAV, 0), nSlot,
-                 g_nImmediate1, nByteOffset, g_nImmediate1, 1});
+    Shader::WriteInstruction(out, DXXOp::AtomicIAdd, 7);
+    Shader::WriteOperand(out, DXXDestRegister(DXXOp::OperandUAV, 0), nSlot);
+    Shader::WriteImmediate32(out, nByteOffset);
+    Shader::WriteImmediate32(out, 1);
 }
 
 void MovImmediate4(DXXOutputTokenStream& out, std::uint32_t t, RegisterMask mask, std::uint32_t a,
                    std::uint32_t b, std::uint32_t c, std::uint32_t d)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 8), DestTemp(mask), t, g_nImmediate4, a, b, c, d});
+    Shader::WriteInstruction(out, DXXOp::Mov, 8);
+    Shader::WriteTempDestReg(out, t, EncodeComponentMask(mask));
+    Shader::WriteImmediate32_4(out, a, b, c, d);
 }
 
 void MovImmediate1(DXXOutputTokenStream& out, std::uint32_t t, std::uint32_t k, std::uint32_t v)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 5), DestComponent(k), t, g_nImmediate1, v});
+    Shader::WriteInstruction(out, DXXOp::Mov, 5);
+    Shader::WriteTempDestReg(out, t, DestComponent(k));
+    Shader::WriteImmediate32(out, v);
 }
 
 void MovCScalar(DXXOutputTokenStream& out, std::uint32_t t, std::uint32_t k, std::uint32_t cond,
                 std::uint32_t kc, std::uint32_t a, std::uint32_t b)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::MovC, 9), DestComponent(k), t, ScalarTemp(kc), cond, g_nImmediate1, a,
-                 g_nImmediate1, b});
+    Shader::WriteInstruction(out, DXXOp::MovC, 9);
+    Shader::WriteTempDestReg(out, t, DestComponent(k));
+    Shader::WriteScalarSrcReg(out, DXXOp::OperandTemp, cond, kc);
+    Shader::WriteImmediate32(out, a);
+    Shader::WriteImmediate32(out, b);
 }
 
 void MovCSetOne(DXXOutputTokenStream& out, std::uint32_t t, std::uint32_t cond, std::uint32_t kc)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::MovC, 12), DestTemp(0xF), t, ScalarTemp(kc), cond, g_nSrcTempXYZW, t,
-                 g_nImmediate4, DXXOp::FloatOne, DXXOp::FloatOne, DXXOp::FloatOne, DXXOp::FloatOne});
+    Shader::WriteInstruction(out, DXXOp::MovC, 12);
+    Shader::WriteTempDestReg(out, t, g_nMaskXYZW);
+    Shader::WriteScalarSrcReg(out, DXXOp::OperandTemp, cond, kc);
+    Shader::WriteSrcReg(out, DXXOp::OperandTemp, t, DXXOp::SwizzleXYZW);
+    Shader::WriteImmediate32f_4(out, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void BreakCZero(DXXOutputTokenStream& out, std::uint32_t c, std::uint32_t k)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::BreakC, 3), ScalarTemp(k), c});
+    Shader::WriteInstruction(out, DXXOp::BreakC, 3);
+    Shader::WriteScalarSrcReg(out, DXXOp::OperandTemp, c, k);
 }
 
 void AddImmediate(DXXOutputTokenStream& out, std::uint32_t c, std::uint32_t k, std::uint32_t v)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::IAdd, 7), DestComponent(k), c, ScalarTemp(k), c, g_nImmediate1, v});
+    Shader::WriteInstruction(out, DXXOp::IAdd, 7);
+    Shader::WriteTempDestReg(out, c, DestComponent(k));
+    Shader::WriteScalarSrcReg(out, DXXOp::OperandTemp, c, k);
+    Shader::WriteImmediate32(out, v);
 }
 
 void MovToOutput(DXXOutputTokenStream& out, std::uint32_t o, std::uint32_t t)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 5), g_nDestOutputXYZW, o, g_nSrcTempXYZW, t});
+    Shader::WriteInstruction(out, DXXOp::Mov, 5);
+    Shader::WriteOutputDestReg(out, o, g_nMaskXYZW);
+    Shader::WriteSrcReg(out, DXXOp::OperandTemp, t, DXXOp::SwizzleXYZW);
 }
 
 void MovImmediateToOutput(DXXOutputTokenStream& out, std::uint32_t o, std::uint32_t v)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 8), g_nDestOutputXYZW, o, g_nImmediate4, v, v, v, v});
+    Shader::WriteInstruction(out, DXXOp::Mov, 8);
+    Shader::WriteOutputDestReg(out, o, g_nMaskXYZW);
+    Shader::WriteImmediate32_4(out, v, v, v, v);
 }
 
 void MovFromRegister(DXXOutputTokenStream& out, std::uint32_t t, RegisterMask mask, const RegisterID& src)
 {
-    const std::uint32_t operand = DXXSrcRegister(SDtoDXXRegisterType(src.type), DXXOp::SwizzleXYZW);
     if (IsIndexless(src.type))
     {
-        Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 4), DestTemp(mask), t, operand & ~g_nIndexDimensionMask});
+        Shader::WriteInstruction(out, DXXOp::Mov, 4);
+        Shader::WriteTempDestReg(out, t, EncodeComponentMask(mask));
+        Shader::WriteNonIndexedSrcReg(out, SDtoDXXRegisterType(src.type), DXXOp::SwizzleXYZW);
         return;
     }
-    Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 5), DestTemp(mask), t, operand, src.number});
+    Shader::WriteInstruction(out, DXXOp::Mov, 5);
+    Shader::WriteTempDestReg(out, t, EncodeComponentMask(mask));
+    Shader::WriteSrcReg(out, src, DXXOp::SwizzleXYZW);
 }
 
 void EndIf(DXXOutputTokenStream& out)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::EndIf, 1)});
+    Shader::WriteInstruction(out, DXXOp::EndIf, 1);
 }
 
 void Ret(DXXOutputTokenStream& out)
 {
-    Tokens(out, {DXXOp::OpToken(DXXOp::Ret, 1)});
+    Shader::WriteInstruction(out, DXXOp::Ret, 1);
 }
 
 } // namespace NEB_ShaderDebugger::DXXPatch

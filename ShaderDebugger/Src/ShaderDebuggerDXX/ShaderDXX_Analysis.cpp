@@ -20,8 +20,8 @@ namespace
 {
 
 constexpr std::uint32_t g_nProgramHeaderTokens = 2;
-// Temporaries every patch needs beside the loop counters: the traced value, the mask and one spare.
-constexpr std::uint32_t g_nTempsNeeded = 3;
+// Temporaries every patch needs whatever the program holds: the traced value and the execution mask.
+constexpr std::uint32_t g_nTempsNeeded = 2;
 
 // Program types of the version token (bits 16-31).
 constexpr ShaderUtils::ShaderType g_ProgramTypes[] = {ShaderUtils::ST_Pixel,    ShaderUtils::ST_Vertex,
@@ -87,10 +87,25 @@ bool CShaderDebuggerShaderDXX::Refuse(const std::string& strMessage)
     return false;
 }
 
-bool CShaderDebuggerShaderDXX::AnalyzeShader()
+bool CShaderDebuggerShaderDXX::BeginAnalysis()
 {
     InitShaderInfo();
     m_bAnalyzed = false;
+    m_nCurrentInstruction = ProgramCounter(0);
+    m_nInstructionCount = 0;
+    m_nLastInstruction = 0;
+    m_nTempRegisterCount = 0;
+    m_nPatchedTempRegisterCount = 0;
+    m_nOutputTempRegisters[0] = 0;
+    m_nOutputTempRegisters[1] = 0;
+    m_nExecMaskTempRegister = 0;
+    m_bHasTwoDestInstructions = false;
+    m_nResultsOutputRegisters[0] = 0;
+    m_nResultsOutputRegisters[1] = 2;
+    m_nExecMaskOutputRegister = 1;
+    m_nPositionOutputRegister = 0;
+    m_nPatchedPositionRegister = 3;
+    m_FlowControl.clear();
     if (GetShaderData() == nullptr || !m_ShaderObject.ParseShaderData(GetShaderData(), GetShaderDataSize()))
     {
         return Refuse(ES_CanNotDebug_InvalidShader);
@@ -103,15 +118,17 @@ bool CShaderDebuggerShaderDXX::AnalyzeShader()
     }
     m_ShaderInfo.textModes = DM_Asm;
     m_ShaderInfo.strHash = m_ShaderObject.GetHash();
+    SetMode(DM_Asm);
     if (m_ShaderObject.GetAon9Chunk() != nullptr)
     {
         return Refuse("Shaders with SM2 down-level support not supported by the ShaderDebugger.\n");
     }
     m_nTempRegisterCount = m_ShaderObject.GetStatistics()[1];
-    if (!AnalyzeProgram(m_ShaderObject.GetShaderCodeChunk()))
-    {
-        return false;
-    }
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::FinishAnalysis()
+{
     m_ShaderInfo.debugModes = DM_Asm;
     m_bAnalyzed = true;
     AnalyzeSource();
@@ -140,15 +157,15 @@ bool CShaderDebuggerShaderDXX::IsStageSupported(ShaderUtils::ShaderType type, st
     }
 }
 
-bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
+bool CShaderDebuggerShaderDXX::AnalyzeSHDRChunk(const void* pChunkHeader)
 {
-    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
+    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunkHeader);
     if (nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
     {
         return Refuse(ES_CanNotDebug_InvalidShader);
     }
     std::vector<std::uint32_t> words((nChunkSize - g_nChunkHeaderSize) / 4);
-    std::memcpy(words.data(), static_cast<const std::uint8_t*>(pChunk) + g_nChunkHeaderSize,
+    std::memcpy(words.data(), static_cast<const std::uint8_t*>(pChunkHeader) + g_nChunkHeaderSize,
                 words.size() * 4);
     const std::uint32_t nVersion = words[0];
     const std::uint32_t nTokenCount = words[1];
@@ -169,6 +186,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
     }
 
     m_Instructions.clear();
+    m_nInstructionCount = 0;
     m_RegisterOutput.clear();
     m_RegisterOutput2.clear();
     m_InputRegisters.clear();
@@ -179,7 +197,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
     m_bHasTwoDestInstructions = false;
     m_bDeclaresThreadID = false;
     m_bWritesPosition = false;
-    AssignOutputRegisters(pChunk);
+    AssignOutputRegisters(pChunkHeader);
 
     DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramHeaderTokens,
                            nTokenCount - g_nProgramHeaderTokens);
@@ -226,13 +244,15 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
             if (instruction.IsDCLOutput())
             {
                 m_OutputRegMasks[GetOutputKey(reg.reg)] = reg.mask;
-                if (GetShaderType() == ShaderUtils::ST_Pixel && reg.reg.type == RT_Output)
+                if (GetShaderType() == ShaderUtils::ST_Pixel)
                 {
-                    m_ShaderInfo.PS.bOutputsColor = true;
+                    m_ShaderInfo.PS.bOutputsColor |= reg.reg.type == RT_Output;
+                    m_ShaderInfo.PS.bOutputsDepth |= reg.reg.type == RT_OutputDepth;
+                    m_ShaderInfo.PS.bOutputsCoverageMask |= reg.reg.type == RT_OutputCoverageMask;
                 }
                 if (GetShaderType() == ShaderUtils::ST_Vertex && IsPositionDeclaration(instruction))
                 {
-                    m_nPositionOutputKey = GetOutputKey(reg.reg);
+                    m_nPositionOutputRegister = reg.reg.number;
                     m_bWritesPosition = true;
                     m_ShaderInfo.VS.bOutputsPosition = true;
                     m_ShaderInfo.VS.nPositionReg = reg.reg.number;
@@ -250,13 +270,14 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
             return false;
         }
     }
+    m_nLastInstruction = m_nInstructionCount > 0 ? m_nInstructionCount - 1 : 0;
     // Every block must close, and the program must end in a return, or the patch would be unbalanced.
     if (m_Instructions.empty() || !open.empty() || m_Instructions.back().GetOpCode() != DXXOp::Ret)
     {
         return Refuse(ES_CanNotDebug_InvalidShader);
     }
-    if (m_nTempRegisterCount + g_nTempsNeeded + (nMaxLoopDepth + 3) / 4 + m_OutputRegMasks.size() >
-        DXXOp::MaxTemps)
+    // Compared without adding, so that a count read from the container cannot wrap.
+    if (m_nTempRegisterCount > DXXOp::MaxTemps - g_nTempsNeeded)
     {
         return Refuse(ES_CanNotDebug_InsufficientFreeTempRegisters);
     }
@@ -273,6 +294,11 @@ bool CShaderDebuggerShaderDXX::AnalyzeProgram(const void* pChunk)
     m_nLoopCounterBase = nNext;
     nNext += (nMaxLoopDepth + 3) / 4;
     m_nPatchedTempRegisterCount = nNext;
+    // The patch is refused only when the temporaries it really declares do not fit.
+    if (m_nPatchedTempRegisterCount > DXXOp::MaxTemps)
+    {
+        return Refuse(ES_CanNotDebug_InsufficientFreeTempRegisters);
+    }
     for (const auto& pConstruct : m_Constructs)
     {
         if (CDXX_Loop* pLoop = pConstruct->AsLoop())
@@ -305,7 +331,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructi
     {
         return Refuse(FormatOpMessage(ES_CanNotDebug_AtomicOps, opcode));
     }
-    const std::uint32_t nPos = static_cast<std::uint32_t>(m_Instructions.size());
+    const std::uint32_t nPos = m_nInstructionCount;
     Register dest;
     Register dest2;
     const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
@@ -394,6 +420,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructi
         break;
     }
     m_Instructions.push_back(instruction);
+    ++m_nInstructionCount;
     return true;
 }
 

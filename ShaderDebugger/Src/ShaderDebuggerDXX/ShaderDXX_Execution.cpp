@@ -27,25 +27,37 @@ bool CShaderDebuggerShaderDXX::StartDebugging(Mode mode)
     {
         return StartSourceDebugging();
     }
-    m_ExecuteList.assign(1, m_nCurrentInstruction);
+    return UpdateTargetInstruction(true);
+}
+
+bool CShaderDebuggerShaderDXX::UpdateTargetInstruction(bool bClear)
+{
+    if (bClear)
+    {
+        m_ExecuteList.clear();
+    }
+    m_ExecuteList.push_back(m_nCurrentInstruction);
     return true;
 }
 
 bool CShaderDebuggerShaderDXX::SetMode(Mode mode)
 {
-    switch (mode)
+    if (mode == DM_Current)
     {
-    case DM_Current:
         return true;
-    case DM_Asm:
-    case DM_Mixed:
-    case DM_Source:
-        break;
-    default:
-        return false;
     }
     // Positions of a run are instructions or lines from its start to its end.
     const bool bBegun = IsDebugging() && (!m_LineStops.empty() || !m_ExecutedStepHistory.empty());
+    if (mode != DM_Asm && mode != DM_Mixed && mode != DM_Source)
+    {
+        // An unknown mode is kept as unknown, in which the object steps by instructions; a source run that
+        // has begun keeps its lines.
+        if (!(bBegun && m_Mode == DM_Source))
+        {
+            m_Mode = DM_Unknown;
+        }
+        return false;
+    }
     if ((mode == DM_Source && !IsShaderDebuggable(DM_Source)) ||
         (bBegun && (mode == DM_Source) != (m_Mode == DM_Source)))
     {
@@ -55,12 +67,18 @@ bool CShaderDebuggerShaderDXX::SetMode(Mode mode)
     return true;
 }
 
+Mode CShaderDebuggerShaderDXX::CurrentTextMode() const
+{
+    // The debugger's mode, not this object's: a shader made only to answer a query is not the one shown.
+    return m_pDXXDebugger != nullptr && m_pDXXDebugger->GetMode() == DM_Source ? DM_Source : DM_Asm;
+}
+
 bool CShaderDebuggerShaderDXX::GetShaderText(std::string& strText, Mode mode)
 {
     strText.clear();
     if (mode == DM_Current)
     {
-        mode = GetMode() == DM_Source ? DM_Source : DM_Asm;
+        mode = CurrentTextMode();
     }
     if (mode == DM_Asm)
     {
@@ -75,7 +93,7 @@ bool CShaderDebuggerShaderDXX::GetShaderKeyWords(ShaderUtils::KeyWordsList& keyW
     keyWords.clear();
     if (mode == DM_Current)
     {
-        mode = GetMode() == DM_Source ? DM_Source : DM_Asm;
+        mode = CurrentTextMode();
     }
     switch (mode)
     {
@@ -143,6 +161,16 @@ Register CShaderDebuggerShaderDXX::GetDestRegister2(const ProgramCounter& pc) co
 {
     const auto it = m_RegisterOutput2.find(pc.m_nPos);
     return it != m_RegisterOutput2.end() ? it->second : g_Reg_NULL;
+}
+
+Register CShaderDebuggerShaderDXX::GetCurrentRegister() const
+{
+    return GetDestRegister(m_nCurrentInstruction);
+}
+
+Register CShaderDebuggerShaderDXX::GetCurrentRegister2() const
+{
+    return GetDestRegister2(m_nCurrentInstruction);
 }
 
 Register CShaderDebuggerShaderDXX::GetSrcRegister(const ProgramCounter& pc, std::uint32_t nIndex) const

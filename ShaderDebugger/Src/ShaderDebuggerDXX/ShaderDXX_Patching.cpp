@@ -147,7 +147,7 @@ bool CShaderDebuggerShaderDXX::WriteStageOutputs(DXXOutputTokenStream& out)
     {
         // The program's own position, from the temporary that took its writes; a program without one
         // streams zeros there.
-        const auto it = m_OutputTempRegisters.find(m_nPositionOutputKey);
+        const auto it = m_OutputTempRegisters.find(m_nPositionOutputRegister);
         if (m_bWritesPosition && it != m_OutputTempRegisters.end())
         {
             DXXPatch::MovToOutput(out, GetPatchedPositionRegister(), it->second);

@@ -92,6 +92,8 @@ void CShaderDebuggerShaderDXX::AnalyzeSource()
         }
     }
     m_ShaderInfo.debugModes |= DM_Source;
+    // A shader whose debug information is accepted is shown by source line until a caller asks otherwise.
+    SetMode(DM_Source);
     m_ShaderInfo.strFunction = m_HLSLInstrumentation.GetFunctionName();
     m_ShaderInfo.nFunctionLine = m_HLSLInstrumentation.GetFunctionLine();
 }

@@ -47,7 +47,7 @@ bool CShaderDebuggerShaderDXX::StepAsm()
         return false;
     }
     m_nCurrentInstruction = m_nNextInstruction;
-    m_ExecuteList.assign(1, m_nCurrentInstruction);
+    UpdateTargetInstruction(true);
     return true;
 }
 
@@ -226,7 +226,7 @@ bool CShaderDebuggerShaderDXX::BackAsm()
             m_pDXXDebugger->UndoResultStep(reg, undone);
         }
     }
-    m_ExecuteList.assign(1, m_nCurrentInstruction);
+    UpdateTargetInstruction(true);
     m_pDXXDebugger->FindLastResult(m_nCurrentInstruction);
     return true;
 }

@@ -48,9 +48,9 @@ public:
     CShaderDebuggerShaderDXX(CShaderDebuggerDXX* pDebugger, const void* pData, std::size_t nSize);
     ~CShaderDebuggerShaderDXX() override;
 
-    // Parses the container and analyses its program. False, with the reason in the shader info's error
+    // Parses the container and analyses its program chunk. False, with the reason in the shader info's error
     // texts and no debug mode, for a container or program that cannot be debugged.
-    virtual bool AnalyzeShader();
+    virtual bool AnalyzeShader() = 0;
 
     // The interface of the shader base.
     bool StartDebugging(Mode mode) override;
@@ -100,6 +100,9 @@ public:
     // The destinations recorded by the analysis; g_Reg_NULL for an instruction without one.
     Register GetDestRegister(const ProgramCounter& pc) const;
     Register GetDestRegister2(const ProgramCounter& pc) const;
+    // The destinations of the current instruction.
+    Register GetCurrentRegister() const;
+    Register GetCurrentRegister2() const;
     Register GetSrcRegister(const ProgramCounter& pc, std::uint32_t nIndex) const;
     // The opcode table's result type of the instruction, resolved through the resource's return type for
     // loads (DX10ResultType values).
@@ -121,6 +124,30 @@ public:
     // The patched program chunk alone (tag, size, tokens); empty when the analysis did not succeed.
     std::vector<std::uint32_t> PatchProgramChunk(const ProgramCounter& target, const Register& inputReg);
 
+    // The token writers of patched programs: one opcode token, and one operand with its index token.
+    // Operand types are the tokenized format's (0 temporary, 2 output, 30 view, 32 thread id); masks are in
+    // operand-token position (0xF0 for .xyzw), swizzles likewise (0xE40 for .xyzw).
+    static void WriteInstruction(DXXOutputTokenStream& stream, std::uint32_t opcode, std::uint32_t nLength,
+                                 bool bTestNonZero = false, std::uint32_t nControls = 0);
+    static void WriteOperand(DXXOutputTokenStream& stream, std::uint32_t token);
+    static void WriteOperand(DXXOutputTokenStream& stream, std::uint32_t token, std::uint32_t nIndex);
+    static void WriteTempDestReg(DXXOutputTokenStream& stream, std::uint32_t nIndex, std::uint32_t mask);
+    static void WriteOutputDestReg(DXXOutputTokenStream& stream, std::uint32_t nIndex, std::uint32_t mask);
+    static void WriteSrcReg(DXXOutputTokenStream& stream, std::uint32_t operandType, std::uint32_t nIndex,
+                            std::uint32_t swizzle);
+    static void WriteSrcReg(DXXOutputTokenStream& stream, const RegisterID& reg, std::uint32_t swizzle);
+    static void WriteScalarSrcReg(DXXOutputTokenStream& stream, std::uint32_t operandType,
+                                  std::uint32_t nIndex, std::uint32_t nComponent);
+    static void WriteScalarSrcReg(DXXOutputTokenStream& stream, const Register& reg,
+                                  std::uint32_t nComponent);
+    static void WriteNonIndexedSrcReg(DXXOutputTokenStream& stream, std::uint32_t operandType,
+                                      std::uint32_t swizzle);
+    static void WriteImmediate32(DXXOutputTokenStream& stream, std::uint32_t value);
+    static void WriteImmediate32_4(DXXOutputTokenStream& stream, std::uint32_t a, std::uint32_t b,
+                                   std::uint32_t c, std::uint32_t d);
+    static void WriteImmediate32f(DXXOutputTokenStream& stream, float value);
+    static void WriteImmediate32f_4(DXXOutputTokenStream& stream, float a, float b, float c, float d);
+
     std::uint32_t GetInstructionCount() const { return static_cast<std::uint32_t>(m_Instructions.size()); }
     const CShaderDebuggerInstructionDXX& GetInstructionAt(std::uint32_t nPos) const
     {
@@ -135,6 +162,8 @@ public:
     std::uint32_t GetResultsOutputRegister() const { return m_nResultsOutputRegisters[0]; }
     std::uint32_t GetResults2OutputRegister() const { return m_nResultsOutputRegisters[1]; }
     std::uint32_t GetExecMaskOutputRegister() const { return m_nExecMaskOutputRegister; }
+    // The output that the vertex program declares as its position.
+    std::uint32_t GetPositionOutputRegister() const { return m_nPositionOutputRegister; }
     // The output that a patched vertex program still writes its position to.
     std::uint32_t GetPatchedPositionRegister() const { return m_nPatchedPositionRegister; }
     const std::map<RegisterID, RegisterMask>& GetInputRegisters() const { return m_InputRegisters; }
@@ -167,7 +196,15 @@ protected:
     virtual bool PatchResourceDefinitions(D3D10ShaderObject& patched) const;
 
     bool Refuse(const std::string& strMessage);
-    bool AnalyzeProgram(const void* pChunk);
+    // The text kind that DM_Current stands for.
+    Mode CurrentTextMode() const;
+    // The analysis steps that every program chunk shares: the container read and the shader info reset
+    // before the chunk's walk, and the debug modes and source lines after it.
+    bool BeginAnalysis();
+    bool FinishAnalysis();
+    // Walks a program chunk (tag, size, version, length, tokens): which instructions are executable, what
+    // each writes, the constructs, the declared inputs and outputs and the spare registers.
+    bool AnalyzeSHDRChunk(const void* pChunkHeader);
     bool AnalyzeInstruction(const CShaderDebuggerInstructionDXX& instruction,
                             std::vector<CDXX_FCConstruct*>& open, std::uint32_t& nLoopDepth,
                             std::uint32_t& nMaxLoopDepth);
@@ -204,6 +241,9 @@ protected:
     bool BindPatchedShader();
     bool BindStage(ShaderUtils::ShaderType type, const CDeviceObjectRef& shader);
 
+    // Assembly mode: puts the current instruction into the execute list, after emptying it with bClear.
+    bool UpdateTargetInstruction(bool bClear);
+
     // Stepping steps (ShaderDXX_Stepping.cpp).
     bool StepAsm();
     bool PostStepAsm();
@@ -237,6 +277,9 @@ protected:
     CShaderDebuggerDXX* m_pDXXDebugger; // not owned
     Mode m_Mode = DM_Asm;
 
+    std::uint32_t m_nInstructionCount = 0; // executable instructions counted by the analysis
+    std::uint32_t m_nLastInstruction = 0;
+
     std::uint32_t m_nTempRegisterCount = 0;
     std::uint32_t m_nPatchedTempRegisterCount = 0;
     std::uint32_t m_nOutputTempRegisters[2] = {0, 0};
@@ -245,8 +288,8 @@ protected:
     std::uint32_t m_nResultsOutputRegisters[2] = {0, 2};
     std::uint32_t m_nExecMaskOutputRegister = 1;
     std::uint32_t m_nPatchedPositionRegister = 3;
-    // The vertex program's own position output (its key in m_OutputTempRegisters), when it declares one.
-    std::uint32_t m_nPositionOutputKey = 0;
+    // The vertex program's own position output, when it declares one (m_bWritesPosition).
+    std::uint32_t m_nPositionOutputRegister = 0;
     bool m_bWritesPosition = false;
     std::uint32_t m_nLoopCounterBase = 0;
     bool m_bAnalyzed = false;
@@ -264,6 +307,8 @@ protected:
     std::map<std::uint32_t, RegisterMask> m_OutputRegMasks;
     std::map<std::uint32_t, std::uint32_t> m_OutputTempRegisters;
     D3D10ShaderObject m_ShaderObject;
+    // The container that the last patch rebuilt.
+    D3D10ShaderObject m_PatchedShaderObject;
     bool m_bDeclaresThreadID = false;
 
     // Source mode: the line and variable writes of every instruction, and the lines run so far, newest last,
