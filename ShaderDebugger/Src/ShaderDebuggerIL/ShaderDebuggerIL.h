@@ -138,8 +138,10 @@ public:
     // Makes the result of the nearest earlier destination register the last touched one.
     bool FindLastResult(const ProgramCounter& pc);
     CShaderDebuggerResult* FindResult(const Register& reg);
-    // Deletes a register's result and forgets it.
+    static CShaderDebuggerResult* FindResult(const ResultMap& results, const std::string& strName);
+    // Deletes a register's result and forgets it, by the register or by the result's name.
     void EraseResult(const Register& reg);
+    void EraseResult(const std::string& strName);
     ResultMap& GetResults() { return m_Results; }
 
     static std::string GetGlobalResultName(std::size_t idx);
@@ -170,7 +172,6 @@ private:
     bool UpdateGlobalResult(CShaderDebuggerResult* pResult);
     CShaderDebuggerShaderIL* CreateShader(const void* pShaderData, std::size_t nShaderSize);
     CShaderDebuggerResult* GetResult(ResultMap& results, const std::string& strName);
-    static CShaderDebuggerResult* FindResult(const ResultMap& results, const std::string& strName);
     bool SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID);
     bool FinishCommand(bool bShaderMove, bool bExecuted, bool bPost);
 

@@ -65,7 +65,12 @@ CShaderDebuggerResult* CShaderDebuggerIL::FindResult(const Register& reg)
 
 void CShaderDebuggerIL::EraseResult(const Register& reg)
 {
-    auto it = m_Results.find(NameOf(reg, true));
+    EraseResult(NameOf(reg, true));
+}
+
+void CShaderDebuggerIL::EraseResult(const std::string& strName)
+{
+    auto it = m_Results.find(strName);
     if (it == m_Results.end())
     {
         return;

@@ -262,11 +262,12 @@ protected:
     bool SwitchShader(const ProgramCounter& pc, const std::vector<Register>& vRegs);
 
     // ---- stepping
+    // What every move does first: it forgets how the last one ended.
+    void BeginMove();
     bool StepAsm();
     bool NoteEnd(bool bNext);
     void PushHistory(const ProgramCounter& pc);
     bool StepBackOnce();
-    bool ReReadWithdrawn(const std::map<Register, ProgramCounter>& withdrawn);
     LineNumber GetLineOf(InstructionNumber nInstruction) const;
     bool PostStepAsm();
     bool UpdateNextInst();
@@ -276,7 +277,15 @@ protected:
     bool IsUnconditionalLeave(ILOpCode op) const;
     bool BackAsm();
     bool RunBackAsm();
-    bool WithdrawStep(const Register& reg, std::map<Register, ProgramCounter>& withdrawn);
+    bool PostBackAsm();
+    // One step back along the history; the names of the results whose captures it withdrew, which still
+    // have earlier ones, join `withdrawn`.
+    void UndoStep(std::set<std::string>& withdrawn);
+    void WithdrawCapturesOfUndoneStep(std::set<std::string>& withdrawn);
+    // Makes the withdrawn results' remaining captures again; false when a run failed.
+    bool ReReadWithdrawn(const std::set<std::string>& withdrawn);
+    void QueueReplay(const std::string& strName, std::deque<PatchPoint>& replay);
+    bool IsWholeDispatchActive(const ProgramCounter& pc) const;
 
     // ---- running
     bool RunAsm();
@@ -353,6 +362,8 @@ protected:
     std::deque<std::deque<ProgramCounter>> m_CallStackHistory; // the call stack at every step of the history
     std::set<Register> m_StaleRegisters; // written while untracked: shown from before until read again
     std::optional<bool> m_PendingNext;   // the next instruction is known for this move (a run computed it)
+    // The register each result was captured from, by result name, to capture it again when stepping back.
+    std::map<std::string, Register> m_CapturedRegisters;
     ProgramCounter m_lastGlobalStore;
     std::deque<PatchPoint> m_ExecuteList;
     std::map<ProgramCounter, std::uint64_t> m_ExecMaskHistory;

@@ -5,6 +5,7 @@
 
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerUtilsIL.h"
 #include "ShaderTextUtils.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
     m_ExecuteList.clear();
     m_CallStackHistory.clear();
     m_StaleRegisters.clear();
+    m_CapturedRegisters.clear();
     m_lastGlobalStore = ProgramCounter(0);
     m_bRanWholeKernel = false;
     m_PendingNext.reset();
@@ -237,6 +239,10 @@ bool CShaderDebuggerShaderIL::RunRegister(const ProgramCounter& pc, const Regist
         return false;
     }
     m_bHasBeenExecuted = true;
+    if (reg != g_Reg_NULL && reg.reg.type != RT_PrivateUAVAccess)
+    {
+        m_CapturedRegisters[ShaderDebuggerUtilsIL::GetILRegisterName(reg, true)] = reg;
+    }
     m_bLastRunAtTopLevel = pc.m_LoopStack.empty() && m_CallStack.empty();
     // Every run works on fresh copies and may store: what a user reads of memory must be read again.
     m_pDebugger->SetGlobalResultDirtyFlag(pc);

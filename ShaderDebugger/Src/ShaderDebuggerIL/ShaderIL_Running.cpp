@@ -16,7 +16,7 @@ namespace NEB_ShaderDebugger
 
 bool CShaderDebuggerShaderIL::Run()
 {
-    m_bLastMoveFailed = false;
+    BeginMove();
     return RunAsm();
 }
 

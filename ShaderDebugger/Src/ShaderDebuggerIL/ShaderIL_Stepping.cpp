@@ -30,8 +30,16 @@ bool IsOneOf(ILOpCode op, std::initializer_list<ILOpCode> ops)
 
 bool CShaderDebuggerShaderIL::Step()
 {
-    m_bLastMoveFailed = false;
+    BeginMove();
     return StepAsm();
+}
+
+void CShaderDebuggerShaderIL::BeginMove()
+{
+    m_bLastMoveFailed = false;
+    // A next instruction that a run computed belongs to that run's own PostStep; when its capture failed,
+    // the PostStep never came, and the next one must compute the next instruction anew.
+    m_PendingNext.reset();
 }
 
 bool CShaderDebuggerShaderIL::PostStep()
@@ -263,17 +271,22 @@ bool CShaderDebuggerShaderIL::UpdateNextInst()
 
 bool CShaderDebuggerShaderIL::Back()
 {
-    m_bLastMoveFailed = false;
+    BeginMove();
     return BackAsm();
 }
 
 bool CShaderDebuggerShaderIL::RunBack()
 {
-    m_bLastMoveFailed = false;
+    BeginMove();
     return RunBackAsm();
 }
 
 bool CShaderDebuggerShaderIL::PostBack()
+{
+    return PostBackAsm();
+}
+
+bool CShaderDebuggerShaderIL::PostBackAsm()
 {
     return !m_ExecutedStepHistory.empty();
 }
@@ -290,45 +303,94 @@ bool CShaderDebuggerShaderIL::StepBackOnce()
     return true;
 }
 
-bool CShaderDebuggerShaderIL::WithdrawStep(const Register& reg, std::map<Register, ProgramCounter>& withdrawn)
+void CShaderDebuggerShaderIL::WithdrawCapturesOfUndoneStep(std::set<std::string>& withdrawn)
 {
-    CShaderDebuggerResult* pResult = m_pDebugger->FindResult(reg);
-    if (pResult == nullptr)
+    // Every capture that the undone step made goes, not only that of its destination register: the stop of
+    // a continue captured every register written on the way there.
+    const ProgramCounter& undone = m_nNextInstruction;
+    std::vector<std::string> emptied;
+    for (const auto& [strName, pResult] : m_pDebugger->GetResults())
     {
-        return true;
+        if (pResult == nullptr || pResult->GetLastStep() != undone)
+        {
+            continue;
+        }
+        if (pResult->PopLastStep() == g_PC_NULL)
+        {
+            emptied.push_back(strName);
+            continue;
+        }
+        withdrawn.insert(strName);
     }
-    // Only a capture that the undone step made is withdrawn.
-    if (pResult->GetLastStep() != m_nNextInstruction)
+    for (const std::string& strName : emptied)
     {
-        return true;
+        withdrawn.erase(strName);
+        m_pDebugger->EraseResult(strName);
     }
-    const ProgramCounter earlier = pResult->PopLastStep();
-    Register key = reg;
-    key.mask = 0;
-    if (earlier == g_PC_NULL)
+    if (!emptied.empty())
     {
-        withdrawn.erase(key);
-        m_pDebugger->EraseResult(reg);
         m_pDebugger->FindLastResult(m_nCurrentInstruction);
-        return true;
     }
-    // Where the register's newest remaining capture was taken; a later withdrawal of the same register
-    // moves it further back.
-    withdrawn[key] = earlier;
-    return true;
 }
 
-bool CShaderDebuggerShaderIL::ReReadWithdrawn(const std::map<Register, ProgramCounter>& withdrawn)
+bool CShaderDebuggerShaderIL::IsWholeDispatchActive(const ProgramCounter& pc) const
 {
-    if (withdrawn.empty())
+    const std::uint64_t nItems = std::uint64_t(m_pDebugger->GetBufferWidth()) *
+                                 std::max(m_pDebugger->GetBufferHeight(), 1u) *
+                                 std::max(m_pDebugger->GetBufferDepth(), 1u);
+    auto count = m_ExecMaskHistory.find(pc);
+    return count != m_ExecMaskHistory.end() && nItems != 0 && count->second >= nItems;
+}
+
+void CShaderDebuggerShaderIL::QueueReplay(const std::string& strName, std::deque<PatchPoint>& replay)
+{
+    CShaderDebuggerResult* pResult = m_pDebugger->FindResult(m_pDebugger->GetResults(), strName);
+    auto captured = m_CapturedRegisters.find(strName);
+    // A register that is not read again keeps the values it shows (an untracked one, a private-memory slot,
+    // which several differently placed writes fill).
+    if (pResult == nullptr || captured == m_CapturedRegisters.end() || !KeepRegister(captured->second))
+    {
+        return;
+    }
+    // The values merged under each capture's mask cannot be taken apart again: the remaining captures are
+    // made anew, oldest first, from the newest one at which every work-item was active, which replaced all
+    // values. Work-items inactive at the last of them then show what they had there, not the undone values.
+    std::vector<CShaderDebuggerResult::ExecutedStep> steps;
+    while (pResult->GetStepCount() != 0)
+    {
+        const ProgramCounter pc = pResult->GetLastStep();
+        steps.push_back({pc, pResult->GetChangedMask()});
+        if (IsWholeDispatchActive(pc))
+        {
+            break;
+        }
+        pResult->PopLastStep();
+    }
+    if (pResult->GetStepCount() == 0)
+    {
+        // No capture replaced every value: the first one made is made again on a result of its own.
+        m_pDebugger->EraseResult(strName);
+    }
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+    {
+        Register reg = captured->second;
+        reg.mask = step->mask;
+        replay.emplace_back(step->programCounter, reg);
+    }
+}
+
+bool CShaderDebuggerShaderIL::ReReadWithdrawn(const std::set<std::string>& withdrawn)
+{
+    std::deque<PatchPoint> replay;
+    for (const std::string& strName : withdrawn)
+    {
+        QueueReplay(strName, replay);
+    }
+    if (replay.empty())
     {
         return true;
     }
-    m_ExecuteList.clear();
-    for (const auto& entry : withdrawn)
-    {
-        m_ExecuteList.emplace_back(entry.second, entry.first);
-    }
+    m_ExecuteList = std::move(replay);
     // The earlier stops are run again without entering the step history. A re-read that fails leaves the
     // register showing the undone capture: the caller must hear of a failure, not of the history's start.
     if (!m_pDebugger->DoExecute(false))
@@ -339,23 +401,24 @@ bool CShaderDebuggerShaderIL::ReReadWithdrawn(const std::map<Register, ProgramCo
     return true;
 }
 
+void CShaderDebuggerShaderIL::UndoStep(std::set<std::string>& withdrawn)
+{
+    StepBackOnce();
+    WithdrawCapturesOfUndoneStep(withdrawn);
+    if (GetDestRegister(m_nNextInstruction).mask == 0)
+    {
+        m_pDebugger->FindLastResult(m_nCurrentInstruction);
+    }
+}
+
 bool CShaderDebuggerShaderIL::BackAsm()
 {
     if (m_ExecutedStepHistory.size() < 2)
     {
         return false;
     }
-    StepBackOnce();
-    std::map<Register, ProgramCounter> withdrawn;
-    const Register undone = GetDestRegister(m_nNextInstruction);
-    if (undone != g_Reg_NULL)
-    {
-        WithdrawStep(undone, withdrawn);
-    }
-    else
-    {
-        m_pDebugger->FindLastResult(m_nCurrentInstruction);
-    }
+    std::set<std::string> withdrawn;
+    UndoStep(withdrawn);
     const bool bReRead = ReReadWithdrawn(withdrawn);
     return UpdateTargetInstruction(true) && bReRead;
 }
@@ -366,25 +429,16 @@ bool CShaderDebuggerShaderIL::RunBackAsm()
     {
         return false;
     }
-    std::map<Register, ProgramCounter> withdrawn;
+    std::set<std::string> withdrawn;
     while (m_ExecutedStepHistory.size() >= 2 && m_nCurrentInstruction.m_nPos != 0)
     {
-        StepBackOnce();
-        const Register undone = GetDestRegister(m_nNextInstruction);
-        if (undone != g_Reg_NULL)
-        {
-            WithdrawStep(undone, withdrawn);
-        }
-        else
-        {
-            m_pDebugger->FindLastResult(m_nCurrentInstruction);
-        }
+        UndoStep(withdrawn);
         if (m_pDebugger->HasBreakPointAtLineNumber(GetNextLine()))
         {
             break;
         }
     }
-    const bool bReRead = ReReadWithdrawn(withdrawn);
+    const bool bReRead = ReReadWithdrawn(withdrawn) && PostBackAsm();
     return UpdateTargetInstruction(true) && bReRead;
 }
 

@@ -28,18 +28,6 @@ std::vector<std::uint32_t> GlobalWords(Session& session, const std::string& strN
     return words;
 }
 
-bool StepToLine(Session& session, std::uint32_t nLine)
-{
-    while (session.Debugger().GetCurrentLine() != nLine)
-    {
-        if (!session.Debugger().Step())
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
 // out[gid] += 1, read and written through the kernel's one buffer.
 const KernelText g_Increment = Kernel("dcl_literal l0, 1, 2, 0, 0\n",
                                       "ishl r1.x, vAbsTid0.x, l0.y\n"             // +0

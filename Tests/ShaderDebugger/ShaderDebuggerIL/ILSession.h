@@ -123,4 +123,17 @@ private:
     CShaderDebuggerIL* m_pDebugger = nullptr; // owned by the host
 };
 
+// Steps until the current line is `nLine`; false when a step fails first.
+inline bool StepToLine(Session& session, std::uint32_t nLine)
+{
+    while (session.Debugger().GetCurrentLine() != nLine)
+    {
+        if (!session.Debugger().Step())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace ILEngineTest

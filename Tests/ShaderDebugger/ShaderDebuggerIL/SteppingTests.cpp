@@ -1,6 +1,33 @@
+#include "ILKernels.h"
 #include "ILSession.h"
 
 using namespace ILEngineTest;
+
+namespace
+{
+
+// The first component of a register's result for every work-item; empty when there is none.
+std::vector<std::uint32_t> FirstComponents(Session& session, const std::string& strName)
+{
+    std::vector<std::uint32_t> words;
+    for (const Words4& w : session.Values(strName))
+    {
+        words.push_back(w[0]);
+    }
+    return words;
+}
+
+std::vector<std::uint32_t> PerItem(std::uint32_t nItems, std::uint32_t (*value)(std::uint32_t gid))
+{
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t gid = 0; gid < nItems; ++gid)
+    {
+        words.push_back(value(gid));
+    }
+    return words;
+}
+
+} // namespace
 
 TEST(Stepping, StraightCodeShowsEveryWrittenRegisterAndEndsWithTheKernelsResult)
 {
@@ -133,4 +160,101 @@ TEST(Stepping, SourceOperandsAreFoundByInstructionNumberAndByProgramCounter)
     const ProgramCounter pastTheEnd(1000);
     EXPECT_EQ(pShader->GetSrcRegister(pastTheEnd, 0).reg.type, g_Reg_NULL.reg.type);
     session.Debugger().EndDebugging(false);
+}
+
+TEST(Stepping, AContinueWhoseStopCouldNotBeCapturedLeavesTheNextStepsToCarryOn)
+{
+    Session session(ReadKernel("StraightLine.il"), {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                    LinearDispatch(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(12, 0, nullptr));
+    // The walk to line 12 runs nothing; the capture at its stop is the run that fails.
+    session.Device().FailLaunchesAfter(session.Device().GetLaunchCount());
+    EXPECT_FALSE(session.Debugger().Run());
+    EXPECT_TRUE(session.Debugger().LastCommandFailed());
+    session.Device().FailLaunchesAfter(~std::size_t(0));
+    session.Debugger().RemoveAllBreakPoints();
+    ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), 12u);
+    EXPECT_EQ(FirstComponents(session, "r2"), PerItem(8, [](std::uint32_t gid) { return 4 * gid; }));
+    ASSERT_TRUE(session.Debugger().Step()) << "the kernel has not ended at line 12\n" << session.Log();
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), 13u);
+    while (session.Debugger().Step())
+    {
+    }
+    EXPECT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
+    EXPECT_TRUE(session.Debugger().HasRunWholeKernel());
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory),
+              PerItem(8, [](std::uint32_t gid) { return 3 * gid + 2; }));
+}
+
+TEST(Stepping, SteppingBackOverAContinuesStopWithdrawsEveryRegisterItCaptured)
+{
+    // r1 is written before the first stop and again on the way to the breakpoint.
+    const KernelText kernel = Kernel("dcl_literal l0, 1, 2, 10, 0\n",
+                                     "mov r1.x, vAbsTid0.x\n"    // +0
+                                     "mov r2.x, l0.x\n"          // +1
+                                     "iadd r1.x, r1.x, l0.z\n"   // +2
+                                     "mov r3.x, r1.x\n"          // +3
+                                     "iadd r9.x, r3.x, r2.x\n" + // +4
+                                         std::string(g_StoreR9));
+    const std::uint32_t nFirst = kernel.nFirstBodyLine;
+    for (bool bRunBack : {false, true})
+    {
+        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                        LinearDispatch(8, 4));
+        ASSERT_TRUE(session.Start()) << session.Log();
+        ASSERT_TRUE(StepToLine(session, nFirst + 1)) << session.Log();
+        ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nFirst + 4, 0, nullptr));
+        ASSERT_TRUE(session.Debugger().Run()) << session.Log();
+        ASSERT_EQ(session.Debugger().GetCurrentLine(), nFirst + 3);
+        ASSERT_EQ(FirstComponents(session, "r1"), PerItem(8, [](std::uint32_t gid) { return gid + 10; }));
+        if (bRunBack)
+        {
+            // Back until the next instruction is r1's second write.
+            session.Debugger().RemoveAllBreakPoints();
+            ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nFirst + 2, 0, nullptr));
+            ASSERT_TRUE(session.Debugger().RunBack()) << session.Log();
+        }
+        else
+        {
+            ASSERT_TRUE(session.Debugger().Back()) << session.Log();
+            ASSERT_TRUE(session.Debugger().Back()) << session.Log();
+        }
+        const char* szHow = bRunBack ? "run back" : "back twice";
+        ASSERT_EQ(session.Debugger().GetCurrentLine(), nFirst + 1) << szHow;
+        EXPECT_EQ(FirstComponents(session, "r1"), PerItem(8, [](std::uint32_t gid) { return gid; }))
+            << szHow << ": r1 before its second write";
+        EXPECT_TRUE(session.Values("r3").empty()) << szHow << ": r3 is not written yet";
+        EXPECT_EQ(FirstComponents(session, "r2"), std::vector<std::uint32_t>(8, 1)) << szHow;
+    }
+}
+
+TEST(Stepping, SteppingBackGivesWorkItemsInactiveAtTheEarlierCaptureTheirValuesFromThen)
+{
+    // Odd work-items add 10 inside the if; then every work-item adds 100.
+    const KernelText kernel = Kernel("dcl_literal l0, 1, 2, 10, 100\n",
+                                     "mov r1.x, vAbsTid0.x\n"        // +0
+                                     "iand r5.x, vAbsTid0.x, l0.x\n" // +1
+                                     "if_logicalnz r5.x\n"           // +2
+                                     "iadd r1.x, r1.x, l0.z\n"       // +3
+                                     "endif\n"                       // +4
+                                     "iadd r1.x, r1.x, l0.w\n"       // +5
+                                     "mov r9.x, r1.x\n" +            // +6
+                                         std::string(g_StoreR9));
+    Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))}, LinearDispatch(8, 4));
+    ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(StepToLine(session, kernel.nFirstBodyLine + 5)) << session.Log();
+    ASSERT_EQ(FirstComponents(session, "r1"),
+              PerItem(8, [](std::uint32_t gid) { return gid + 100 + (gid % 2 == 1 ? 10 : 0); }));
+    ASSERT_TRUE(session.Debugger().Back()) << session.Log();
+    EXPECT_EQ(session.Debugger().GetCurrentLine(), kernel.nFirstBodyLine + 4);
+    EXPECT_EQ(FirstComponents(session, "r1"),
+              PerItem(8, [](std::uint32_t gid) { return gid + (gid % 2 == 1 ? 10 : 0); }))
+        << "even work-items were inactive where r1 was captured before; they had not added 100 yet";
+    // Forward again: the step is repeated and shows what it showed.
+    ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+    EXPECT_EQ(FirstComponents(session, "r1"),
+              PerItem(8, [](std::uint32_t gid) { return gid + 100 + (gid % 2 == 1 ? 10 : 0); }));
 }
