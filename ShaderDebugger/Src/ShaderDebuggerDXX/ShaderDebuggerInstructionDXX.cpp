@@ -26,7 +26,6 @@ constexpr std::uint32_t OPCODE_FCALL = 120;
 constexpr std::uint32_t OPCODE_DCL_FUNCTION_TABLE = 145;
 constexpr std::uint32_t OPCODE_DCL_INTERFACE = 146;
 
-constexpr std::uint32_t CUSTOMDATA_HEADER_TOKENS = 2; // the opcode token and the length token
 constexpr std::uint32_t DCL_OUTPUT_SIV_LENGTH = 4;
 constexpr std::uint32_t DCL_OUTPUT_SIV_NAME_TOKEN = 3;
 constexpr std::uint32_t SYSTEM_VALUE_NAME_MASK = 0xFFFF;
