@@ -231,6 +231,14 @@ void ExpectSignatureAsListed(const std::vector<std::vector<std::string>>& rows,
     }
 }
 
+// A binding table's bind point: a plain slot ("Slot" column), or a register name ("HLSL Bind" column: t0,
+// cb2, u1) whose number it is.
+std::string BindPoint(const std::string& strCell)
+{
+    const std::size_t nDigits = strCell.find_first_of("0123456789");
+    return nDigits == std::string::npos ? strCell : strCell.substr(nDigits);
+}
+
 // Bindings and signatures as the container reads them, against the tables the compiler prints in its listing.
 TEST(CorpusListing, BindingsAndSignaturesAreThoseOfTheCompilersListing)
 {
@@ -255,7 +263,7 @@ TEST(CorpusListing, BindingsAndSignaturesAreThoseOfTheCompilersListing)
                 const auto& binding = object.GetResourceBindings()[b];
                 const std::vector<std::string>& row = bindings[b];
                 EXPECT_EQ(row.front(), object.GetString(binding.dwNameOffset)) << c.strName;
-                EXPECT_EQ(row[row.size() - 2], std::to_string(binding.dwBindPoint))
+                EXPECT_EQ(BindPoint(row[row.size() - 2]), std::to_string(binding.dwBindPoint))
                     << c.strName << " " << row.front();
                 EXPECT_EQ(row.back(), std::to_string(binding.dwBindCount)) << c.strName << " " << row.front();
             }

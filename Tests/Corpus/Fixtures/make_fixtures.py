@@ -95,6 +95,24 @@ def signature(elements, stream_field=False):
     return out + b"\xAB" * (-len(out) % 4)
 
 
+def resource_definitions(version_word, bindings, creator):
+    """A shader-model-5 RDEF without constant buffers. bindings: (name, input type, return type,
+    dimension, samples, bind point, bind count, flags)."""
+    header_size = 60
+    records = b""
+    strings = b""
+    string_start = header_size + 32 * len(bindings)
+    for name, *fields in bindings:
+        records += struct.pack("<8I", string_start + len(strings), *fields)
+        strings += name.encode() + b"\0"
+    creator_offset = string_start + len(strings)
+    strings += creator.encode() + b"\0"
+    rd11 = struct.pack("<8I", 0x31314452, 60, 24, 32, 40, 36, 12, 0)
+    head = struct.pack("<7I", 0, 0, len(bindings), header_size, version_word, 0, creator_offset)
+    data = head + rd11 + records + strings
+    return data + b"\xAB" * (-len(data) % 4)
+
+
 def program(version, instructions):
     tokens = [t for instruction in instructions for t in instruction]
     return struct.pack("<%dI" % (len(tokens) + 2), version, len(tokens) + 2, *tokens)
@@ -147,11 +165,21 @@ def typed_view_compute():
                  reg(TEMP, [0], mode=SWIZZLE, select=XYZW)]),  # store_uav_typed u0.xyzw, vThreadID.xyyy, r0
         op(62),                                               # ret
     ]
-    chunks = [(b"ISGN", signature([])), (b"OSGN", signature([])),
+    # The view as a binding: a read-write typed texture of four floats at u0.
+    rdef = resource_definitions(0x43530500, [("output", 4, 5, 4, 0xFFFFFFFF, 0, 1, 0xC)], "make_fixtures.py")
+    chunks = [(b"RDEF", rdef), (b"ISGN", signature([])), (b"OSGN", signature([])),
               (b"SHEX", program(0x00050050, tokens)), (b"STAT", statistics(3, 1))]
     listing = """\
 //
 // Written by hand, token by token (make_fixtures.py), in a compiler's listing layout
+//
+//
+// Resource Bindings:
+//
+// Name                                 Type  Format         Dim      HLSL Bind  Count
+// ------------------------------ ---------- ------- ----------- -------------- ------
+// output                                UAV  float4          2d             u0      1
+//
 //
 //
 // Input signature:

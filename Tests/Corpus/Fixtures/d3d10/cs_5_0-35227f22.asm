@@ -2,6 +2,14 @@
 // Written by hand, token by token (make_fixtures.py), in a compiler's listing layout
 //
 //
+// Resource Bindings:
+//
+// Name                                 Type  Format         Dim      HLSL Bind  Count
+// ------------------------------ ---------- ------- ----------- -------------- ------
+// output                                UAV  float4          2d             u0      1
+//
+//
+//
 // Input signature:
 //
 // Name                 Index   Mask Register SysValue  Format   Used
