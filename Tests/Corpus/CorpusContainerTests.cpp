@@ -218,7 +218,11 @@ Bytes PatchLikeADebugger(const Container& c, std::uint32_t nMask)
 {
     D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
     object.RebuildISGNChunk();
-    object.RebuildOSGNChunk();
+    // Outputs described per stream (OSG5) have no OSGN to rebuild.
+    if (object.GetOSGNChunk() != nullptr)
+    {
+        object.RebuildOSGNChunk();
+    }
     if (object.GetProgramType() == 5 && object.GetShaderVersion() == 0x50)
     {
         object.AddUAVBinding(7, "NEB Debug Register");
@@ -370,13 +374,23 @@ TEST(CorpusContainer, RebuiltSignaturesAreTheCompilersOwnBytes)
     {
         const std::map<std::uint32_t, Bytes> chunks = ChunksByTag(c.bytes);
         D3D10ShaderObject object(c.bytes.data(), c.bytes.size());
-        ASSERT_TRUE(object.RebuildISGNChunk() && object.RebuildOSGNChunk()) << c.strName;
+        // Outputs described per stream (OSG5) have no OSGN to rebuild.
+        const bool bOutputSignature = chunks.count(g_nFourCC_OSGN) != 0;
+        ASSERT_TRUE(object.RebuildISGNChunk()) << c.strName;
+        ASSERT_TRUE(!bOutputSignature || object.RebuildOSGNChunk()) << c.strName;
         const std::unique_ptr<IBlob> pBlob(
             object.CreateShaderBlob(g_nChunk_ISGN | g_nChunk_OSGN | g_nChunk_ShaderCode));
         ASSERT_NE(nullptr, pBlob) << c.strName;
         const std::map<std::uint32_t, Bytes> rebuilt = ChunksByTag(BlobBytes(*pBlob));
         EXPECT_EQ(chunks.at(g_nFourCC_ISGN), rebuilt.at(g_nFourCC_ISGN)) << c.strName;
-        EXPECT_EQ(chunks.at(g_nFourCC_OSGN), rebuilt.at(g_nFourCC_OSGN)) << c.strName;
+        if (bOutputSignature)
+        {
+            EXPECT_EQ(chunks.at(g_nFourCC_OSGN), rebuilt.at(g_nFourCC_OSGN)) << c.strName;
+        }
+        else
+        {
+            EXPECT_EQ(0u, rebuilt.count(g_nFourCC_OSGN)) << c.strName;
+        }
     }
 }
 

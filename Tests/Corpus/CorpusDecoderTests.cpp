@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -234,8 +235,49 @@ std::vector<std::string> Words(const char* szText)
                                     std::istream_iterator<std::string>());
 }
 
-bool MnemonicMatches(const CShaderDebuggerInstructionDXX& instruction, const std::string& strMnemonic)
+// A listing's word for an instruction, as the opcode table spells it: compilers add "_indexable" to
+// instructions that read a resource of a declared kind and "_glc" to coherent views, and spell a few
+// declarations otherwise. The two declarations whose table words are empty are named by the row's name.
+std::string TableWord(const std::string& strListed)
 {
+    static const std::map<std::string, std::string> s_Spellings = {
+        {"dcl_resource_texture2dmsarray", "dcl_resource_texture2darrayms"},
+        {"dcl_maxout", "dcl_maxOutputVertexCount"},
+        {"emitThenCut_stream", "emitthencut_stream"},
+        {"dcl_gsinstances", "dcl_gs_instance_count"},
+        {"dcl_indexableTemp", "dcl_indexable_temp"},
+        {"abort", "reserved3"},
+    };
+    std::string strWord = strListed;
+    for (const std::string strSuffix : {"_glc", "_indexable"})
+    {
+        if (strWord.size() > strSuffix.size() &&
+            strWord.compare(strWord.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0)
+        {
+            strWord.erase(strWord.size() - strSuffix.size());
+        }
+    }
+    const auto it = s_Spellings.find(strWord);
+    return it != s_Spellings.end() ? it->second : strWord;
+}
+
+// Whether the word is the name of a row whose table words are empty (the keyword lists have none for it).
+bool IsWordlessRowName(const std::string& strWord)
+{
+    for (std::uint32_t opcode = 0; opcode < GetDX10OpCodeCount(); ++opcode)
+    {
+        const DX10OpCodeInfo* pInfo = GetDX10OpCodeInfo(opcode);
+        if (pInfo->mnemonics[0] == '\0' && strWord == pInfo->name)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MnemonicMatches(const CShaderDebuggerInstructionDXX& instruction, const std::string& strListed)
+{
+    const std::string strMnemonic = TableWord(strListed);
     if (instruction.GetOpCode() == OP_CUSTOMDATA)
     {
         const std::uint32_t dataClass = instruction.GetOpToken() >> 11;
@@ -251,6 +293,10 @@ bool MnemonicMatches(const CShaderDebuggerInstructionDXX& instruction, const std
         return false;
     }
     const std::vector<std::string> words = Words(pInfo->mnemonics);
+    if (words.empty())
+    {
+        return strMnemonic == pInfo->name;
+    }
     return std::find(words.begin(), words.end(), strMnemonic) != words.end();
 }
 
@@ -476,7 +522,8 @@ TEST(CorpusDecoder, InstructionsAgreeWithTheCompilersListings)
 }
 
 // A front end colours a listing with the assembly words of the shader's stage: every mnemonic that the
-// compiler wrote is among them (messages excepted, which are text).
+// compiler wrote is among them, in the table's spelling (messages excepted, which are text, and the rows that
+// have no words).
 TEST(CorpusDecoder, ListedMnemonicsAreKeywordsOfTheShadersStage)
 {
     const std::optional<fs::path> folder = CorpusFolder("d3d10");
@@ -504,12 +551,13 @@ TEST(CorpusDecoder, ListedMnemonicsAreKeywordsOfTheShadersStage)
         }
         for (const ListedInstruction& listed : ReadListing(listingPath))
         {
-            if (listed.strMnemonic == "printf" || listed.strMnemonic == "errorf")
+            const std::string strWord = TableWord(listed.strMnemonic);
+            if (listed.strMnemonic == "printf" || listed.strMnemonic == "errorf" ||
+                IsWordlessRowName(strWord))
             {
                 continue;
             }
-            EXPECT_NE(std::find(operationWords.begin(), operationWords.end(), listed.strMnemonic),
-                      operationWords.end())
+            EXPECT_NE(std::find(operationWords.begin(), operationWords.end(), strWord), operationWords.end())
                 << listingPath.filename() << ": " << listed.strLine;
             ++nChecked;
         }

@@ -20,13 +20,36 @@ namespace
 
 using namespace ContainerCorpus;
 
+// The statistics' temporary-register count against the program's declarations: the one declaration's count,
+// or, for a hull program whose phases each declare a file of their own, a count that covers the largest
+// phase and does not exceed all phases together (compilers count the phases' files in either way).
+void ExpectStatisticsCountTheTemps(const std::vector<std::uint32_t>& phaseTemps, std::uint32_t nStatistics,
+                                   const std::string& strName)
+{
+    if (phaseTemps.size() <= 1)
+    {
+        EXPECT_EQ(phaseTemps.empty() ? 0u : phaseTemps[0], nStatistics)
+            << strName << ": the statistics' temporary registers";
+        return;
+    }
+    const std::uint32_t nLargest = *std::max_element(phaseTemps.begin(), phaseTemps.end());
+    std::uint32_t nAll = 0;
+    for (const std::uint32_t n : phaseTemps)
+    {
+        nAll += n;
+    }
+    EXPECT_LE(nLargest, nStatistics) << strName << ": the statistics' temporary registers";
+    EXPECT_LE(nStatistics, nAll) << strName << ": the statistics' temporary registers";
+}
+
 // The declarations the container reads from a program, against the compiler's own listing of it: thread
 // group, views, shared memory and indexable temporaries.
 TEST(CorpusListing, ProgramDeclarationsAreThoseOfTheCompilersListing)
 {
     SKIP_WITHOUT_CORPUS();
     const std::regex threadGroup(R"(dcl_thread_group (\d+), (\d+), (\d+))");
-    const std::regex view(R"(dcl_uav_\w+ u(\d+))");
+    // A typed view names its element types between the mnemonic and the register.
+    const std::regex view(R"(dcl_uav_\w+ (?:\([^)]*\) )?u(\d+))");
     const std::regex shared(R"(dcl_tgsm_(raw|structured) g(\d+), (\d+)(, (\d+))?)");
     const std::regex temps(R"(dcl_temps (\d+))");
     const std::regex indexable(R"(dcl_indexableTemp x(\d+)\[(\d+)\], (\d+))");
@@ -43,7 +66,8 @@ TEST(CorpusListing, ProgramDeclarationsAreThoseOfTheCompilersListing)
         std::set<std::uint32_t> views;
         std::vector<std::vector<std::uint32_t>> sharedMemory, indexables;
         std::uint32_t nImmediateEntries = 0;
-        std::uint32_t nTemps = 0;
+        // Hull programs declare temporaries per phase.
+        std::vector<std::uint32_t> phaseTemps;
         bool bInImmediates = false;
         for (const std::string& strLine : lines)
         {
@@ -68,7 +92,7 @@ TEST(CorpusListing, ProgramDeclarationsAreThoseOfTheCompilersListing)
             }
             else if (std::regex_search(strLine, m, temps))
             {
-                nTemps = std::uint32_t(std::stoul(m[1]));
+                phaseTemps.push_back(std::uint32_t(std::stoul(m[1])));
             }
             else if (std::regex_search(strLine, m, view))
             {
@@ -112,8 +136,7 @@ TEST(CorpusListing, ProgramDeclarationsAreThoseOfTheCompilersListing)
         EXPECT_EQ(nImmediateEntries, object.GetImmediateConstantCount()) << c.strName;
         if (object.GetSTATChunk() != nullptr)
         {
-            EXPECT_EQ(nTemps, object.GetStatistics()[1])
-                << c.strName << ": the statistics' temporary registers";
+            ExpectStatisticsCountTheTemps(phaseTemps, object.GetStatistics()[1], c.strName);
         }
     }
     EXPECT_GT(nListings, 0);
@@ -208,6 +231,14 @@ void ExpectSignatureAsListed(const std::vector<std::vector<std::string>>& rows,
     }
 }
 
+// A binding table's bind point: a plain slot ("Slot" column), or a register name ("HLSL Bind" column: t0,
+// cb2, u1) whose number it is.
+std::string BindPoint(const std::string& strCell)
+{
+    const std::size_t nDigits = strCell.find_first_of("0123456789");
+    return nDigits == std::string::npos ? strCell : strCell.substr(nDigits);
+}
+
 // Bindings and signatures as the container reads them, against the tables the compiler prints in its listing.
 TEST(CorpusListing, BindingsAndSignaturesAreThoseOfTheCompilersListing)
 {
@@ -232,7 +263,7 @@ TEST(CorpusListing, BindingsAndSignaturesAreThoseOfTheCompilersListing)
                 const auto& binding = object.GetResourceBindings()[b];
                 const std::vector<std::string>& row = bindings[b];
                 EXPECT_EQ(row.front(), object.GetString(binding.dwNameOffset)) << c.strName;
-                EXPECT_EQ(row[row.size() - 2], std::to_string(binding.dwBindPoint))
+                EXPECT_EQ(BindPoint(row[row.size() - 2]), std::to_string(binding.dwBindPoint))
                     << c.strName << " " << row.front();
                 EXPECT_EQ(row.back(), std::to_string(binding.dwBindCount)) << c.strName << " " << row.front();
             }
@@ -244,12 +275,18 @@ TEST(CorpusListing, BindingsAndSignaturesAreThoseOfTheCompilersListing)
             ++nSignatureTables;
             ExpectSignatureAsListed(inputs, object.GetInputSemanticNames(), object.GetInputSignatures(),
                                     c.strName);
+            // Outputs described per stream (OSG5) are held but not read: there is no output table to compare.
+            if (object.GetOSGNChunk() == nullptr && object.GetOSG5Chunk() != nullptr)
+            {
+                EXPECT_TRUE(object.GetOutputSignatures().empty()) << c.strName;
+                continue;
+            }
             ExpectSignatureAsListed(outputs, object.GetOutputSemanticNames(), object.GetOutputSignatures(),
                                     c.strName);
         }
     }
-    EXPECT_GT(nBindingTables, 0);
-    EXPECT_GT(nSignatureTables, 0);
+    // A folder of stripped containers has listings without binding tables.
+    EXPECT_GT(nBindingTables + nSignatureTables, 0);
     RecordProperty("BindingTables", nBindingTables);
     RecordProperty("SignatureTables", nSignatureTables);
 }
@@ -315,8 +352,11 @@ TEST(CorpusListing, ConstantBufferVariablesAreThoseOfTheCompilersListing)
             ++nBuffers;
         }
     }
-    EXPECT_GT(nBuffers, 0);
     RecordProperty("Buffers", nBuffers);
+    if (nBuffers == 0)
+    {
+        GTEST_SKIP() << "no listed container of the folder has constant buffers";
+    }
 }
 
 } // namespace

@@ -65,16 +65,17 @@ constexpr std::array<RegisterNameRow, 14> s_RegisterNames = {{
 
 constexpr char UNKNOWN_REGISTER_PREFIX = ' ';
 
+// The decimal number from nPos on: blanks are passed over, then one sign, which does not change the value
+// (a register number has none), then the digits up to the first other character. A value beyond 32 bits
+// stays at the largest one rather than wrapping to another register.
 std::uint32_t ParseDecimal(const std::string& strText, std::size_t nPos)
 {
-    while (nPos < strText.size() && (strText[nPos] == ' ' || strText[nPos] == '\t'))
+    while (nPos < strText.size() && strText[nPos] == ' ')
     {
         ++nPos;
     }
-    bool bNegative = false;
     if (nPos < strText.size() && (strText[nPos] == '-' || strText[nPos] == '+'))
     {
-        bNegative = strText[nPos] == '-';
         ++nPos;
     }
     std::uint64_t nValue = 0;
@@ -85,8 +86,7 @@ std::uint32_t ParseDecimal(const std::string& strText, std::size_t nPos)
             nValue = nValue * 10 + static_cast<std::uint64_t>(strText[nPos] - '0');
         }
     }
-    const auto nNumber = static_cast<std::uint32_t>(nValue > 0xFFFFFFFFu ? 0xFFFFFFFFu : nValue);
-    return bNegative ? 0u - nNumber : nNumber;
+    return static_cast<std::uint32_t>(nValue > 0xFFFFFFFFu ? 0xFFFFFFFFu : nValue);
 }
 
 } // namespace

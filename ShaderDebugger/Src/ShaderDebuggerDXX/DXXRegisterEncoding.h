@@ -49,8 +49,8 @@ std::string GetDXXRegisterName(const RegisterID& reg);
 RegisterType ParseDXXRegisterType(char c);
 
 // The type from the first character and the number from the rest (leading blanks and one sign are skipped,
-// then decimal digits are read; 0 when there are none; a value beyond 32 bits stops growing). Index 0, no
-// index register. Whole names are not recognised: "oDepth" gives output 0.
+// the sign without effect, then decimal digits are read; 0 when there are none; a value beyond 32 bits
+// stops growing). Index 0, no index register. Whole names are not recognised: "oDepth" gives output 0.
 RegisterID ParseDXXRegisterName(const std::string& strName);
 
 // True for RT_Output, RT_OutputDepth and RT_OutputCoverageMask.

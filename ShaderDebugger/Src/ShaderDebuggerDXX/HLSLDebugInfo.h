@@ -215,9 +215,9 @@ private:
     std::vector<std::uint32_t> m_InstructionLines; // by instruction, its token's line
     // While the debug information is parsed: where each variable record's one component is.
     std::map<ComponentKey, std::size_t> m_ComponentRecords;
-    // The number of lines the table is made with; each instance its own, grown only by lines that lie in
-    // the source text.
-    std::uint32_t m_nMaxHLSLLines = 1000;
+    // The number of lines the table is made with: g_nMaxHLSLLines at first, then grown for this instance
+    // only, by lines that lie in the source text.
+    std::uint32_t m_nMaxHLSLLines = 0;
 };
 
 } // namespace NEB_ShaderDebugger

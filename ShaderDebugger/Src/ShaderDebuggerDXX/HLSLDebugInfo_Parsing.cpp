@@ -20,7 +20,9 @@ constexpr const char* g_szCannotParse =
     "Can not debug this shader in HLSL mode - can not parse instrumentation.";
 constexpr const char* g_szUnsupportedVariables =
     "HLSL: The shader contains array, matrix, structure variables that are not supported yet.\n";
-constexpr std::uint32_t g_nInitialLines = 1000;
+// The number of lines a table is made with. Each instance grows its own from there, and only for lines that
+// lie in the source text: one value grown for the whole process let any container size every later table.
+constexpr std::uint32_t g_nMaxHLSLLines = 1000;
 constexpr std::uint32_t g_nLineGrowth = 100;
 constexpr std::uint32_t g_nOpcodeMask = 0x7FF;
 constexpr std::int64_t g_nNoLine = -1;
@@ -111,7 +113,7 @@ CShaderDebuggerHost* CShaderDebuggerDXX_HLSLInstrumentation::Host() const
 
 void CShaderDebuggerDXX_HLSLInstrumentation::Initialize()
 {
-    m_nMaxHLSLLines = g_nInitialLines;
+    m_nMaxHLSLLines = g_nMaxHLSLLines;
     m_VariableRegisterTable.assign(m_nMaxHLSLLines, VariableRegisterList());
     m_nFirstExecutableLine = 0;
     m_nLastLine = 0;

@@ -327,9 +327,10 @@ void CShaderDebuggerDXX_HLSLInstrumentation::DumpVariableRegisterItem(const CVar
     char szLine[g_nDumpLineSize];
     std::snprintf(
         szLine, sizeof(szLine),
-        "HLSL Line# %u, component %u: Var = (%s, %s, %s), opcode = %s, uElements = %u, uArrayIndices = %u\n",
-        line, index, record.GetName().c_str(), record.GetClass().c_str(), record.GetType().c_str(),
-        GetDX10OpCodeName(record.GetOpcode()), record.GetElements(), record.GetArrayIndices());
+        "HLSL Line# %i, component %i: Var = (%s, %s, %s), opcode = %s, uElements = %d, uArrayIndices = %d\n",
+        static_cast<int>(line), static_cast<int>(index), record.GetName().c_str(), record.GetClass().c_str(),
+        record.GetType().c_str(), GetDX10OpCodeName(record.GetOpcode()),
+        static_cast<int>(record.GetElements()), static_cast<int>(record.GetArrayIndices()));
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
 }
 
@@ -337,8 +338,8 @@ void CShaderDebuggerDXX_HLSLInstrumentation::DumpInputVariableRegisterTable() co
 {
     char szLine[g_nDumpLineSize];
     SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
-    std::snprintf(szLine, sizeof(szLine), "m_InputVariableRegisterTable size = %u\n",
-                  static_cast<unsigned>(m_InputVariableRegisterTable.size()));
+    std::snprintf(szLine, sizeof(szLine), "m_InputVariableRegisterTable size = %i\n",
+                  static_cast<int>(m_InputVariableRegisterTable.size()));
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
     for (std::size_t k = 0; k < m_InputVariableRegisterTable.size(); ++k)
     {
@@ -351,11 +352,12 @@ void CShaderDebuggerDXX_HLSLInstrumentation::DumpVariableRegisterTable() const
 {
     char szLine[g_nDumpLineSize];
     SD_LOG_TEXT(Host(), logMESSAGE, g_szDashes);
-    std::snprintf(szLine, sizeof(szLine), "HLSL entry function '%s' at line %u\n",
-                  m_pShaderObject->GetEntryPointName().c_str(), m_pShaderObject->GetEntryPointLine());
+    std::snprintf(szLine, sizeof(szLine), "HLSL entry function '%s' at line %i\n",
+                  m_pShaderObject->GetEntryPointName().c_str(),
+                  static_cast<int>(m_pShaderObject->GetEntryPointLine()));
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
-    std::snprintf(szLine, sizeof(szLine), "m_VariableRegisterTable size = %u\n",
-                  static_cast<unsigned>(m_VariableRegisterTable.size()));
+    std::snprintf(szLine, sizeof(szLine), "m_VariableRegisterTable size = %i\n",
+                  static_cast<int>(m_VariableRegisterTable.size()));
     SD_LOG_TEXT(Host(), logMESSAGE, szLine);
     for (std::size_t l = 0; l < m_VariableRegisterTable.size(); ++l)
     {

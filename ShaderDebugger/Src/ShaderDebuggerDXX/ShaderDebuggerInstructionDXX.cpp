@@ -26,7 +26,6 @@ constexpr std::uint32_t OPCODE_FCALL = 120;
 constexpr std::uint32_t OPCODE_DCL_FUNCTION_TABLE = 145;
 constexpr std::uint32_t OPCODE_DCL_INTERFACE = 146;
 
-constexpr std::uint32_t CUSTOMDATA_HEADER_TOKENS = 2; // the opcode token and the length token
 constexpr std::uint32_t DCL_OUTPUT_SIV_LENGTH = 4;
 constexpr std::uint32_t DCL_OUTPUT_SIV_NAME_TOKEN = 3;
 constexpr std::uint32_t SYSTEM_VALUE_NAME_MASK = 0xFFFF;
@@ -235,75 +234,96 @@ void CShaderDebuggerInstructionDXX::Clear()
 bool CShaderDebuggerInstructionDXX::ReadInstruction(DXXInputTokenStream& stream)
 {
     Clear();
-    std::uint32_t dwOpToken = 0;
-    if (!stream.PeekToken(dwOpToken))
+    if (!stream.ReadToken(m_dwTokens[0]))
     {
         return false;
     }
-    const std::uint32_t opcode = dwOpToken & OPCODE_MASK;
-    const bool bRead =
-        opcode == OPCODE_CUSTOMDATA ? ReadCustomData(stream) : ReadSizedInstruction(stream, dwOpToken);
-    if (!bRead)
+    m_OpCode = m_dwTokens[0] & OPCODE_MASK;
+    std::uint32_t dwOpcodeTokenLen = 0;
+    if (!ReadOpcodeTokens(stream, dwOpcodeTokenLen))
     {
-        SD_LOG(GetHost(), logERROR, "The %s instruction at token %u does not fit in the program.",
-               GetDX10OpCodeName(opcode), static_cast<unsigned>(stream.GetTokensRead()));
-        Clear();
+        m_nLength = dwOpcodeTokenLen;
         return false;
     }
-    m_OpCode = opcode;
+    const bool bRead = m_OpCode == OPCODE_CUSTOMDATA ? ReadCustomData(stream, dwOpcodeTokenLen)
+                                                     : ReadSizedInstruction(stream, dwOpcodeTokenLen);
     WalkOperands();
+    return bRead;
+}
+
+bool CShaderDebuggerInstructionDXX::ReadOpcodeTokens(DXXInputTokenStream& stream,
+                                                     std::uint32_t& dwOpcodeTokenLen)
+{
+    // Each extended opcode token announces another while its top bit is set. The length field bounds them
+    // (custom data has none: its controls never set that bit), so they stay inside the token storage.
+    const std::uint32_t nLimit =
+        (m_dwTokens[0] & OPCODE_MASK) == OPCODE_CUSTOMDATA
+            ? 1
+            : std::max<std::uint32_t>((m_dwTokens[0] >> OPCODE_LENGTH_SHIFT) & OPCODE_LENGTH_MASK, 1);
+    dwOpcodeTokenLen = 1;
+    while ((m_dwTokens[dwOpcodeTokenLen - 1] & OPCODE_EXTENDED) != 0)
+    {
+        if (dwOpcodeTokenLen >= nLimit ||
+            !SD_CHECK_MSG(GetHost(), stream.ReadToken(m_dwTokens[dwOpcodeTokenLen]),
+                          "stream.ReadToken(m_dwTokens[dwOpcodeTokenLen])"))
+        {
+            return false;
+        }
+        ++dwOpcodeTokenLen;
+    }
     return true;
 }
 
-bool CShaderDebuggerInstructionDXX::ReadCustomData(DXXInputTokenStream& stream)
+bool CShaderDebuggerInstructionDXX::ReadCustomData(DXXInputTokenStream& stream,
+                                                   std::uint32_t dwOpcodeTokenLen)
 {
-    std::uint32_t header[CUSTOMDATA_HEADER_TOKENS] = {};
-    if (stream.GetTokensLeft() < CUSTOMDATA_HEADER_TOKENS ||
-        !stream.PeekTokens(header, CUSTOMDATA_HEADER_TOKENS))
+    if (!stream.ReadToken(m_dwTokens[dwOpcodeTokenLen]))
     {
+        m_nLength = dwOpcodeTokenLen;
         return false;
     }
-    const std::uint32_t nLength = header[1];
-    if (nLength < CUSTOMDATA_HEADER_TOKENS || nLength > stream.GetTokensLeft())
+    const std::uint32_t nLength = m_dwTokens[dwOpcodeTokenLen];
+    m_nReadTokens = dwOpcodeTokenLen + 1;
+    if (nLength < m_nReadTokens)
     {
+        m_nLength = m_nReadTokens;
         return false;
     }
-    // The length is bounded by the program, so the storage never outgrows the shader itself.
+    // Storage grows only for data that the program holds, so it never outgrows the program; a length beyond
+    // the program fails the read, which copies nothing then.
     const std::size_t nCapacity = static_cast<std::size_t>(nLength) + MIN_TOKEN_CAPACITY;
-    if (m_dwTokens.size() < nCapacity)
+    if (nLength - m_nReadTokens <= stream.GetTokensLeft() && m_dwTokens.size() < nCapacity)
     {
         m_dwTokens.resize(nCapacity, 0);
     }
-    if (!stream.ReadTokens(m_dwTokens.data(), nLength))
-    {
-        return false;
-    }
     m_nLength = nLength;
-    m_nReadTokens = CUSTOMDATA_HEADER_TOKENS;
-    return true;
+    return ReadRemainingTokens(stream);
 }
 
-bool CShaderDebuggerInstructionDXX::ReadSizedInstruction(DXXInputTokenStream& stream, std::uint32_t dwOpToken)
+bool CShaderDebuggerInstructionDXX::ReadSizedInstruction(DXXInputTokenStream& stream,
+                                                         std::uint32_t dwOpcodeTokenLen)
 {
-    const std::uint32_t nLength = (dwOpToken >> OPCODE_LENGTH_SHIFT) & OPCODE_LENGTH_MASK;
-    if (nLength == 0 || nLength > stream.GetTokensLeft() || !stream.PeekTokens(m_dwTokens.data(), nLength))
+    m_nLength = (m_dwTokens[0] >> OPCODE_LENGTH_SHIFT) & OPCODE_LENGTH_MASK;
+    m_nReadTokens = dwOpcodeTokenLen;
+    // A length of 0 cannot move a program forward, and one below the opcode tokens holds none of them.
+    if (m_nLength < dwOpcodeTokenLen)
     {
+        m_nLength = dwOpcodeTokenLen;
         return false;
     }
-    std::uint32_t nOpcodeTokens = 1;
-    while (nOpcodeTokens < nLength && (m_dwTokens[nOpcodeTokens - 1] & OPCODE_EXTENDED) != 0)
+    return ReadRemainingTokens(stream);
+}
+
+bool CShaderDebuggerInstructionDXX::ReadRemainingTokens(DXXInputTokenStream& stream)
+{
+    if (stream.ReadTokens(m_dwTokens.data() + m_nReadTokens, m_nLength - m_nReadTokens))
     {
-        ++nOpcodeTokens;
+        return true;
     }
-    // Extended opcode tokens that run to the end of the instruction leave no room for the one they announce.
-    if ((m_dwTokens[nOpcodeTokens - 1] & OPCODE_EXTENDED) != 0 ||
-        !stream.ReadTokens(m_dwTokens.data(), nLength))
-    {
-        return false;
-    }
-    m_nLength = nLength;
-    m_nReadTokens = nOpcodeTokens;
-    return true;
+    // A cut instruction holds what was read: its opcode tokens (and the length token of custom data). Its
+    // operands were not read, so none of them decodes.
+    m_nLength = m_nReadTokens;
+    return false;
 }
 
 std::uint32_t CShaderDebuggerInstructionDXX::OperandLengthAt(std::uint32_t nOffset) const
@@ -339,9 +359,15 @@ void CShaderDebuggerInstructionDXX::WalkOperands()
     {
         return;
     }
+    SD_CHECK_MSG(GetHost(), GetSrcRegCount() <= MAX_SRC_REG_COUNT, "GetSrcRegCount() <= MAX_SRC_REG_COUNT");
     const std::uint32_t nSources = std::min(GetSrcRegCount(), MAX_SRC_REG_COUNT);
     for (std::uint32_t nSource = 0; nSource < nSources; ++nSource)
     {
+        const std::uint32_t dwSrcRegOffset = nOffset;
+        if (!SD_CHECK_MSG(GetHost(), dwSrcRegOffset < m_nLength, "dwSrcRegOffset < m_nLength"))
+        {
+            return;
+        }
         const std::uint32_t nOperandLength = OperandLengthAt(nOffset);
         if (nOperandLength == 0)
         {

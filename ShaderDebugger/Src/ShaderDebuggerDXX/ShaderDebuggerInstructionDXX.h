@@ -42,9 +42,12 @@ public:
     CShaderDebuggerInstructionDXX& operator=(const CShaderDebuggerInstructionDXX& other);
     ~CShaderDebuggerInstructionDXX() = default;
 
-    // Reads the next instruction. False at the end of the stream, and, with nothing consumed, for an
-    // instruction whose length is 0, runs past the end of the stream or holds fewer tokens than its own
-    // opcode tokens; the object then holds no instruction (length 0).
+    // Reads the next instruction: its opcode token, its extended opcode tokens (and the length token of
+    // custom data), then the rest of its length. False, silently, at the end of the stream. An instruction
+    // cut by the end of the stream, whose length is 0 or shorter than its own opcode tokens, or whose
+    // extended tokens run beyond its length, fails the read with the failed check logged: what was read stays
+    // consumed and held (the opcode and its opcode tokens, as the length), and none of its operands
+    // decodes.
     bool ReadInstruction(DXXInputTokenStream& stream);
     // Appends the instruction's tokens; false when there is none or the stream refuses.
     bool WriteInstruction(DXXOutputTokenStream& stream) const;
@@ -108,8 +111,10 @@ public:
 
 private:
     void Clear();
-    bool ReadCustomData(DXXInputTokenStream& stream);
-    bool ReadSizedInstruction(DXXInputTokenStream& stream, std::uint32_t dwOpToken);
+    bool ReadOpcodeTokens(DXXInputTokenStream& stream, std::uint32_t& dwOpcodeTokenLen);
+    bool ReadCustomData(DXXInputTokenStream& stream, std::uint32_t dwOpcodeTokenLen);
+    bool ReadSizedInstruction(DXXInputTokenStream& stream, std::uint32_t dwOpcodeTokenLen);
+    bool ReadRemainingTokens(DXXInputTokenStream& stream);
     void WalkOperands();
     std::uint32_t OperandLengthAt(std::uint32_t nOffset) const;
     bool DecodeOperand(std::uint32_t nOffset, RegisterType& type, std::uint32_t& number,

@@ -188,25 +188,28 @@ TEST(Container, CopiesOwnTheirChunksAndParseTheirOwnTables)
     EXPECT_EQ("kept", assigned.GetDisassembly());
 }
 
-// Containers that lie about their own layout; each must be refused without reading outside its bytes.
-TEST(Container, RefusesContainersWhoseTableOrChunksDoNotFit)
+// Containers that lie about their own layout: one whose header or chunk table does not fit is refused
+// whole; a chunk that does not fit, or whose body points outside itself, is skipped and the rest is read.
+// Nothing is read outside the bytes.
+TEST(Container, RefusesContainersThatDoNotFitAndSkipsChunksThatDoNot)
 {
     const Bytes good = Container({OnePosition(), Minimal()});
-    const std::uint32_t nFirstChunk = ReadU32(good, 32);
+    const std::uint32_t nFirstChunk = ReadU32(good, 32); // the input signature
     const struct
     {
         const char* szCase;
         std::size_t nAt;
         std::uint32_t nValue;
+        bool bContainerRefused;
     } cases[] = {
-        {"total size beyond the bytes", 24, std::uint32_t(good.size() + 1)},
-        {"total size below the header", 24, 31},
-        {"chunk count beyond the table", 28, 0x40000000},
-        {"chunk offset beyond the end", 32, std::uint32_t(good.size())},
-        {"chunk offset that wraps", 32, 0xFFFFFFFC},
-        {"chunk size beyond the end", nFirstChunk + 4, 0xFFFFFFF0},
-        {"signature count beyond the chunk", nFirstChunk + 8, 0x0AAAAAAB},
-        {"semantic name outside the chunk", nFirstChunk + 16, 0x10000},
+        {"total size beyond the bytes", 24, std::uint32_t(good.size() + 1), true},
+        {"total size below the header", 24, 31, true},
+        {"chunk count beyond the table", 28, 0x40000000, true},
+        {"chunk offset beyond the end", 32, std::uint32_t(good.size()), false},
+        {"chunk offset that wraps", 32, 0xFFFFFFFC, false},
+        {"chunk size beyond the end", nFirstChunk + 4, 0xFFFFFFF0, false},
+        {"signature count beyond the chunk", nFirstChunk + 8, 0x0AAAAAAB, false},
+        {"semantic name outside the chunk", nFirstChunk + 16, 0x10000, false},
     };
     for (const auto& c : cases)
     {
@@ -216,11 +219,132 @@ TEST(Container, RefusesContainersWhoseTableOrChunksDoNotFit)
         D3D10ShaderObject object;
         EXPECT_FALSE(object.ParseShaderData(w.b.data(), w.b.size())) << c.szCase;
         EXPECT_EQ(nullptr, object.GetISGNChunk()) << c.szCase;
-        EXPECT_EQ(nullptr, object.GetShaderCodeChunk()) << c.szCase;
+        EXPECT_TRUE(object.GetInputSignatures().empty()) << c.szCase;
+        EXPECT_EQ(c.bContainerRefused, object.GetShaderCodeChunk() == nullptr) << c.szCase;
     }
     D3D10ShaderObject object;
     EXPECT_FALSE(object.ParseShaderData(good.data(), 31));
     EXPECT_FALSE(object.ParseShaderData(nullptr, good.size()));
+}
+
+// Debug information that is too short for its header, or whose tables lie outside it, is ignored: the
+// container is read without it, and source debugging finds no debug information.
+TEST(Container, DebugInformationThatDoesNotFitIsIgnored)
+{
+    DebugInfo info;
+    info.files = {{"a.hlsl", "float4 main() : SV_Target { return 1; }"}};
+    info.tokens = {{0, 1, 8, "main"}};
+    const Bytes sdbg = DebugInfoChunk(info);
+    Writer outside{sdbg};
+    outside.Patch(8 + 14 * 4, 0x7FFFFFF0); // the token table's offset
+    const struct
+    {
+        const char* szCase;
+        Bytes chunk;
+    } cases[] = {
+        {"shorter than its header", Chunk(Tag("SDBG"), Bytes(40, 0))},
+        {"a table outside the chunk", outside.b},
+    };
+    for (const auto& c : cases)
+    {
+        const Bytes container = Container({SimpleRDEF(), OnePosition(), OneTarget(), Minimal(), c.chunk});
+        D3D10ShaderObject object;
+        EXPECT_TRUE(object.ParseShaderData(container.data(), container.size())) << c.szCase;
+        EXPECT_EQ(nullptr, object.GetSDBGChunk()) << c.szCase;
+        EXPECT_EQ(0u, object.GetSDBGChunkSize()) << c.szCase;
+        EXPECT_TRUE(object.GetDebugTokens().empty()) << c.szCase;
+        EXPECT_FALSE(object.HasSource()) << c.szCase;
+        EXPECT_NE(nullptr, object.GetRDEFChunk()) << c.szCase;
+        EXPECT_EQ(1u, object.GetOutputSignatures().size()) << c.szCase;
+    }
+    const Bytes container = Container({OnePosition(), Minimal(), sdbg});
+    const D3D10ShaderObject object(container.data(), container.size());
+    EXPECT_EQ(sdbg.size(), object.GetSDBGChunkSize());
+    EXPECT_EQ("main", object.GetEntryPointName());
+}
+
+// Every kind reports the size of its held chunk, header included, and 0 when it holds none.
+TEST(Container, EveryKindGivesTheSizeOfItsChunk)
+{
+    const Bytes held = Chunk(Tag("SFI0"), Bytes(8, 0));
+    const Bytes container = Container({SimpleRDEF(), OnePosition(), OneTarget(), Minimal(), Statistics(29)});
+    D3D10ShaderObject object(container.data(), container.size());
+    for (auto setHeldOnly : {&D3D10ShaderObject::SetAon9Chunk, &D3D10ShaderObject::SetSFI0Chunk,
+                             &D3D10ShaderObject::SetIFCEChunk, &D3D10ShaderObject::SetPCSGChunk,
+                             &D3D10ShaderObject::SetOSG5Chunk})
+    {
+        (object.*setHeldOnly)(held.data());
+    }
+    using Size = std::uint32_t (D3D10ShaderObject::*)() const;
+    using Held = const void* (D3D10ShaderObject::*)() const;
+    const std::pair<Size, Held> kinds[] = {
+        {&D3D10ShaderObject::GetRDEFChunkSize, &D3D10ShaderObject::GetRDEFChunk},
+        {&D3D10ShaderObject::GetISGNChunkSize, &D3D10ShaderObject::GetISGNChunk},
+        {&D3D10ShaderObject::GetOSGNChunkSize, &D3D10ShaderObject::GetOSGNChunk},
+        {&D3D10ShaderObject::GetSHEXChunkSize, &D3D10ShaderObject::GetSHEXChunk},
+        {&D3D10ShaderObject::GetSTATChunkSize, &D3D10ShaderObject::GetSTATChunk},
+        {&D3D10ShaderObject::GetAon9ChunkSize, &D3D10ShaderObject::GetAon9Chunk},
+        {&D3D10ShaderObject::GetSFI0ChunkSize, &D3D10ShaderObject::GetSFI0Chunk},
+        {&D3D10ShaderObject::GetIFCEChunkSize, &D3D10ShaderObject::GetIFCEChunk},
+        {&D3D10ShaderObject::GetPCSGChunkSize, &D3D10ShaderObject::GetPCSGChunk},
+        {&D3D10ShaderObject::GetOSG5ChunkSize, &D3D10ShaderObject::GetOSG5Chunk},
+    };
+    for (const auto& [size, chunk] : kinds)
+    {
+        ASSERT_NE(nullptr, (object.*chunk)());
+        EXPECT_EQ(ReadU32((object.*chunk)(), 4) + 8, (object.*size)());
+    }
+    EXPECT_EQ(held.size(), object.GetSFI0ChunkSize());
+    EXPECT_EQ(Minimal().size(), object.GetSHEXChunkSize());
+    EXPECT_EQ(0u, object.GetSHDRChunkSize());
+    EXPECT_EQ(0u, object.GetSDBGChunkSize());
+}
+
+// A chunk held apart from any container owns its own copy: copies and assignments take fresh bytes.
+TEST(Container, AChunkHeldAloneOwnsItsCopy)
+{
+    auto pBytes = std::make_unique<Bytes>(Minimal());
+    auto pChunk = std::make_unique<D3D10ShaderObject::CShaderChunk>(pBytes->data());
+    const Bytes expected = *pBytes;
+    pBytes.reset();
+    const D3D10ShaderObject::CShaderChunk copy(*pChunk);
+    D3D10ShaderObject::CShaderChunk assigned;
+    EXPECT_EQ(nullptr, assigned.GetChunk());
+    EXPECT_EQ(0u, assigned.GetChunkSize());
+    assigned = *pChunk;
+    assigned = assigned;
+    EXPECT_NE(pChunk->GetChunk(), copy.GetChunk());
+    pChunk.reset();
+    for (const D3D10ShaderObject::CShaderChunk* p :
+         std::initializer_list<const D3D10ShaderObject::CShaderChunk*>{&copy, &assigned})
+    {
+        EXPECT_EQ(expected, HeldBytes(p->GetChunk()));
+        EXPECT_EQ(expected.size(), p->GetChunkSize());
+    }
+    EXPECT_EQ(nullptr, D3D10ShaderObject::CShaderChunk(nullptr).GetChunk());
+}
+
+// Clear drops every chunk and table but keeps the hash; Init empties the hash too.
+TEST(Container, ClearKeepsTheHashAndInitEmptiesIt)
+{
+    const std::uint32_t checksum[4] = {1, 2, 3, 0xAB};
+    const Bytes container = Container({SimpleRDEF(), OnePosition(), OneTarget(), Minimal()}, checksum);
+    D3D10ShaderObject object(container.data(), container.size());
+    object.SetDisassembly("listing");
+    object.Clear();
+    EXPECT_EQ("000000010000000200000003000000ab", object.GetHash());
+    EXPECT_EQ(nullptr, object.GetRDEFChunk());
+    EXPECT_EQ(nullptr, object.GetShaderCodeChunk());
+    EXPECT_EQ(0u, object.GetResourceBindingCount());
+    EXPECT_TRUE(object.GetOutputSignatures().empty());
+    EXPECT_EQ(0u, object.GetProgramType());
+    EXPECT_FALSE(object.IsValid());
+    ASSERT_TRUE(object.ParseShaderData(container.data(), container.size()));
+    object.Init();
+    EXPECT_EQ("", object.GetHash());
+    EXPECT_EQ(nullptr, object.GetISGNChunk());
+    EXPECT_TRUE(object.GetInputSignatures().empty());
+    EXPECT_EQ("listing", object.GetDisassembly());
 }
 
 TEST(Container, RefusesProgramsItCannotStepThrough)
@@ -320,7 +444,7 @@ TEST(Container, ResourceDefinitionsOfBothModelsGiveBindingsVariablesTypesAndName
     }
 }
 
-TEST(Container, RefusesResourceDefinitionsThatPointOutsideOrComeFromLaterModels)
+TEST(Container, ResourceDefinitionsThatPointOutsideOrComeFromLaterModelsAreNotHeld)
 {
     const Bytes rdef = SimpleRDEF();
     const struct
@@ -342,7 +466,9 @@ TEST(Container, RefusesResourceDefinitionsThatPointOutsideOrComeFromLaterModels)
         w.Patch(8 + c.nAt, c.nValue);
         const Bytes container = Container({w.b, OnePosition(), Minimal()});
         D3D10ShaderObject object;
-        EXPECT_FALSE(object.ParseShaderData(container.data(), container.size())) << c.szCase;
+        EXPECT_TRUE(object.ParseShaderData(container.data(), container.size())) << c.szCase;
+        EXPECT_EQ(nullptr, object.GetRDEFChunk()) << c.szCase;
+        EXPECT_NE(nullptr, object.GetShaderCodeChunk()) << c.szCase;
         EXPECT_FALSE(object.SetRDEFChunk(w.b.data())) << c.szCase;
         EXPECT_EQ(nullptr, object.GetRDEFChunk()) << c.szCase;
         EXPECT_EQ(0u, object.GetResourceBindingCount()) << c.szCase;

@@ -273,30 +273,37 @@ TEST(DXXDecoder, DeclarationsNameOnlyTheirOperand)
     EXPECT_EQ(instruction.GetDestRegister(), Reg(RT_ThreadIDinGroupFlattened, 0, COMP_x));
 }
 
-TEST(DXXDecoder, InstructionsThatDoNotFitDoNotRead)
+// An instruction that its program cannot hold fails the read. What was read stays consumed and held: the
+// opcode and its opcode tokens (with the length token of custom data) as the instruction's length, so that
+// none of its operands decodes.
+TEST(DXXDecoder, InstructionsThatDoNotFitFailTheReadAndDecodeNothing)
 {
     struct Case
     {
         const char* szWhat;
         Tokens tokens;
+        std::uint32_t nRead;
     };
     const Case cases[] = {
-        {"length field 0", {Op(OP_MOV, 0), R_X_MASK, 0, R_X_SELECT, 1}},
-        {"longer than the program", {Op(OP_MOV, 5), R_X_MASK, 0, R_X_SELECT}},
-        {"extended opcode tokens to the end", {Op(OP_MOV, 2) | 0x80000000u, 0x80000000u, R_X_MASK}},
-        {"custom data longer than the program", {OP_CUSTOMDATA, 4, 0}},
-        {"custom data shorter than its header", {OP_CUSTOMDATA, 1, Op(OP_RET, 1)}},
-        {"custom data without its length", {OP_CUSTOMDATA}},
+        {"length field 0", {Op(OP_MOV, 0), R_X_MASK, 0, R_X_SELECT, 1}, 1},
+        {"longer than the program", {Op(OP_MOV, 5), R_X_MASK, 0, R_X_SELECT}, 1},
+        {"extended opcode tokens to the end", {Op(OP_MOV, 2) | 0x80000000u, 0x80000000u, R_X_MASK}, 2},
+        {"extended opcode token cut by the end", {Op(OP_MOV, 3) | 0x80000000u}, 1},
+        {"custom data longer than the program", {OP_CUSTOMDATA, 4, 0}, 2},
+        {"custom data shorter than its header", {OP_CUSTOMDATA, 1, Op(OP_RET, 1)}, 2},
+        {"custom data without its length", {OP_CUSTOMDATA}, 1},
     };
     for (const Case& c : cases)
     {
         Program program(c.tokens);
         CShaderDebuggerInstructionDXX instruction(nullptr);
         EXPECT_FALSE(instruction.ReadInstruction(program.m_Stream)) << c.szWhat;
-        EXPECT_EQ(program.m_Stream.GetTokensRead(), 0u) << c.szWhat;
-        EXPECT_EQ(instruction.GetLength(), 0u) << c.szWhat;
-        DXXOutputTokenStream out(nullptr, 4);
-        EXPECT_FALSE(instruction.WriteInstruction(out)) << c.szWhat;
+        EXPECT_EQ(program.m_Stream.GetTokensRead(), c.nRead) << c.szWhat;
+        EXPECT_EQ(instruction.GetLength(), c.nRead) << c.szWhat;
+        EXPECT_EQ(instruction.GetOpCode(), c.tokens[0] & 0x7FF) << c.szWhat;
+        Register reg;
+        EXPECT_FALSE(instruction.GetDestRegister(reg)) << c.szWhat;
+        EXPECT_FALSE(instruction.GetSrcRegister(0, reg)) << c.szWhat;
     }
 }
 

@@ -158,9 +158,9 @@ TEST(MalformedPrograms, TokensOfAllOnesOrZeros)
     }
 }
 
-// A program that ends inside an instruction is refused before the stream is asked for what it does not
-// hold: the log shows one error and no failed check.
-TEST(MalformedPrograms, ACutInstructionIsOneErrorAndNoFailedCheck)
+// A program that ends inside an instruction fails the read where the stream runs out: the log shows the
+// failed check of that read (Direct3D 10/11) and one error (Direct3D 9), and nothing stops.
+TEST(MalformedPrograms, ACutInstructionReportsTheReadThatRanOut)
 {
     FrameworkTest::CRecordingHost host;
     FrameworkTest::CTestDebugger debugger(&host);
@@ -170,7 +170,19 @@ TEST(MalformedPrograms, ACutInstructionIsOneErrorAndNoFailedCheck)
     ASSERT_TRUE(instruction.ReadInstruction(dxx));
     ASSERT_TRUE(instruction.ReadInstruction(dxx));
     EXPECT_FALSE(instruction.ReadInstruction(dxx)); // the custom data lacks its last tokens
-    EXPECT_EQ(dxx.GetTokensLeft(), 2u);
+    ASSERT_EQ(host.m_Lines.size(), 1u);
+    EXPECT_EQ(host.m_Lines[0].first, logASSERT);
+    EXPECT_NE(host.m_Lines[0].second.find("(m_nTokensRead + nNumTokens) <= this->GetTokenCount()"),
+              std::string::npos)
+        << host.m_Lines[0].second;
+
+    const Tokens cutExtended = {0x80000000u | (3u << 24) | 54u};
+    DXXInputTokenStream extended(&debugger, cutExtended.data(), cutExtended.size());
+    EXPECT_FALSE(instruction.ReadInstruction(extended));
+    ASSERT_EQ(host.m_Lines.size(), 2u);
+    EXPECT_NE(host.m_Lines[1].second.find("stream.ReadToken(m_dwTokens[dwOpcodeTokenLen])"),
+              std::string::npos)
+        << host.m_Lines[1].second;
 
     const Tokens cutDX9(DX9Shader().begin(), DX9Shader().begin() + 8);
     DX9InputTokenStream dx9(&debugger, cutDX9.data(), cutDX9.size());
@@ -178,10 +190,6 @@ TEST(MalformedPrograms, ACutInstructionIsOneErrorAndNoFailedCheck)
     ASSERT_TRUE(instruction9.ReadInstruction(dx9));
     ASSERT_TRUE(instruction9.ReadInstruction(dx9));
     EXPECT_FALSE(instruction9.ReadInstruction(dx9)); // the definition lacks two of its values
-
-    ASSERT_EQ(host.m_Lines.size(), 2u);
-    for (const auto& line : host.m_Lines)
-    {
-        EXPECT_EQ(line.first, logERROR) << line.second;
-    }
+    ASSERT_EQ(host.m_Lines.size(), 3u);
+    EXPECT_EQ(host.m_Lines[2].first, logERROR) << host.m_Lines[2].second;
 }

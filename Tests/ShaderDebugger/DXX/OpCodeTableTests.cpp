@@ -233,14 +233,12 @@ TEST(DX10OpCodeTable, MnemonicsHoldTheWordsOfDisassembly)
         {OP_ADD, "add_sat"},
         {OP_IF, "if_nz"},
         {OP_CUSTOMDATA, "dcl_immediateConstantBuffer"},
-        {167, "ld_structured_indexable"},
-        {165, "ld_raw_indexable"},
-        {OP_RESINFO, "resinfo_indexable"},
-        {46, "ldms_aoffimmi_indexable"},
-        {109, "gather4_aoffimmi_indexable"},
-        {105, "dcl_indexableTemp"},
-        {94, "dcl_maxout"},
-        {OP_LAST, "abort"},
+        {45, "ld_indexable"},
+        {46, "ld2dms_o"},
+        {72, "sample_l_o"},
+        {156, "dcl_uav_typed_texture2d"},
+        {158, "dcl_uav_structured_opc"},
+        {94, "dcl_maxOutputVertexCount"},
         {190, "sync_g_t"},
     };
     for (const Case& c : cases)
@@ -248,5 +246,11 @@ TEST(DX10OpCodeTable, MnemonicsHoldTheWordsOfDisassembly)
         EXPECT_EQ(Words(GetDX10OpCodeInfo(c.opcode)->mnemonics).count(c.szWord), 1u) << c.szWord;
     }
     EXPECT_STREQ(GetDX10OpCodeInfo(OP_IF)->mnemonics, "if_z if_nz ");
-    EXPECT_STREQ(GetDX10OpCodeInfo(107)->mnemonics, "");
+    // Listings' own spellings of these (dcl_indexableTemp, abort) are not among the words.
+    for (const std::uint32_t opcode : {105u, 107u, 112u, std::uint32_t{OP_LAST}})
+    {
+        EXPECT_STREQ(GetDX10OpCodeInfo(opcode)->mnemonics, "") << opcode;
+    }
+    EXPECT_STREQ(GetDX10OpCodeName(OP_LAST), "reserved3");
+    EXPECT_EQ(Words(GetDX10OpCodeInfo(45)->mnemonics).count("ld_aoffimmi_indexable"), 0u);
 }

@@ -155,7 +155,11 @@ TEST(DXXRegisterEncoding, NamesAndTheirParser)
         {"x3", RT_Unknown, 3},
         {"c", RT_Constant, 0},
         {"o 7", RT_Output, 7},
-        {"v-1", RT_Input, 0xFFFFFFFFu},
+        // Blanks and one sign are passed over, the sign without effect; a tab is no blank.
+        {"v-1", RT_Input, 1},
+        {"o  -3", RT_Output, 3},
+        {"r+-2", RT_Temp, 0},
+        {"r\t5", RT_Temp, 0},
         {"t+4x", RT_Resource, 4},
         {"s99999999999", RT_Sampler, 0xFFFFFFFFu},
         {"oDepth", RT_Output, 0},

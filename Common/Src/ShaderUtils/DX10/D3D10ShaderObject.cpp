@@ -123,10 +123,33 @@ void D3D10ShaderObject::CopyFrom(const D3D10ShaderObject& other)
     SetOSG5Chunk(other.GetOSG5Chunk());
 }
 
+// A fresh object holds nothing, so emptying it frees nothing; one that holds chunks releases them here
+// rather than losing them.
 void D3D10ShaderObject::Init()
 {
     m_strHash.clear();
     Clear();
+}
+
+D3D10ShaderObject::CShaderChunk::CShaderChunk(const void* pChunk) : m_pChunk(CopyChunk(pChunk)) {}
+
+D3D10ShaderObject::CShaderChunk::CShaderChunk(const CShaderChunk& other) : m_pChunk(CopyChunk(other.m_pChunk))
+{
+}
+
+D3D10ShaderObject::CShaderChunk& D3D10ShaderObject::CShaderChunk::operator=(const CShaderChunk& other)
+{
+    if (this != &other)
+    {
+        std::free(m_pChunk);
+        m_pChunk = CopyChunk(other.m_pChunk);
+    }
+    return *this;
+}
+
+D3D10ShaderObject::CShaderChunk::~CShaderChunk()
+{
+    std::free(m_pChunk);
 }
 
 void D3D10ShaderObject::Clear()
@@ -189,7 +212,9 @@ bool D3D10ShaderObject::StoreChunk(const ChunkKind& kind, ChunkCopy copy)
     {
         return true;
     }
-    // A chunk that does not parse is not kept, so that nothing is written back from it either.
+    // A chunk that its parser finds unsound (counts or offsets outside itself, a later shader model) is
+    // refused: it is not kept, so that nothing later reads it or writes it back. The rest of the container
+    // stands.
     held.reset();
     (this->*kind.pParse)();
     return false;
@@ -318,12 +343,12 @@ bool D3D10ShaderObject::ParseShaderData(const void* pShaderData, std::uint64_t n
     }
     // The container ends where its header says; bytes the caller passes beyond it are not part of it.
     const ByteView container(pShaderData, nTotalSize);
+    m_strHash = FormatHash(container);
     if (!ReadChunkTable(container))
     {
         Clear();
         return false;
     }
-    m_strHash = FormatHash(container);
     return IsValid();
 }
 
@@ -337,15 +362,12 @@ bool D3D10ShaderObject::ReadChunkTable(const ByteView& container)
     }
     for (std::uint32_t i = 0; i < nChunks; ++i)
     {
-        if (!ReadChunk(container, i))
-        {
-            return false;
-        }
+        ReadChunk(container, i);
     }
     return true;
 }
 
-bool D3D10ShaderObject::ReadChunk(const ByteView& container, std::uint32_t nIndex)
+void D3D10ShaderObject::ReadChunk(const ByteView& container, std::uint32_t nIndex)
 {
     std::uint32_t nOffset = 0;
     std::uint32_t nFourCC = 0;
@@ -354,23 +376,22 @@ bool D3D10ShaderObject::ReadChunk(const ByteView& container, std::uint32_t nInde
     if (!container.ReadU32(nOffset, nFourCC) || !container.ReadU32(std::uint64_t(nOffset) + 4, nDataSize) ||
         !container.Contains(std::uint64_t(nOffset) + g_nChunkHeaderSize, nDataSize))
     {
-        return false;
+        return;
     }
     const void* pChunk = container.Data() + nOffset;
     const ChunkKind* pKind = FindChunkKind(nFourCC);
     if (pKind == nullptr)
     {
         ReportUnknownChunk(nFourCC);
-        return true;
+        return;
     }
     if (pKind->nMaskBit == g_nChunk_ShaderCode)
     {
         // A later program of either kind replaces an earlier one.
         StoreProgram(nFourCC, pChunk);
-        return GetShaderCodeChunk() != nullptr;
+        return;
     }
-    // Statistics too short to hold the counters are merely absent.
-    return StoreChunk(nFourCC, pChunk) || nFourCC == g_nFourCC_STAT;
+    StoreChunk(nFourCC, pChunk);
 }
 
 IBlob* D3D10ShaderObject::CreateShaderBlob(std::uint32_t nChunkMask) const

@@ -4,8 +4,9 @@
 // resource-definition chunk) and writes a new container, with the checksum the runtime verifies, from a
 // chosen set of kinds.
 //
-// Everything read from a container is checked against its bytes: a container or a chunk whose counts,
-// offsets or sizes do not fit is refused, never read past. The object is a value type; it creates no thread
+// Everything read from a container is checked against its bytes, never read past: a container whose header
+// or chunk table does not fit is refused; a chunk that does not fit, or whose parser finds it unsound, is not
+// held, and the rest of the container is read all the same. The object is a value type; it creates no thread
 // and takes no lock.
 #pragma once
 
@@ -174,6 +175,33 @@ public:
     D3D10ShaderObject& operator=(const D3D10ShaderObject& other);
     ~D3D10ShaderObject();
 
+    // One chunk copy that owns itself: built empty, as a copy of a chunk, or as a fresh copy of another
+    // wrapper's bytes. The container keeps its own copies as plain owned blocks; this is for callers that
+    // hold a chunk apart from any container.
+    class CShaderChunk
+    {
+    public:
+        CShaderChunk() = default;
+        // A copy of the whole chunk (CopyChunk); empty for a null pointer or when memory is short.
+        explicit CShaderChunk(const void* pChunk);
+        CShaderChunk(const CShaderChunk& other);
+        CShaderChunk& operator=(const CShaderChunk& other);
+        virtual ~CShaderChunk();
+
+        // The copy (from its tag on), null when empty; and its size (data size + 8), 0 when empty.
+        const void* GetChunk() const { return m_pChunk; }
+        std::uint32_t GetChunkSize() const { return D3D10ShaderObject::GetChunkSize(m_pChunk); }
+
+    private:
+        void* m_pChunk = nullptr; // malloc'ed, released with free
+    };
+
+    // Init empties a fresh object: no chunk, no hash, every table reset. On an object that holds chunks it
+    // releases them first, so that none is lost. Clear releases every chunk and resets every table but keeps
+    // the hash. Neither touches the disassembly text.
+    void Init();
+    void Clear();
+
     // The size of a chunk (data size + 8), 0 for a null pointer or a size that does not fit 32 bits. The
     // chunk must hold as many bytes as its size word says.
     static std::uint32_t GetChunkSize(const void* pChunk);
@@ -181,10 +209,12 @@ public:
     // pointer or when memory is short.
     static void* CopyChunk(const void* pChunk);
 
-    // Reads a whole container. Clears the object first (the disassembly text stays; the hash stays when
-    // nothing is read). A container whose header, chunk table or chunks do not fit in its bytes, or whose
-    // known chunks do not parse, is refused: the object is left empty and the result is false. Otherwise
-    // the result is IsValid(). Unknown chunk kinds are reported on the debug output and dropped.
+    // Reads a whole container. Clears the object first (the disassembly text stays; the hash stays when the
+    // header cannot be read). A container whose header or chunk table does not fit in its bytes is refused:
+    // the object is left empty and the result is false. A chunk that does not fit, or that its parser finds
+    // unsound (an SDBG too short for its header or pointing outside itself, say), is skipped and the rest
+    // is read; the result is then IsValid(). Unknown chunk kinds are reported on the debug output and
+    // dropped.
     bool ParseShaderData(const void* pShaderData, std::uint64_t nShaderDataSize);
     bool ParseShaderData(IBlob* pShaderBlob);
 
@@ -194,8 +224,9 @@ public:
     std::string GetHash() const { return m_strHash; }
 
     // Each Set<Kind>Chunk replaces the held chunk of its kind by a copy of `pChunk` (null removes the kind)
-    // and parses it. A chunk that does not parse is not kept: the kind is then absent. `pChunk` must hold as
-    // many bytes as its size word says.
+    // and parses it. A chunk that its parser finds unsound is not kept, so that nothing is written back or
+    // read from it later: the kind is then absent and its tables empty. `pChunk` must hold as many bytes as
+    // its size word says.
     bool SetRDEFChunk(const void* pChunk);
     void SetISGNChunk(const void* pChunk);
     void SetOSGNChunk(const void* pChunk);
@@ -227,7 +258,19 @@ public:
     const void* GetPCSGChunk() const { return m_pPCSGChunk.get(); }
     const void* GetOSG5Chunk() const { return m_pOSG5Chunk.get(); }
     const void* GetShaderCodeChunk() const;
+    // The size of the held chunk (data size + 8), 0 when absent.
+    std::uint32_t GetRDEFChunkSize() const { return GetChunkSize(GetRDEFChunk()); }
+    std::uint32_t GetISGNChunkSize() const { return GetChunkSize(GetISGNChunk()); }
+    std::uint32_t GetOSGNChunkSize() const { return GetChunkSize(GetOSGNChunk()); }
+    std::uint32_t GetSHDRChunkSize() const { return GetChunkSize(GetSHDRChunk()); }
+    std::uint32_t GetSHEXChunkSize() const { return GetChunkSize(GetSHEXChunk()); }
+    std::uint32_t GetSTATChunkSize() const { return GetChunkSize(GetSTATChunk()); }
     std::uint32_t GetSDBGChunkSize() const { return GetChunkSize(GetSDBGChunk()); }
+    std::uint32_t GetAon9ChunkSize() const { return GetChunkSize(GetAon9Chunk()); }
+    std::uint32_t GetSFI0ChunkSize() const { return GetChunkSize(GetSFI0Chunk()); }
+    std::uint32_t GetIFCEChunkSize() const { return GetChunkSize(GetIFCEChunk()); }
+    std::uint32_t GetPCSGChunkSize() const { return GetChunkSize(GetPCSGChunk()); }
+    std::uint32_t GetOSG5ChunkSize() const { return GetChunkSize(GetOSG5Chunk()); }
     std::uint32_t GetShaderCodeChunkSize() const { return GetChunkSize(GetShaderCodeChunk()); }
 
     void SetDisassembly(const std::string& strDisassembly) { m_strDisassembly = strDisassembly; }
@@ -367,7 +410,9 @@ public:
     // Appends a raw read-write buffer binding (bind count 1); it reaches a chunk through BuildRDEFChunk.
     bool AddUAVBinding(std::uint32_t nBindPoint, const char* szName);
     // Writes a new RDEF chunk from the tables, every offset pointing into the new chunk, and installs it
-    // (SetRDEFChunk). False when no RDEF is held to start from, or memory is short.
+    // (SetRDEFChunk), which parses it again. A container stripped of its RDEF gets one whose version word
+    // names the program's own model. False when the object holds neither an RDEF nor a program, or memory
+    // is short.
     bool BuildRDEFChunk();
 
     // Empty the tables of one kind.
@@ -397,8 +442,6 @@ private:
     static const ChunkKind s_ChunkKinds[];
     static const ChunkKind* FindChunkKind(std::uint32_t nFourCC);
 
-    void Init();
-    void Clear();
     void CopyFrom(const D3D10ShaderObject& other);
     // Replaces the copy of one kind and parses it; a chunk that does not parse is dropped.
     bool StoreChunk(const ChunkKind& kind, ChunkCopy copy);
@@ -406,8 +449,8 @@ private:
     // Replaces the program, whichever kind was held, by a copy of this one.
     void StoreProgram(std::uint32_t nFourCC, const void* pChunk);
     bool ReadChunkTable(const ShaderUtils::ByteView& container);
-    // Stores chunk `nIndex` of the table; false when it does not fit or does not parse.
-    bool ReadChunk(const ShaderUtils::ByteView& container, std::uint32_t nIndex);
+    // Stores chunk `nIndex` of the table; one that does not fit in the container is skipped.
+    void ReadChunk(const ShaderUtils::ByteView& container, std::uint32_t nIndex);
     // The data of a held chunk (after its 8-byte header); empty when absent.
     static ShaderUtils::ByteView ChunkData(const ChunkCopy& chunk);
 

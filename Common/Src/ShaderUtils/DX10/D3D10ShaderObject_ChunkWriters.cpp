@@ -6,6 +6,7 @@
 #include "ShaderUtils/DX10/ChunkBuffer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -15,9 +16,45 @@ namespace
 {
 
 constexpr std::uint32_t g_nSignatureSecondWord = 8;
+
+// The header of a signature chunk's data: the element count and a word that writers set to 8.
+struct SGN_Header
+{
+    std::uint32_t dwSignatures;
+    std::uint32_t dwSecondWord;
+};
+
+// The seven words that begin the data of every RDEF chunk; shader model 5 follows them with its RD11 words.
+struct RDEF_Header
+{
+    std::uint32_t dwConstantBuffers;
+    std::uint32_t dwConstantBufferOffset;
+    std::uint32_t dwBindings;
+    std::uint32_t dwBindingOffset;
+    std::uint32_t dwVersion;
+    std::uint32_t dwFlags;
+    std::uint32_t dwCreatorOffset;
+};
+
+// Writes a header of 32-bit fields in their order.
+template <typename Header>
+void WriteHeaderWords(ChunkBuffer& buffer, const Header& header)
+{
+    static_assert(sizeof(Header) % 4 == 0);
+    std::uint32_t words[sizeof(Header) / 4] = {};
+    std::memcpy(words, &header, sizeof(Header));
+    for (const std::uint32_t w : words)
+    {
+        buffer.WriteU32(w);
+    }
+}
+
+// Where a header field lies in the chunk, to fill it in once its value is known.
+constexpr std::uint64_t g_nRDEFConstantBufferOffsetAt =
+    g_nChunkHeaderSize + offsetof(RDEF_Header, dwConstantBufferOffset);
+constexpr std::uint64_t g_nRDEFCreatorOffsetAt = g_nChunkHeaderSize + offsetof(RDEF_Header, dwCreatorOffset);
 constexpr std::uint32_t g_nSystemValueTarget = 64;
 constexpr std::uint32_t g_nInputTypeUAVRWByteAddress = 8;
-constexpr std::uint32_t g_nRDEFHeaderWords = 7;
 constexpr std::uint32_t g_nRDEFHeaderSize = 28;
 constexpr std::uint32_t g_nRDEF11HeaderSize = 60;
 constexpr std::uint32_t g_nVariableDefaultAt = 20;
@@ -73,18 +110,15 @@ struct D3D10ShaderObject::RDEFWriter
         buffer.WriteU32(g_nFourCC_RDEF);
         buffer.WriteU32(0);
         const std::uint32_t nHeaderSize = bShaderModel5 ? g_nRDEF11HeaderSize : g_nRDEFHeaderSize;
-        const std::uint32_t words[g_nRDEFHeaderWords] = {
-            object.m_nConstantBufferCount,
-            0,
-            static_cast<std::uint32_t>(object.m_ResourceBindings.size()),
-            nHeaderSize,
-            nVersion,
-            object.m_dwRDEFFlags,
-            0};
-        for (const std::uint32_t w : words)
-        {
-            buffer.WriteU32(w);
-        }
+        // The bindings follow the header; the other offsets are filled in when their data is written.
+        const RDEF_Header header{object.m_nConstantBufferCount,
+                                 0,
+                                 static_cast<std::uint32_t>(object.m_ResourceBindings.size()),
+                                 nHeaderSize,
+                                 nVersion,
+                                 object.m_dwRDEFFlags,
+                                 0};
+        WriteHeaderWords(buffer, header);
         if (!bShaderModel5)
         {
             return;
@@ -135,7 +169,7 @@ struct D3D10ShaderObject::RDEFWriter
             return vnConstBufferDescOffset;
         }
         buffer.PadToDoubleWord();
-        buffer.WriteU32At(g_nChunkHeaderSize + 4, DataOffset());
+        buffer.WriteU32At(g_nRDEFConstantBufferOffsetAt, DataOffset());
         for (const D3D10_ConstantBuffer& cb : object.m_ConstantBuffers)
         {
             mNameOffsetLocations[buffer.Position()] = object.GetString(cb.dwNameOffset);
@@ -277,7 +311,7 @@ struct D3D10ShaderObject::RDEFWriter
 
     void WriteCreator()
     {
-        buffer.WriteU32At(g_nChunkHeaderSize + 24, DataOffset());
+        buffer.WriteU32At(g_nRDEFCreatorOffsetAt, DataOffset());
         buffer.Write(object.m_strCreator.c_str(), object.m_strCreator.size() + 1);
         buffer.PadToDoubleWord();
         buffer.WriteU32At(4, DataOffset());
@@ -297,8 +331,7 @@ void* D3D10ShaderObject::BuildSignatureChunk(std::uint32_t dwChunkType, std::uin
     std::map<std::uint64_t, std::string> mNameOffsetLocations;
     buffer.WriteU32(dwChunkType);
     buffer.WriteU32(0);
-    buffer.WriteU32(dwSignatures);
-    buffer.WriteU32(g_nSignatureSecondWord);
+    WriteHeaderWords(buffer, SGN_Header{dwSignatures, g_nSignatureSecondWord});
     for (std::uint32_t i = 0; i < dwSignatures; ++i)
     {
         mNameOffsetLocations[buffer.Position()] = strSemanticNames[i];
