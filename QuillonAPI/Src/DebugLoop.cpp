@@ -5,6 +5,7 @@
 #include "APIUsageLog.h"
 #include "CLCall.h"
 #include "CLDispatchTableAPI.h"
+#include "CommandCompletion.h"
 #include "KernelArgCapture.h"
 #include "MetadataExtension.h"
 #include "ShaderDebuggerIL.h"
@@ -31,18 +32,18 @@ nebclDebugCommand Report(CKernelDebugState& state, RegistryLock& lock)
     if (pLogger->IsLogging())
     {
         *pLogger << "callback( " << static_cast<const void*>(&state) << ", "
-                 << DebugEventToString(state.m_debugEvent) << " )\n";
+                 << DebugEvent::toString(state.m_debugEvent) << " )\n";
     }
     lock.unlock();
     const nebclDebugCommand command =
-        state.m_callback(reinterpret_cast<nebclDebugContext>(&state), state.m_debugEvent, state.m_pUserData);
+        state.m_callback(state.m_debugContext, state.m_debugEvent, state.m_pUserData);
     if (state.m_debugEvent != NEBCLDEBUG_EVENT_ERROR)
     {
         lock.lock();
     }
     if (pLogger->IsLogging())
     {
-        *pLogger << "callback() returned " << DebugCommandToString(command) << "\n";
+        *pLogger << "callback() returned " << DebugCommand::toString(command) << "\n";
     }
     return command;
 }
@@ -56,28 +57,6 @@ void ReportError(CKernelDebugState& state, RegistryLock& lock, const char* szMes
     state.m_debugEvent = NEBCLDEBUG_EVENT_ERROR;
     Report(state, lock);
 }
-
-// An event of the private queue, released whatever happens.
-class EventHolder
-{
-public:
-    EventHolder() = default;
-    ~EventHolder() { Release(); }
-    EventHolder(const EventHolder&) = delete;
-    EventHolder& operator=(const EventHolder&) = delete;
-    cl_event* Out() { return &m_Event; }
-    cl_event Get() const { return m_Event; }
-    cl_int Release()
-    {
-        const cl_int error =
-            m_Event != nullptr ? CLCall(g_CLDispatchTable.ReleaseEvent, m_Event) : CL_SUCCESS;
-        m_Event = nullptr;
-        return error;
-    }
-
-private:
-    cl_event m_Event = nullptr;
-};
 
 // A kernel object of the session's own, released on every path.
 class KernelHolder
@@ -159,7 +138,8 @@ void RunUnpatchedKernel(CKernelDebugState& state, cl_command_queue queue, cl_ker
     {
         bHasLocal = bHasLocal || pLocal[i] != 0;
     }
-    EventHolder event;
+    state.m_outcome = SessionOutcome::Failed;
+    CommandEvent event;
     const cl_int ret = CLCall(g_CLDispatchTable.EnqueueNDRangeKernel, queue, own.Get(), nDims, pOffset,
                               pGlobal, bHasLocal ? pLocal : nullptr, cl_uint(0), nullptr, event.Out());
     if (ret != CL_SUCCESS)
@@ -168,16 +148,15 @@ void RunUnpatchedKernel(CKernelDebugState& state, cl_command_queue queue, cl_ker
         state.m_nRunError = ret;
         return;
     }
-    const cl_event waited = event.Get();
-    const cl_int waitError = CLCall(g_CLDispatchTable.WaitForEvents, cl_uint(1), &waited);
-    if (waitError != CL_SUCCESS)
+    // Its own status says how the run went: a failed wait does not mean that it has stopped writing the
+    // application's buffers, nor that it did not complete; one that the device ended carries its error.
+    const CommandEnd end = WaitForCommandEnd(queue, event.Get());
+    if (!end.Completed())
     {
         state.m_unpatchedRun = UnpatchedRun::MayHaveRun;
-        state.m_nRunError = waitError;
+        state.m_nRunError = end.status;
         return;
     }
-    // The kernel has completed once its event did; a refused release changes nothing about that.
-    event.Release();
     state.m_unpatchedRun = UnpatchedRun::Done;
 }
 
@@ -230,6 +209,7 @@ bool HasRunWholeKernel(CShaderDebuggerHostCL& host)
 SessionOutcome WriteBackCopies(CKernelDebugState& state)
 {
     CShaderDebuggerHostCL& host = *state.m_pShaderDebuggerHost;
+    state.m_outcome = SessionOutcome::Failed;
     host.EndDebugging(true);
     const NEB_ShaderDebugger::CShaderDebuggerIL* pEngine = Engine(host);
     using WriteBack = NEB_ShaderDebugger::CShaderDebuggerIL::WriteBack;
@@ -263,7 +243,7 @@ bool CarryOut(CKernelDebugState& state, nebclDebugCommand command, bool bRunning
 
 bool UsableSession(CKernelDebugState* pState)
 {
-    if (FindKernelDebugState(pState) == nullptr)
+    if (!IsKernelDebugStateRegistered(pState))
     {
         LogAssert("DoDebugging",
                   "g_KernelDebugStates.find( pKernelDebugState ) != g_KernelDebugStates.end()");
@@ -328,22 +308,22 @@ SessionOutcome OutcomeOfUnpatchedRun(const CKernelDebugState& state)
 
 } // namespace
 
-SessionOutcome DoDebugging(CKernelDebugState* pKernelDebugState)
+bool DoDebugging(CKernelDebugState* pKernelDebugState)
 {
     if (pKernelDebugState == nullptr)
     {
         LogAssert(__func__, "pKernelDebugState != NULL");
-        return SessionOutcome::NotRun;
+        return false;
     }
     RegistryLock lock(g_mutexKernelDebugStates);
     if (!UsableSession(pKernelDebugState))
     {
-        return SessionOutcome::NotRun;
+        return false;
     }
     CKernelDebugState& state = *pKernelDebugState;
     if (!StartEngine(state, lock))
     {
-        return SessionOutcome::NotRun;
+        return false;
     }
     state.m_debugEvent = NEBCLDEBUG_EVENT_STARTED;
     nebclDebugCommand command = Report(state, lock);
@@ -365,11 +345,8 @@ SessionOutcome DoDebugging(CKernelDebugState* pKernelDebugState)
     }
     state.m_debugEvent = NEBCLDEBUG_EVENT_FINISHED;
     Report(state, lock);
-    if (bWriteBack)
-    {
-        return WriteBackCopies(state);
-    }
-    return OutcomeOfUnpatchedRun(state);
+    state.m_outcome = bWriteBack ? WriteBackCopies(state) : OutcomeOfUnpatchedRun(state);
+    return true;
 }
 
 bool DoContinue(CKernelDebugState* pKernelDebugState, cl_command_queue command_queue, cl_kernel kernel,
@@ -410,11 +387,21 @@ CKernelDebugState* SessionOfDispatch(cl_event event)
     }
     boost::mutex::scoped_lock lock(g_mutexKernelDebugStates);
     void* pSession = nullptr;
-    if (GetSessionOfEvent(event, &pSession) != CL_SUCCESS)
+    if (GetSessionOfEvent(event, &pSession) == CL_SUCCESS &&
+        IsKernelDebugStateRegistered(static_cast<CKernelDebugState*>(pSession)))
     {
-        return nullptr;
+        return static_cast<CKernelDebugState*>(pSession);
     }
-    return FindKernelDebugState(pSession);
+    // A session whose value the runtime cannot give back would otherwise stay registered for ever, and its
+    // front end would never hear of it.
+    for (CKernelDebugState* pState : g_KernelDebugStates)
+    {
+        if (pState->m_dispatchEvent == event)
+        {
+            return pState;
+        }
+    }
+    return nullptr;
 }
 
 // Unregisters and deletes the session; false when it was no longer registered.
@@ -442,8 +429,22 @@ cl_int InterceptDispatch(cl_event event, cl_int* errcode_ret)
     {
         return 0;
     }
-    const SessionOutcome outcome = DoDebugging(pState);
-    const cl_int nRunError = pState->m_nRunError;
+    // Whatever the run throws, the session ends here: it is the only owner left.
+    cl_int nRunError = CL_SUCCESS;
+    try
+    {
+        DoDebugging(pState);
+        nRunError = pState->m_nRunError;
+    }
+    catch (const std::bad_alloc&)
+    {
+        nRunError = CL_OUT_OF_HOST_MEMORY;
+    }
+    catch (...)
+    {
+        nRunError = CL_OUT_OF_RESOURCES;
+    }
+    const SessionOutcome outcome = pState->m_outcome;
     if (!RemoveSession(pState))
     {
         LogAssert("CommandInterceptCallback",

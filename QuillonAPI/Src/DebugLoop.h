@@ -7,21 +7,11 @@
 // The debugging loop of one session and the command-intercept callback through which the runtime hands the
 // library an intercepted dispatch.
 
-// How a session's run ended, as far as the application's dispatch is concerned.
-enum class SessionOutcome
-{
-    // Nothing of the dispatch reached the application's buffers (refused, no start, the unpatched run could
-    // not be enqueued, or the write-back failed before it wrote anything): the runtime may still run it.
-    NotRun,
-    // The dispatch's effect is in the application's buffers.
-    Completed,
-    // The dispatch may have run partly: it must be completed with an error, never run again.
-    Failed
-};
-
 // Runs one registered session from UNINITIALIZED to its end, calling the front end's callback for each event.
 // Entered without the registry mutex; takes it for the run and releases it only while the callback runs.
-SessionOutcome DoDebugging(CKernelDebugState* pKernelDebugState);
+// True when the session reached FINISHED, false when it was refused or could not start; what the run did to
+// the application's dispatch is left in the session's m_outcome.
+bool DoDebugging(CKernelDebugState* pKernelDebugState);
 
 // One CONTINUE: runs to the next breakpoint (true while stopped there), or, with no breakpoint set, ends the
 // engine without write-back and runs the unpatched kernel to completion on `command_queue` (false). The

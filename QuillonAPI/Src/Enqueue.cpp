@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 using NEB_ShaderDebugger::CLCall;
@@ -28,6 +29,8 @@ constexpr const char* s_szSessionLogFile = "NEBQuillon.log";
 constexpr const char* s_szDummyKernelSource = "__kernel void dummy( void ) { }\n";
 constexpr const char* s_szDummyKernelName = "dummy";
 constexpr std::uint64_t s_nResultBytesPerWorkItem = 16;
+// The maker's platform vendor string, as its OpenCL platform reports it in CL_PLATFORM_VENDOR.
+const std::string s_NEB_PLATFORM_NAME(NEB_ShaderDebugger::DeviceNames::s_PlatformVendor);
 
 void LogMessage(const char* szMessage)
 {
@@ -166,10 +169,19 @@ std::unique_ptr<CKernelDebugState> CreateSession(cl_command_queue queue, cl_kern
         return nullptr;
     }
     CShaderDebuggerHostCL& host = *pState->m_pShaderDebuggerHost;
+    // A host without its private queue (its context, device or queue could not be had) cannot run a single
+    // stop; said now, since on the intercept path nothing would tell the front end later.
+    if (host.GetCommandQueue() == nullptr)
+    {
+        LogMessage("Error: Failed to create debugger host.\n");
+        return nullptr;
+    }
     pState->m_bVarnholm = host.IsVarnholm();
     host.SetLoggingLevel(static_cast<NEB_ShaderDebugger::LogType>(nLevel));
-    if (work_dim == 0 || work_dim > 3 || !FitsResultBuffers(work_dim, global_work_size) ||
-        !host.SetEnqueueData(work_dim, global_work_offset, global_work_size, local_work_size))
+    // The host refuses a dimension count of 0 or above 3 with its own check line; a dispatch too large for
+    // the result buffers is refused the same way.
+    if (!host.SetEnqueueData(work_dim, global_work_offset, global_work_size, local_work_size) ||
+        !FitsResultBuffers(work_dim, global_work_size))
     {
         LogMessage("Error: Failed to set enqueue data.\n");
         return nullptr;
@@ -208,6 +220,7 @@ cl_int RunInterceptPath(std::unique_ptr<CKernelDebugState> pState, cl_command_qu
         return keyError;
     }
     // From here the registry owns the session; the command-intercept callback deletes it.
+    pState->m_dispatchEvent = dispatched;
     g_KernelDebugStates.insert(pState.release());
     if (event != nullptr)
     {
@@ -289,11 +302,10 @@ cl_int RunFallbackPath(std::unique_ptr<CKernelDebugState> pState, cl_command_que
         boost::mutex::scoped_lock lock(g_mutexKernelDebugStates);
         g_KernelDebugStates.insert(pSession);
     }
-    SessionOutcome outcome = SessionOutcome::NotRun;
     bool bOutOfMemory = false;
     try
     {
-        outcome = DoDebugging(pSession);
+        DoDebugging(pSession);
     }
     catch (const std::bad_alloc&)
     {
@@ -301,12 +313,13 @@ cl_int RunFallbackPath(std::unique_ptr<CKernelDebugState> pState, cl_command_que
     }
     catch (...)
     {
-        outcome = SessionOutcome::Failed;
+        pSession->m_outcome = SessionOutcome::Failed;
     }
     {
         boost::mutex::scoped_lock lock(g_mutexKernelDebugStates);
         g_KernelDebugStates.erase(pSession);
     }
+    const SessionOutcome outcome = pSession->m_outcome;
     pState.reset();
     if (bOutOfMemory)
     {
@@ -344,7 +357,10 @@ cl_int EnqueueForDebugging(cl_command_queue queue, cl_kernel kernel, cl_uint wor
     {
         return setUpError;
     }
-    const bool bIntercept = IsEXTObjectMetadataSupported(device) && IsNEBEventCallbackSupported(device);
+    // The intercept path needs a context that hands its dispatches to the library: a queue made through the
+    // intercept on a context made without it has the flag, but the runtime would never call back.
+    const bool bIntercept = IsEXTObjectMetadataSupported(device) && IsNEBEventCallbackSupported(device) &&
+                            ContextInterceptsCommands(queue);
     auto run = bIntercept ? &RunInterceptPath : &RunFallbackPath;
     return run(std::move(pState), queue, kernel, work_dim, global_work_offset, global_work_size,
                local_work_size, num_events_in_wait_list, event_wait_list, event);
@@ -403,9 +419,7 @@ cl_int CheckNEBPlatform(cl_command_queue queue)
         {
             return error;
         }
-        return vendor.data() == NEB_ShaderDebugger::DeviceNames::s_PlatformVendor
-                   ? CL_SUCCESS
-                   : NEBCLDEBUG_ENQUEUE_NOT_NEB_PLATFORM;
+        return vendor.data() == s_NEB_PLATFORM_NAME ? CL_SUCCESS : NEBCLDEBUG_ENQUEUE_NOT_NEB_PLATFORM;
     }
     catch (const std::bad_alloc&)
     {

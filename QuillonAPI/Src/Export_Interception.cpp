@@ -65,9 +65,10 @@ extern "C" NEBCLDEBUG_API cl_context nebclInterceptCreateContext(const cl_contex
                    {
                        LogCall(szName, properties, num_devices, devices, pfn_notify, user_data, errcode_ret);
                        bool bValid = devices != nullptr;
-                       for (cl_uint i = 0; bValid && i < num_devices; ++i)
+                       // Every device is tested, also after an invalid one.
+                       for (cl_uint i = 0; devices != nullptr && i < num_devices; ++i)
                        {
-                           bValid = isValidDevice(devices[i]);
+                           bValid = isValidDevice(devices[i]) && bValid;
                        }
                        if (!bValid)
                        {

@@ -13,7 +13,13 @@ namespace
 constexpr std::size_t s_nPrivateRowBytes = 16;
 constexpr std::size_t s_nPrivateDumpBytes = 800;
 // The older family may have placed a kernel's global buffer under either of these resources.
-constexpr nebclDebugMemoryResource s_OlderFamilyRetries[] = {11, 8};
+// The resources that an older-family device's global memory is asked for again, with their log lines.
+struct Retry
+{
+    nebclDebugMemoryResource resource;
+    const char* szLine;
+};
+constexpr Retry s_OlderFamilyRetries[] = {{11, "Trying UAV 11\n"}, {8, "Trying UAV 8\n"}};
 
 std::uint64_t NumberOfWorkItems(const ShaderUtils::ThreadID& dims)
 {
@@ -169,13 +175,13 @@ bool FindGlobalMemory(CKernelDebugState& state, nebclDebugMemoryResource resourc
     {
         return false;
     }
-    for (nebclDebugMemoryResource retry : s_OlderFamilyRetries)
+    for (const Retry& retry : s_OlderFamilyRetries)
     {
         if (GetLogger()->IsLogging())
         {
-            *GetLogger() << "Trying UAV " << retry << "\n";
+            *GetLogger() << retry.szLine;
         }
-        if (host.GetGlobalMemory(retry, address, count, buffer, outputSize))
+        if (host.GetGlobalMemory(retry.resource, address, count, buffer, outputSize))
         {
             return true;
         }
@@ -209,8 +215,9 @@ extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugGetGlobalMemoryValues(nebclD
     auto work = [&](CKernelDebugState& state, CShaderDebuggerHostCL& host) -> nebclDebugError
     {
         LogValidRegions(host);
-        std::size_t nCopied = 0;
-        if (!FindGlobalMemory(state, resource, address, count, buffer, &nCopied))
+        // The caller's own size pointer goes to the host: without it and without a buffer nothing is asked,
+        // and the host finds nothing.
+        if (!FindGlobalMemory(state, resource, address, count, buffer, outputSize))
         {
             return NEBCLDEBUG_ERROR_NOT_FOUND;
         }
@@ -218,16 +225,12 @@ extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugGetGlobalMemoryValues(nebclD
         if (buffer != nullptr && log.IsLogging())
         {
             LogRange(log, address, address + count);
-            LogHexBytes(static_cast<const std::uint8_t*>(buffer), nCopied, "", 0);
+            LogHexBytes(static_cast<const std::uint8_t*>(buffer), count, "", 0);
             log << "\n";
         }
-        if (outputSize != nullptr)
+        if (outputSize != nullptr && log.IsLogging())
         {
-            *outputSize = nCopied;
-            if (log.IsLogging())
-            {
-                log << "*outputSize = " << nCopied << "\n";
-            }
+            log << "*outputSize = " << *outputSize << "\n";
         }
         return NEBCLDEBUG_SUCCESS;
     };

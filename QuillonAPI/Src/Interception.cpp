@@ -216,3 +216,32 @@ std::vector<cl_queue_properties> AppendCommandIntercept(const cl_queue_propertie
     properties.push_back(0);
     return properties;
 }
+
+bool ContextInterceptsCommands(cl_command_queue queue)
+{
+    cl_context context = nullptr;
+    std::size_t nSize = 0;
+    if (CLCall(g_CLDispatchTable.GetCommandQueueInfo, queue, cl_command_queue_info(CL_QUEUE_CONTEXT),
+               sizeof(cl_context), &context, nullptr) != CL_SUCCESS ||
+        CLCall(g_CLDispatchTable.GetContextInfo, context, cl_context_info(CL_CONTEXT_PROPERTIES),
+               std::size_t(0), nullptr, &nSize) != CL_SUCCESS)
+    {
+        return false;
+    }
+    std::vector<cl_context_properties> properties(nSize / sizeof(cl_context_properties) + 1, 0);
+    if (nSize != 0 &&
+        CLCall(g_CLDispatchTable.GetContextInfo, context, cl_context_info(CL_CONTEXT_PROPERTIES), nSize,
+               properties.data(), nullptr) != CL_SUCCESS)
+    {
+        return false;
+    }
+    const auto callback = reinterpret_cast<cl_context_properties>(&CommandInterceptCallback);
+    for (std::size_t i = 0; i + 1 < properties.size() && properties[i] != 0; i += 2)
+    {
+        if (properties[i] == g_CommandInterceptProperty && properties[i + 1] == callback)
+        {
+            return true;
+        }
+    }
+    return false;
+}

@@ -27,6 +27,10 @@ bool IsEXTObjectMetadataSupported(cl_device_id device);
 // or later, else (or when that finds nothing) through the plain form. Null when neither finds the name.
 void* GetExtensionFunction(cl_platform_id platform, const char* szName);
 
+// Whether the queue's context hands its dispatches to the library's command-intercept callback: made through
+// the context intercept on a platform that offers it. False when a query fails.
+bool ContextInterceptsCommands(cl_command_queue queue);
+
 // Whether some platform lists the device. A platform without devices is skipped.
 bool isValidDevice(cl_device_id device);
 

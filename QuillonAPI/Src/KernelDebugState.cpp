@@ -4,6 +4,9 @@
 #include "APIUsageLog.h"
 #include "RegisterLocator.h"
 
+#include <atomic>
+#include <cstdint>
+
 std::set<CKernelDebugState*> g_KernelDebugStates;
 boost::mutex g_mutexKernelDebugStates;
 
@@ -30,7 +33,16 @@ constexpr const char* s_CommandTexts[] = {"COMMAND_UNINITIALIZED", "COMMAND_CONT
 constexpr std::uint32_t s_nNewerPrivateRegister = 8;
 constexpr std::uint32_t s_nOlderPrivateRegister = 1;
 
+// Handles of the front end: counted from 1, so that none is null and none is given twice in a process.
+nebclDebugContext NewDebugContext()
+{
+    static std::atomic<std::uintptr_t> s_nLastContext{0};
+    return reinterpret_cast<nebclDebugContext>(s_nLastContext.fetch_add(1) + 1);
+}
+
 } // namespace
+
+CKernelDebugState::CKernelDebugState() : m_debugContext(NewDebugContext()) {}
 
 CKernelDebugState::~CKernelDebugState()
 {
@@ -42,7 +54,7 @@ CKernelDebugState* FindKernelDebugState(const void* pContext)
 {
     for (CKernelDebugState* pState : g_KernelDebugStates)
     {
-        if (pState == pContext)
+        if (pState->m_debugContext == pContext)
         {
             return pState;
         }
@@ -50,7 +62,14 @@ CKernelDebugState* FindKernelDebugState(const void* pContext)
     return nullptr;
 }
 
-std::string DebugEventToString(nebclDebugEvent debugEvent)
+bool IsKernelDebugStateRegistered(const CKernelDebugState* pState)
+{
+    return g_KernelDebugStates.count(const_cast<CKernelDebugState*>(pState)) != 0;
+}
+
+namespace DebugEvent
+{
+std::string toString(nebclDebugEvent debugEvent)
 {
     if (debugEvent >= 0 && debugEvent < static_cast<nebclDebugEvent>(std::size(s_EventTexts)))
     {
@@ -58,8 +77,11 @@ std::string DebugEventToString(nebclDebugEvent debugEvent)
     }
     return std::to_string(debugEvent);
 }
+} // namespace DebugEvent
 
-std::string DebugCommandToString(nebclDebugCommand debugCommand)
+namespace DebugCommand
+{
+std::string toString(nebclDebugCommand debugCommand)
 {
     if (debugCommand >= 0 && debugCommand < static_cast<nebclDebugCommand>(std::size(s_CommandTexts)))
     {
@@ -67,6 +89,7 @@ std::string DebugCommandToString(nebclDebugCommand debugCommand)
     }
     return std::to_string(debugCommand);
 }
+} // namespace DebugCommand
 
 std::string PrivateMemoryRegisterName(bool bVarnholm)
 {

@@ -9,8 +9,22 @@
 #include <set>
 #include <string>
 
-// One debug session: one debugged dispatch, from its enqueue to its end. Its address is the
-// nebclDebugContext that the front end's callback receives; it is valid exactly while it is registered.
+// How a session's run ended, as far as the application's dispatch is concerned.
+enum class SessionOutcome
+{
+    // Nothing of the dispatch reached the application's buffers (refused, no start, the unpatched run could
+    // not be enqueued, or the write-back failed before it wrote anything): the runtime may still run it.
+    NotRun,
+    // The dispatch's effect is in the application's buffers.
+    Completed,
+    // The dispatch may have run partly: it must be completed with an error, never run again.
+    Failed
+};
+
+// One debug session: one debugged dispatch, from its enqueue to its end. The front end knows it by its
+// m_debugContext, a handle that no other session of the process ever has: an address would be reused by a
+// later session, and a front end holding on to an ended session's context would then reach the new one.
+// The context is valid exactly while its session is registered.
 //
 // Ownership: the session owns its OpenCL host, and through it the debugger engine, the OpenCL device object
 // and both private queues. The enqueue creates and registers it; whoever ran it (the command-intercept
@@ -18,7 +32,7 @@
 class CKernelDebugState
 {
 public:
-    CKernelDebugState() = default;
+    CKernelDebugState();
     ~CKernelDebugState();
     CKernelDebugState(const CKernelDebugState&) = delete;
     CKernelDebugState& operator=(const CKernelDebugState&) = delete;
@@ -47,6 +61,14 @@ public:
     };
     UnpatchedRun m_unpatchedRun = UnpatchedRun::NotTried;
     cl_int m_nRunError = CL_SUCCESS;
+    // What the run did to the dispatch: Failed from the moment a run or write-back on the application's
+    // buffers begins, so that a run cut short by an exception is never left to the runtime to run again.
+    SessionOutcome m_outcome = SessionOutcome::NotRun;
+    // The application's dispatch on the intercept path (not retained: the runtime keeps it while the command
+    // is pending, which is as long as the session is registered). It finds the session when the runtime
+    // cannot give back the value stored on the event.
+    cl_event m_dispatchEvent = nullptr;
+    const nebclDebugContext m_debugContext;
 };
 
 // The registered sessions and the mutex that guards them. A session holds the mutex for its whole run except
@@ -54,12 +76,20 @@ public:
 extern std::set<CKernelDebugState*> g_KernelDebugStates;
 extern boost::mutex g_mutexKernelDebugStates;
 
-// The registered session of a context, or null. The caller holds g_mutexKernelDebugStates.
+// The registered session of a front end's context, or null. The caller holds g_mutexKernelDebugStates.
 CKernelDebugState* FindKernelDebugState(const void* pContext);
+// Whether the session is registered. The caller holds g_mutexKernelDebugStates.
+bool IsKernelDebugStateRegistered(const CKernelDebugState* pState);
 
-// The usage log's texts of events and commands.
-std::string DebugEventToString(nebclDebugEvent debugEvent);
-std::string DebugCommandToString(nebclDebugCommand debugCommand);
+// The usage log's texts of events and commands; both are 32-bit integers, told apart by their namespaces.
+namespace DebugEvent
+{
+std::string toString(nebclDebugEvent debugEvent);
+}
+namespace DebugCommand
+{
+std::string toString(nebclDebugCommand debugCommand);
+}
 
 // The private-memory register of a device family: PrivateUAVAccess8 on the newer, x1 on the older.
 std::string PrivateMemoryRegisterName(bool bVarnholm);

@@ -15,32 +15,60 @@ using CreateKeyFn = std::size_t(CL_API_CALL*)(cl_platform_id, void(CL_CALLBACK*)
 using SetValueFn = cl_int(CL_API_CALL*)(void*, std::size_t, void*);
 using GetValueFn = cl_int(CL_API_CALL*)(void*, std::size_t, void**);
 
+boost::mutex g_mutexMetadataExt;
+// Written once under the mutex, before their trio's flag is published; read afterwards without it.
+CreateKeyFn clCreateKeyEXT = nullptr;
+GetValueFn clObjectGetValueForKeyEXT = nullptr;
+SetValueFn clObjectSetValueForKeyEXT = nullptr;
+std::atomic<bool> s_bExtObjectMetadataInitialized{false};
+CreateKeyFn clCreateKeyNEB = nullptr;
+GetValueFn clObjectGetValueForKeyNEB = nullptr;
+SetValueFn clObjectSetValueForKeyNEB = nullptr;
+std::atomic<bool> s_bNebObjectMetadataInitialized{false};
+std::size_t s_keyKernelDebugState = 0;
+
+// One trio: its names and the variables that receive its entry points.
 struct MetadataTrio
 {
     const char* szCreate;
     const char* szGet;
     const char* szSet;
+    CreateKeyFn& create;
+    GetValueFn& get;
+    SetValueFn& set;
+    std::atomic<bool>& bInitialized;
 };
 
-// The maker's names first.
-constexpr MetadataTrio s_Trios[] = {
-    {"clCreateKeyNEB", "clObjectGetValueForKeyNEB", "clObjectSetValueForKeyNEB"},
-    {"clCreateKeyEXT", "clObjectGetValueForKeyEXT", "clObjectSetValueForKeyEXT"},
+// The maker's trio first.
+MetadataTrio s_Trios[] = {
+    {"clCreateKeyNEB", "clObjectGetValueForKeyNEB", "clObjectSetValueForKeyNEB", clCreateKeyNEB,
+     clObjectGetValueForKeyNEB, clObjectSetValueForKeyNEB, s_bNebObjectMetadataInitialized},
+    {"clCreateKeyEXT", "clObjectGetValueForKeyEXT", "clObjectSetValueForKeyEXT", clCreateKeyEXT,
+     clObjectGetValueForKeyEXT, clObjectSetValueForKeyEXT, s_bExtObjectMetadataInitialized},
 };
 
-boost::mutex g_mutexMetadataExt;
-// Written once under the mutex, before the flag is published; read afterwards without it.
-GetValueFn s_GetValue = nullptr;
-SetValueFn s_SetValue = nullptr;
-std::size_t s_keyKernelDebugState = 0;
-std::atomic<bool> s_bObjectMetadataInitialized{false};
+bool IsObjectMetadataInitialized()
+{
+    return s_bNebObjectMetadataInitialized.load() || s_bExtObjectMetadataInitialized.load();
+}
+
+// The get and set entry points of the trio that was set up; the maker's when both were.
+GetValueFn GetValueEntry()
+{
+    return s_bNebObjectMetadataInitialized.load() ? clObjectGetValueForKeyNEB : clObjectGetValueForKeyEXT;
+}
+
+SetValueFn SetValueEntry()
+{
+    return s_bNebObjectMetadataInitialized.load() ? clObjectSetValueForKeyNEB : clObjectSetValueForKeyEXT;
+}
 
 } // namespace
 
 bool InitializeMetadataExtension(cl_command_queue queue)
 {
     boost::mutex::scoped_lock lock(g_mutexMetadataExt);
-    if (s_bObjectMetadataInitialized.load())
+    if (IsObjectMetadataInitialized())
     {
         return true;
     }
@@ -49,11 +77,12 @@ bool InitializeMetadataExtension(cl_command_queue queue)
     {
         return false;
     }
-    for (const MetadataTrio& trio : s_Trios)
+    for (MetadataTrio& trio : s_Trios)
     {
         auto create = reinterpret_cast<CreateKeyFn>(GetExtensionFunction(platform, trio.szCreate));
         auto get = reinterpret_cast<GetValueFn>(GetExtensionFunction(platform, trio.szGet));
         auto set = reinterpret_cast<SetValueFn>(GetExtensionFunction(platform, trio.szSet));
+        // An incomplete trio counts as absent: none of its entry points is used.
         if (create == nullptr || get == nullptr || set == nullptr)
         {
             continue;
@@ -65,10 +94,11 @@ bool InitializeMetadataExtension(cl_command_queue queue)
         {
             return false;
         }
-        s_GetValue = get;
-        s_SetValue = set;
+        trio.create = create;
+        trio.get = get;
+        trio.set = set;
         s_keyKernelDebugState = key;
-        s_bObjectMetadataInitialized.store(true);
+        trio.bInitialized.store(true);
         return true;
     }
     return false;
@@ -76,18 +106,18 @@ bool InitializeMetadataExtension(cl_command_queue queue)
 
 cl_int SetSessionOnEvent(cl_event event, void* pSession)
 {
-    if (!s_bObjectMetadataInitialized.load())
+    if (!IsObjectMetadataInitialized())
     {
         return CL_INVALID_OPERATION;
     }
-    return s_SetValue(event, s_keyKernelDebugState, pSession);
+    return SetValueEntry()(event, s_keyKernelDebugState, pSession);
 }
 
 cl_int GetSessionOfEvent(cl_event event, void** ppSession)
 {
-    if (!s_bObjectMetadataInitialized.load())
+    if (!IsObjectMetadataInitialized())
     {
         return CL_INVALID_OPERATION;
     }
-    return s_GetValue(event, s_keyKernelDebugState, ppSession);
+    return GetValueEntry()(event, s_keyKernelDebugState, ppSession);
 }

@@ -3,6 +3,7 @@
 
 #include "CLCall.h"
 #include "CLDispatchTableAPI.h"
+#include "CommandCompletion.h"
 #include "DeviceNames.h"
 #include "IShaderDebugger.h"
 #include "ShaderDebuggerDeviceCLDiagnostics.h"
@@ -25,8 +26,11 @@ std::atomic<CShaderDebuggerHostCL::CheckSink> s_CheckSink{nullptr};
 constexpr const char* s_szConstructor = "CShaderDebuggerHostCL";
 constexpr const char* s_szDestructor = "~CShaderDebuggerHostCL";
 
+// Each banner opens with its rule and closes with the rule and a blank line.
 constexpr const char* s_szStartBanner = "\n*************************************\n";
+constexpr const char* s_szStartBannerEnd = "\n*************************************\n\n";
 constexpr const char* s_szEndBanner = "\n***********************************\n";
+constexpr const char* s_szEndBannerEnd = "\n***********************************\n\n";
 
 // The local time in the C library's fixed English form ("Tue Dec  1 09:05:00 2026\n"). Sessions on two
 // threads open their logs at once, so the time is broken down into a buffer of our own, never the C
@@ -178,7 +182,7 @@ void CShaderDebuggerHostCL::OpenLog()
     m_LogFile.open(m_strLogFile, std::ios::out | std::ios::app);
     if (m_LogFile.is_open())
     {
-        m_LogFile << s_szStartBanner << "Log started: " << LocalTimeText() << "\n" << s_szStartBanner << "\n";
+        m_LogFile << s_szStartBanner << "Log started: " << LocalTimeText() << "\n" << s_szStartBannerEnd;
         m_LogFile.flush();
     }
 }
@@ -189,7 +193,7 @@ void CShaderDebuggerHostCL::CloseLog()
     {
         if (m_LogFile.is_open())
         {
-            m_LogFile << s_szEndBanner << "Log ended: " << LocalTimeText() << "\n" << s_szEndBanner << "\n";
+            m_LogFile << s_szEndBanner << "Log ended: " << LocalTimeText() << "\n" << s_szEndBannerEnd;
             m_LogFile.close();
         }
     }
@@ -315,12 +319,17 @@ bool CShaderDebuggerHostCL::ExecuteShader()
     }
     // Without a local size the runtime chooses one.
     const std::size_t* pLocal = nRequested != 0 ? m_nLocalSize : nullptr;
+    // The run's own status, not the queue's, tells whether the device ran it to its end: a run that the
+    // device aborted holds no values of this stop.
+    CommandEvent run;
     if (CLCall(g_CLDispatchTable.EnqueueNDRangeKernel, m_Queue, kernel, m_nNumDim, m_nGlobalOffset,
-               m_nGlobalSize, pLocal, cl_uint(0), nullptr, nullptr) != CL_SUCCESS)
+               m_nGlobalSize, pLocal, cl_uint(0), nullptr, run.Out()) != CL_SUCCESS)
     {
         return false;
     }
-    return CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS;
+    const bool bFinished = CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS;
+    // Waited for even after a failed clFinish: the next run must not meet this one still writing the copies.
+    return WaitForCommandEnd(m_Queue, run.Get()).Completed() && bFinished;
 }
 
 bool CShaderDebuggerHostCL::IsVarnholm()

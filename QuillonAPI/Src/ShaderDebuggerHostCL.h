@@ -68,8 +68,9 @@ public:
                             NEB_ShaderDebugger::ShaderLinkage* pLinkageData,
                             ShaderUtils::ThreadID* pDimensions, NEB_ShaderDebugger::Mode mode) override;
     bool ExitDebuggingMode() override;
-    // Runs the current patched kernel once on the private queue and waits for it. False without a patched
-    // kernel: the application's own kernel never runs here on its real buffers.
+    // Runs the current patched kernel once on the private queue and waits until it has ended. False without a
+    // patched kernel (the application's own kernel never runs here on its real buffers), and false when the
+    // run did not complete: the device ended it with an error, or its status cannot be had.
     bool ExecuteShader() override;
     // Writes the message and a line break to the session log (the Windows build also to the debugger output).
     void LogMessage(NEB_ShaderDebugger::LogType type, const std::string& strMessage) override;

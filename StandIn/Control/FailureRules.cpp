@@ -13,6 +13,9 @@ namespace StandIn::Control
 namespace
 {
 
+// The entry name of a rule that counts the calls of every entry together.
+constexpr const char* s_szAnyEntry = "*";
+
 struct Rule
 {
     std::string entry;
@@ -100,9 +103,10 @@ try
     State& state = TheState();
     const std::lock_guard<std::mutex> lock(state.mutex);
     ++state.calls[pEntry];
+    ++state.calls[s_szAnyEntry];
     for (auto rule = state.rules.begin(); rule != state.rules.end(); ++rule)
     {
-        if (rule->entry != pEntry || --rule->nCallsLeft != 0)
+        if ((rule->entry != pEntry && rule->entry != s_szAnyEntry) || --rule->nCallsLeft != 0)
             continue;
         const long long code = rule->code.value_or(g_ResultCodes.failure);
         state.rules.erase(rule);

@@ -19,7 +19,9 @@
 //   devices=gpu|cpu|gpu,cpu  which devices the platform lists
 //   budget=N                 the instructions one work-group may issue before its launch fails
 //   fail=clEntry:n[:code]    the n-th call (from now, counting from 1) of that entry fails with code
-//                            (CL_OUT_OF_RESOURCES when none is given); may be given several times
+//                            (CL_OUT_OF_RESOURCES when none is given); may be given several times. The
+//                            entry "*" counts the calls of every entry together: "fail=*:n" fails the n-th
+//                            call of the runtime, whichever entry it is
 //
 // The compiler library and each library of the low-level runtime export the same three functions, with
 // rules of their own: they take only "fail=entry:n[:code]" items (the code one of that library's results,
@@ -27,8 +29,9 @@
 // conversion extension's under their published names), and a reset forgets their pending failures.
 //
 // Counters (standinCount): "builds" (program builds attempted), "launches" (kernel runs executed),
-// "calls.clEntry" (calls of one entry), "live" (runtime objects that exist) and "live.context",
-// "live.queue", "live.mem", "live.sampler", "live.program", "live.kernel", "live.event".
+// "calls.clEntry" (calls of one entry), "calls.*" (calls of every entry, as "fail=*:n" counts them),
+// "failed.clEntry" (calls of one entry that a rule failed), "live" (runtime objects that exist) and
+// "live.context", "live.queue", "live.mem", "live.sampler", "live.program", "live.kernel", "live.event".
 
 #ifdef __cplusplus
 extern "C"

@@ -127,6 +127,11 @@ bool ApplyDevices(const std::string& strValue, Settings& settings)
     return settings.hasGpu || settings.hasCpu;
 }
 
+// The entry name of a rule that counts the calls of every entry together.
+constexpr const char* s_szAnyEntry = "*";
+// Counted under this prefix, an entry's calls that a rule failed.
+constexpr const char* s_szFailedPrefix = "failed.";
+
 std::optional<FailureRule> ParseFailure(const std::string& strValue)
 {
     std::vector<std::string> parts = Split(strValue, ':');
@@ -283,10 +288,12 @@ std::optional<cl_int> TakeInjectedFailure(const char* pEntry)
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     ++state.calls[pEntry];
+    ++state.calls[s_szAnyEntry];
     for (auto rule = state.failures.begin(); rule != state.failures.end(); ++rule)
     {
-        if (rule->entry == pEntry && --rule->nCallsLeft == 0)
+        if ((rule->entry == pEntry || rule->entry == s_szAnyEntry) && --rule->nCallsLeft == 0)
         {
+            ++state.calls[std::string(s_szFailedPrefix) + pEntry];
             cl_int code = rule->code;
             state.failures.erase(rule);
             return code;
@@ -321,6 +328,11 @@ unsigned long long ReadCounter(const std::string& strName)
     if (strName.rfind("calls.", 0) == 0)
     {
         auto found = state.calls.find(strName.substr(6));
+        return found == state.calls.end() ? 0 : found->second;
+    }
+    if (strName.rfind(s_szFailedPrefix, 0) == 0)
+    {
+        auto found = state.calls.find(strName);
         return found == state.calls.end() ? 0 : found->second;
     }
     return 0;

@@ -1,11 +1,25 @@
-// Every runtime call that a debug session makes, failed in turn: the front end gets the kernel's right result
-// or an error, never a success with a wrong buffer, and the session leaves no runtime object behind. The
-// calls are counted in a session without failures first, so that the last ones (the write-back, the
-// unpatched run of a fast continue) are failed as surely as the first.
+// Every platform call that a whole debug session makes, failed in turn: the OpenCL runtime's, the compiler
+// library's and the low-level runtime's; on both enqueue paths; stepping, continuing and stopping at a
+// breakpoint; for a kernel with a loop, one with local memory and one with images. For each failure:
+//  - no success is reported with a wrong result;
+//  - the application's data is untouched or as the kernel alone leaves it, and stays so after the enqueue
+//    has returned;
+//  - the session ends (its context is no longer valid) and leaves no runtime object behind;
+//  - a front end whose enqueue succeeded has heard STARTED or ERROR, and its events are well formed.
+//
+// The calls are counted in a session without failures first. CI tries a sample of each session's calls (the
+// first, the last, and some between); QUILLON_FAILURE_POINTS=all tries every one, and the run prints how many
+// it tried and how long it took.
 #include "ApiSessionFixture.h"
+#include "Control/StandInControlClient.h"
 
 #include <chrono>
-#include <map>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,114 +31,117 @@ namespace
 {
 
 constexpr const char* s_Fallback = "extensions=-cl_neb_object_metadata,-cl_ext_object_metadata";
-// InPlaceLoop.il, lines counted from 0.
-constexpr nebclDebugPC s_LoopBodyLine = 20;
+// A runtime build from which on the library converts IL through the low-level runtime.
+constexpr const char* s_LowLevelRuntimeBuild = "build=1200";
+// The calls of one session that CI fails: this many spread over the session, besides its first and last.
+constexpr unsigned long long s_nSampledCalls = 4;
 
-// Every runtime entry that the library calls; those a session does not call are skipped.
-const char* const s_Entries[] = {
-    "clBuildProgram",
-    "clCreateBuffer",
-    "clCreateCommandQueue",
-    "clCreateCommandQueueWithProperties",
-    "clCreateImage",
-    "clCreateImage2D",
-    "clCreateImage3D",
-    "clCreateKernel",
-    "clCreateProgramWithBinary",
-    "clCreateProgramWithSource",
-    "clEnqueueCopyBuffer",
-    "clEnqueueCopyImage",
-    "clEnqueueMapBuffer",
-    "clEnqueueMapImage",
-    "clEnqueueNDRangeKernel",
-    "clEnqueueUnmapMemObject",
-    "clFinish",
-    "clGetCommandQueueInfo",
-    "clGetContextInfo",
-    "clGetDeviceIDs",
-    "clGetDeviceInfo",
-    "clGetEventInfo",
-    "clGetExtensionFunctionAddress",
-    "clGetExtensionFunctionAddressForPlatform",
-    "clGetImageInfo",
-    "clGetKernelInfo",
-    "clGetKernelWorkGroupInfo",
-    "clGetMemObjectInfo",
-    "clGetPlatformIDs",
-    "clGetPlatformInfo",
-    "clGetProgramBuildInfo",
-    "clGetProgramInfo",
-    "clReleaseCommandQueue",
-    "clReleaseContext",
-    "clReleaseEvent",
-    "clReleaseKernel",
-    "clReleaseMemObject",
-    "clReleaseProgram",
-    "clRetainContext",
-    "clRetainKernel",
-    "clSetKernelArg",
-    "clWaitForEvents",
-};
+bool EveryPoint()
+{
+    const char* szPoints = std::getenv("QUILLON_FAILURE_POINTS");
+    return szPoints != nullptr && std::string(szPoints) == "all";
+}
+
+// The calls of a session of `nCalls` to fail, counting from 1.
+std::set<unsigned long long> CallsToFail(unsigned long long nCalls)
+{
+    std::set<unsigned long long> calls;
+    if (nCalls == 0)
+    {
+        return calls;
+    }
+    if (EveryPoint())
+    {
+        for (unsigned long long n = 1; n <= nCalls; ++n)
+        {
+            calls.insert(n);
+        }
+        return calls;
+    }
+    for (unsigned long long n : {1ull, 2ull, nCalls - 1, nCalls})
+    {
+        if (n >= 1 && n <= nCalls)
+        {
+            calls.insert(n);
+        }
+    }
+    for (unsigned long long k = 1; k <= s_nSampledCalls; ++k)
+    {
+        calls.insert(1 + k * (nCalls - 1) / (s_nSampledCalls + 1));
+    }
+    return calls;
+}
 
 // How the front end drives the session.
 enum class Drive
 {
-    StepToTheEnd,       // ends with the write-back of the copies
-    FastContinue,       // ends with the unpatched run
-    BreakpointToTheEnd, // continues through a breakpoint in every pass, then the write-back
+    Step,         // one instruction at a time to the end, then the write-back of the copies
+    FastContinue, // continue without breakpoints: the kernel runs unpatched
+    Breakpoint,   // continue to a breakpoint as long as it is reached, then the write-back
 };
 
 const char* DriveName(Drive drive)
 {
-    switch (drive)
-    {
-    case Drive::StepToTheEnd:
-        return "step";
-    case Drive::FastContinue:
-        return "fast continue";
-    default:
-        return "breakpoint";
-    }
+    return drive == Drive::Step ? "step" : drive == Drive::FastContinue ? "fast continue" : "breakpoint";
 }
 
-struct Outcome
+// The dispatch of one kernel on the test's objects, with the application's data before and after it.
+struct Subject
 {
-    std::string what;
-    Drive drive = Drive::StepToTheEnd;
-    cl_int enqueueResult = CL_SUCCESS;
-    cl_int eventStatus = CL_COMPLETE;
+    const char* szName = "";
+    cl_kernel kernel = nullptr;
+    std::vector<size_t> global;
+    std::vector<size_t> local; // empty: none given
+    nebclDebugPC breakpoint = 0;
+    std::function<void()> reset;                     // writes the data as it is before the dispatch
+    std::function<std::vector<std::uint8_t>()> read; // the application's data, every argument
+    std::vector<std::uint8_t> initial;
+    std::vector<std::uint8_t> expected;
+};
+
+template <class T>
+std::vector<std::uint8_t> Bytes(const std::vector<T>& values)
+{
+    std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+struct FrontEnd
+{
+    Drive drive = Drive::Step;
+    nebclDebugPC breakpoint = 0;
     std::vector<nebclDebugEvent> events;
+    nebclDebugContext context = nullptr;
 };
 
 nebclDebugCommand CL_CALLBACK Answer(nebclDebugContext context, nebclDebugEvent debugEvent, void* pUserData)
 {
-    auto& outcome = *static_cast<Outcome*>(pUserData);
-    if (RecordEvent(outcome.events, context, debugEvent))
+    FrontEnd& frontEnd = *static_cast<FrontEnd*>(pUserData);
+    frontEnd.context = context;
+    if (RecordEvent(frontEnd.events, context, debugEvent))
     {
         return NEBCLDEBUG_COMMAND_CONTINUE;
     }
-    if (debugEvent == NEBCLDEBUG_EVENT_STARTED)
+    if (debugEvent == NEBCLDEBUG_EVENT_STARTED && frontEnd.drive == Drive::Breakpoint)
     {
-        const nebclDebugRegisterLocator tracked[] = {3};
-        nebclDebugSetTrackingRegisters(context, tracked, 1);
-        if (outcome.drive == Drive::BreakpointToTheEnd)
-        {
-            nebclDebugPC placed = 0;
-            nebclDebugSetBreakpoint(context, s_LoopBodyLine, 0, &placed);
-        }
+        nebclDebugPC placed = 0;
+        nebclDebugSetBreakpoint(context, frontEnd.breakpoint, 0, &placed);
     }
-    return outcome.drive == Drive::StepToTheEnd ? NEBCLDEBUG_COMMAND_STEP : NEBCLDEBUG_COMMAND_CONTINUE;
+    return frontEnd.drive == Drive::Step ? NEBCLDEBUG_COMMAND_STEP : NEBCLDEBUG_COMMAND_CONTINUE;
 }
 
+// ERROR alone, or STARTED, any HALTED and FINISHED; nothing at all only where the enqueue failed.
 bool WellFormed(const std::vector<nebclDebugEvent>& events)
 {
-    if (events.empty())
-    {
-        return true;
-    }
     if (events.size() == 1)
     {
         return events[0] == NEBCLDEBUG_EVENT_ERROR;
+    }
+    if (events.size() < 2 || events.front() != NEBCLDEBUG_EVENT_STARTED ||
+        events.back() != NEBCLDEBUG_EVENT_FINISHED)
+    {
+        return false;
     }
     for (std::size_t i = 1; i + 1 < events.size(); ++i)
     {
@@ -133,7 +150,7 @@ bool WellFormed(const std::vector<nebclDebugEvent>& events)
             return false;
         }
     }
-    return events.front() == NEBCLDEBUG_EVENT_STARTED && events.back() == NEBCLDEBUG_EVENT_FINISHED;
+    return true;
 }
 
 // The runtime objects that exist, by kind.
@@ -148,23 +165,12 @@ std::string LiveObjects()
     return strLive;
 }
 
-// The runtime lets go of a completed command's event on its own thread, a moment after the event completes.
-std::string LiveObjectsSettledAt(const std::string& strExpected)
+// The objects once they are `strExpected`, or once they have stopped changing: the runtime lets go of a
+// completed command's event on its own thread, a moment after the event completes.
+std::string SettledLiveObjects(const std::string& strExpected = std::string())
 {
     std::string strLive = LiveObjects();
-    for (int nWait = 0; nWait < 200 && strLive != strExpected; ++nWait)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        strLive = LiveObjects();
-    }
-    return strLive;
-}
-
-// The runtime objects once they have stopped changing.
-std::string SettledLiveObjects()
-{
-    std::string strLive = LiveObjects();
-    for (int nStable = 0, nWait = 0; nStable < 20 && nWait < 400; ++nWait)
+    for (int nStable = 0, nWait = 0; strLive != strExpected && nStable < 20 && nWait < 400; ++nWait)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const std::string strNow = LiveObjects();
@@ -174,140 +180,340 @@ std::string SettledLiveObjects()
     return strLive;
 }
 
-std::map<std::string, unsigned long long> CallCounts()
+// Calls of the runtime's releases that a rule refused: the runtime, not the session, keeps their objects.
+unsigned long long RefusedReleases()
 {
-    std::map<std::string, unsigned long long> counts;
-    for (const char* szEntry : s_Entries)
+    unsigned long long nRefused = 0;
+    for (const char* szEntry : {"clReleaseContext", "clReleaseCommandQueue", "clReleaseMemObject",
+                                "clReleaseSampler", "clReleaseProgram", "clReleaseKernel", "clReleaseEvent"})
     {
-        counts[szEntry] = Control().Count(std::string("calls.") + szEntry);
+        nRefused += Control().Count(std::string("failed.") + szEntry);
     }
-    return counts;
+    return nRefused;
 }
 
-// The calls of one entry to fail: the first few, one further on, and the last three, where a session writes
-// its copies back or runs the kernel unpatched.
-std::set<unsigned long long> CallsToFail(unsigned long long nCalls)
+// A library of the platform whose calls are failed.
+struct Library
 {
-    std::set<unsigned long long> calls;
-    for (unsigned long long nCall : {1ull, 2ull, 3ull, 6ull, nCalls - 2, nCalls - 1, nCalls})
-    {
-        if (nCall >= 1 && nCall <= nCalls)
-        {
-            calls.insert(nCall);
-        }
-    }
-    return calls;
+    const char* szName;
+    const StandInControlClient* pControl;
+};
+
+std::string Describe(const Subject& subject, Drive drive, const Library& library, unsigned long long nCall,
+                     unsigned long long nCalls)
+{
+    return std::string(subject.szName) + ", " + DriveName(drive) + ", " + library.szName + " call " +
+           std::to_string(nCall) + " of " + std::to_string(nCalls);
 }
 
-class RuntimeFailures : public ApiSession, public ::testing::WithParamInterface<const char*>
+class FailureRuns : public ApiSession
 {
 protected:
-    // One session with `strFailure` in force from the enqueue to the end of the test's wait; the calls of
-    // every entry in that span are added to `pCalls` when it is given.
-    Outcome Run(Drive drive, const std::string& strFailure, const std::vector<std::int32_t>& initial,
-                cl_mem data, cl_kernel kernel, std::map<std::string, unsigned long long>* pCalls = nullptr)
+    // Every point of every library, drive and subject on the platform of `strSettings`.
+    void RunAll(const std::string& strSettings, const std::vector<Library>& libraries)
+    {
+        m_strSettings = strSettings;
+        StartPlatform(strSettings);
+        const auto start = std::chrono::steady_clock::now();
+        unsigned long long nPoints = 0;
+        unsigned long long nAllPoints = 0;
+        std::vector<Subject> subjects;
+        subjects.push_back(LoopSubject());
+        subjects.push_back(LocalMemorySubject());
+        subjects.push_back(ImageSubject());
+        std::string strLiveBefore = SettledLiveObjects();
+        for (const Library& library : libraries)
+        {
+            for (const Subject& subject : subjects)
+            {
+                for (Drive drive : {Drive::Step, Drive::FastContinue, Drive::Breakpoint})
+                {
+                    const unsigned long long nCalls = CleanRun(subject, drive, library);
+                    nAllPoints += nCalls;
+                    if (HasFatalFailure())
+                    {
+                        return;
+                    }
+                    for (unsigned long long nCall : CallsToFail(nCalls))
+                    {
+                        FailedRun(subject, drive, library, nCall, nCalls, strLiveBefore);
+                        ++nPoints;
+                    }
+                }
+            }
+        }
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        std::printf("%s: %llu of %llu failure points in %lld s\n",
+                    strSettings.empty() ? "intercept path" : strSettings.c_str(), nPoints, nAllPoints,
+                    static_cast<long long>(seconds));
+    }
+
+private:
+    struct Outcome
+    {
+        cl_int enqueueResult = CL_SUCCESS;
+        cl_int eventStatus = CL_COMPLETE;
+        FrontEnd frontEnd;
+    };
+
+    Outcome Run(const Subject& subject, Drive drive)
     {
         Outcome outcome;
-        outcome.what =
-            std::string(DriveName(drive)) + ", " + (strFailure.empty() ? "no failure" : strFailure);
-        outcome.drive = drive;
-        EXPECT_EQ(clEnqueueWriteBuffer(m_Queue, data, CL_TRUE, 0, initial.size() * 4, initial.data(), 0,
-                                       nullptr, nullptr),
-                  CL_SUCCESS);
-        if (!strFailure.empty())
-        {
-            EXPECT_TRUE(Control().Configure("fail=" + strFailure)) << strFailure;
-        }
-        const std::map<std::string, unsigned long long> before = CallCounts();
-        const size_t global[1] = {initial.size()};
+        outcome.frontEnd.drive = drive;
+        outcome.frontEnd.breakpoint = subject.breakpoint;
         cl_event event = nullptr;
-        outcome.enqueueResult = nebclDebugEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, global, nullptr,
-                                                               0, nullptr, &event, &Answer, &outcome);
-        // The test's own wait may be the call that fails; the failure is taken once.
+        outcome.enqueueResult = nebclDebugEnqueueNDRangeKernel(
+            m_Queue, subject.kernel, static_cast<cl_uint>(subject.global.size()), nullptr,
+            subject.global.data(), subject.local.empty() ? nullptr : subject.local.data(), 0, nullptr, &event,
+            &Answer, &outcome.frontEnd);
+        // The test's own wait may be the call that fails; a failure is taken once.
         for (int nTry = 0; event != nullptr && nTry < 3 && clWaitForEvents(1, &event) != CL_SUCCESS; ++nTry)
         {
         }
-        if (pCalls != nullptr)
-        {
-            for (const auto& [strEntry, nCount] : CallCounts())
-            {
-                (*pCalls)[strEntry] = nCount - before.at(strEntry);
-            }
-        }
         // Failures not yet taken must not hit the test's own calls.
         Control().Reset();
-        EXPECT_TRUE(Control().Configure(GetParam()));
-        if (outcome.enqueueResult == CL_SUCCESS && event != nullptr)
+        EXPECT_TRUE(Control().Configure(m_strSettings));
+        if (event != nullptr)
         {
             clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(outcome.eventStatus),
                            &outcome.eventStatus, nullptr);
-        }
-        // A failed session of the fallback path still hands over the completed event of its stand-in
-        // dispatch.
-        if (event != nullptr)
-        {
             clReleaseEvent(event);
         }
         return outcome;
     }
+
+    // The number of calls of `library` in a session without failures, which must give the kernel's result.
+    unsigned long long CleanRun(const Subject& subject, Drive drive, const Library& library)
+    {
+        subject.reset();
+        const unsigned long long nBefore = library.pControl->Count("calls.*");
+        const Outcome outcome = Run(subject, drive);
+        const unsigned long long nCalls = library.pControl->Count("calls.*") - nBefore;
+        EXPECT_EQ(outcome.enqueueResult, CL_SUCCESS) << subject.szName << ", " << DriveName(drive);
+        EXPECT_EQ(outcome.eventStatus, CL_COMPLETE) << subject.szName << ", " << DriveName(drive);
+        EXPECT_TRUE(outcome.frontEnd.events.size() >= 2 && WellFormed(outcome.frontEnd.events))
+            << subject.szName << ", " << DriveName(drive);
+        EXPECT_EQ(subject.read(), subject.expected) << subject.szName << ", " << DriveName(drive);
+        return nCalls;
+    }
+
+    void FailedRun(const Subject& subject, Drive drive, const Library& library, unsigned long long nCall,
+                   unsigned long long nCalls, std::string& strLiveBefore)
+    {
+        const std::string strWhat = Describe(subject, drive, library, nCall, nCalls);
+        subject.reset();
+        const unsigned long long nRefusedBefore = RefusedReleases();
+        EXPECT_TRUE(library.pControl->Configure("fail=*:" + std::to_string(nCall))) << strWhat;
+        const Outcome outcome = Run(subject, drive);
+        library.pControl->Reset();
+        const bool bRefusedRelease = RefusedReleases() != nRefusedBefore;
+        // Whatever the application's queue still holds is the application's; what the library ran on its own
+        // queues must be over.
+        EXPECT_EQ(clFinish(m_Queue), CL_SUCCESS) << strWhat;
+        const std::vector<std::uint8_t> atReturn = subject.read();
+        const std::string strLive = SettledLiveObjects(bRefusedRelease ? std::string() : strLiveBefore);
+        const std::vector<std::uint8_t> later = subject.read();
+
+        const bool bReportedSuccess =
+            outcome.enqueueResult == CL_SUCCESS && outcome.eventStatus == CL_COMPLETE;
+        if (bReportedSuccess)
+        {
+            EXPECT_EQ(atReturn, subject.expected) << strWhat << ": success with wrong data";
+        }
+        else
+        {
+            EXPECT_TRUE(atReturn == subject.initial || atReturn == subject.expected)
+                << strWhat << ": a half or double run (enqueue " << outcome.enqueueResult << ", event "
+                << outcome.eventStatus << ")";
+        }
+        EXPECT_EQ(later, atReturn) << strWhat << ": data still written after the enqueue was over";
+        const std::vector<nebclDebugEvent>& events = outcome.frontEnd.events;
+        if (outcome.enqueueResult == CL_SUCCESS)
+        {
+            EXPECT_TRUE(WellFormed(events))
+                << strWhat << ": " << events.size() << " events, the front end heard "
+                << (events.empty() ? "nothing" : "no proper end");
+        }
+        else
+        {
+            EXPECT_TRUE(events.empty() || WellFormed(events))
+                << strWhat << ": " << events.size() << " events";
+        }
+        if (outcome.frontEnd.context != nullptr)
+        {
+            size_t nBreakpoints = 0;
+            EXPECT_EQ(nebclDebugGetNumBreakpoints(outcome.frontEnd.context, &nBreakpoints),
+                      NEBCLDEBUG_ERROR_INVALID_CONTEXT)
+                << strWhat << ": the session did not end";
+        }
+        if (bRefusedRelease)
+        {
+            strLiveBefore = strLive;
+            return;
+        }
+        EXPECT_EQ(strLive, strLiveBefore) << strWhat << ": runtime objects left behind";
+    }
+
+    // InPlaceLoop.il: data[i] gains a loop's sum; the breakpoint is in the loop's body.
+    Subject LoopSubject()
+    {
+        const std::vector<std::int32_t> initial = Ramp(8, 9, 4);
+        std::vector<std::int32_t> expected;
+        for (std::size_t i = 0; i < initial.size(); ++i)
+        {
+            expected.push_back(InPlaceReference(static_cast<std::uint32_t>(i), initial[i]));
+        }
+        Subject subject;
+        subject.szName = "loop";
+        cl_mem data = nullptr;
+        subject.kernel = InPlaceKernelOn(initial, &data);
+        subject.global = {initial.size()};
+        subject.breakpoint = 20;
+        subject.initial = Bytes(initial);
+        subject.expected = Bytes(expected);
+        cl_command_queue queue = m_Queue;
+        subject.reset = [=]
+        {
+            EXPECT_EQ(clEnqueueWriteBuffer(queue, data, CL_TRUE, 0, initial.size() * 4, initial.data(), 0,
+                                           nullptr, nullptr),
+                      CL_SUCCESS);
+        };
+        subject.read = [this, data, n = initial.size()] { return Bytes(ReadBack(data, n)); };
+        return subject;
+    }
+
+    // ArgumentKinds.il: data[i] = 2 * (data[i] + add) through local memory, in work-groups of 8; the second
+    // buffer is null and never read.
+    Subject LocalMemorySubject()
+    {
+        constexpr std::size_t nItems = 16;
+        constexpr std::size_t nGroup = 8;
+        constexpr std::int32_t add = 5;
+        const std::vector<std::int32_t> initial = Ramp(nItems, -30, 11);
+        std::vector<std::int32_t> expected;
+        for (std::int32_t value : initial)
+        {
+            expected.push_back(2 * (value + add));
+        }
+        Subject subject;
+        subject.szName = "local memory";
+        subject.kernel = BuildKernel("ArgumentKinds", "kinds");
+        cl_mem data = Buffer(initial);
+        const cl_mem nullMem = nullptr;
+        EXPECT_EQ(nebclInterceptSetKernelArg(subject.kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
+        EXPECT_EQ(nebclInterceptSetKernelArg(subject.kernel, 1, sizeof(cl_mem), &nullMem), CL_SUCCESS);
+        EXPECT_EQ(nebclInterceptSetKernelArg(subject.kernel, 2, sizeof(add), &add), CL_SUCCESS);
+        EXPECT_EQ(nebclInterceptSetKernelArg(subject.kernel, 3, nGroup * sizeof(std::int32_t), nullptr),
+                  CL_SUCCESS);
+        subject.global = {nItems};
+        subject.local = {nGroup};
+        subject.breakpoint = 19;
+        subject.initial = Bytes(initial);
+        subject.expected = Bytes(expected);
+        cl_command_queue queue = m_Queue;
+        subject.reset = [=]
+        {
+            EXPECT_EQ(clEnqueueWriteBuffer(queue, data, CL_TRUE, 0, nItems * 4, initial.data(), 0, nullptr,
+                                           nullptr),
+                      CL_SUCCESS);
+        };
+        subject.read = [this, data] { return Bytes(ReadBack(data, nItems)); };
+        return subject;
+    }
+
+    // ImagePlaneCopy.il: dst = src for a 2D image of RGBA 8-bit texels; the breakpoint is at the store.
+    Subject ImageSubject()
+    {
+        constexpr std::size_t nWidth = 5;
+        constexpr std::size_t nHeight = 3;
+        std::vector<std::uint8_t> texels(nWidth * nHeight * 4);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+        {
+            texels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        }
+        const std::vector<std::uint8_t> zeros(texels.size(), 0);
+        Subject subject;
+        subject.szName = "images";
+        subject.kernel = BuildKernel("ImagePlaneCopy", "copy_plane");
+        const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
+        cl_image_desc desc = {};
+        desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+        desc.image_width = nWidth;
+        desc.image_height = nHeight;
+        cl_mem src = NewImage(CL_MEM_READ_ONLY, format, desc, nullptr);
+        cl_mem dst = NewImage(CL_MEM_WRITE_ONLY, format, desc, nullptr);
+        EXPECT_EQ(nebclInterceptSetKernelArg(subject.kernel, 0, sizeof(cl_mem), &src), CL_SUCCESS);
+        EXPECT_EQ(nebclInterceptSetKernelArg(subject.kernel, 1, sizeof(cl_mem), &dst), CL_SUCCESS);
+        subject.global = {nWidth, nHeight};
+        subject.breakpoint = 12;
+        subject.initial = texels;
+        subject.initial.insert(subject.initial.end(), zeros.begin(), zeros.end());
+        subject.expected = texels;
+        subject.expected.insert(subject.expected.end(), texels.begin(), texels.end());
+        cl_command_queue queue = m_Queue;
+        const size_t origin[3] = {0, 0, 0};
+        const size_t region[3] = {nWidth, nHeight, 1};
+        subject.reset = [=]
+        {
+            EXPECT_EQ(clEnqueueWriteImage(queue, src, CL_TRUE, origin, region, 0, 0, texels.data(), 0,
+                                          nullptr, nullptr),
+                      CL_SUCCESS);
+            EXPECT_EQ(clEnqueueWriteImage(queue, dst, CL_TRUE, origin, region, 0, 0, zeros.data(), 0, nullptr,
+                                          nullptr),
+                      CL_SUCCESS);
+        };
+        subject.read = [=]
+        {
+            std::vector<std::uint8_t> bytes(2 * texels.size(), 0xCC);
+            EXPECT_EQ(clEnqueueReadImage(queue, src, CL_TRUE, origin, region, 0, 0, bytes.data(), 0, nullptr,
+                                         nullptr),
+                      CL_SUCCESS);
+            EXPECT_EQ(clEnqueueReadImage(queue, dst, CL_TRUE, origin, region, 0, 0,
+                                         bytes.data() + texels.size(), 0, nullptr, nullptr),
+                      CL_SUCCESS);
+            return bytes;
+        };
+        return subject;
+    }
+
+    std::string m_strSettings;
+};
+
+const StandInControlClient& CompilerControl()
+{
+    static const StandInControlClient s_Control(STANDIN_COMPILER_PATH);
+    return s_Control;
+}
+
+class SessionFailures : public FailureRuns, public ::testing::WithParamInterface<const char*>
+{
+};
+
+class LowLevelRuntimeFailures : public FailureRuns, public ::testing::WithParamInterface<const char*>
+{
 };
 
 } // namespace
 
-TEST_P(RuntimeFailures, AFailedCallGivesTheRightResultOrAnErrorAndLeavesNoObject)
+TEST_P(SessionFailures, NoFailedCallOfTheRuntimeOrTheCompilerPassesAsSuccess)
 {
-    StartPlatform(GetParam());
-    cl_kernel kernel = BuildKernel("InPlaceLoop", "inplace");
-    const std::vector<std::int32_t> initial = Ramp(8, 9, 4);
-    std::vector<std::int32_t> expected;
-    for (std::size_t i = 0; i < initial.size(); ++i)
-    {
-        expected.push_back(InPlaceReference(static_cast<std::uint32_t>(i), initial[i]));
-    }
-    cl_mem data = Buffer(initial);
-    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
-    // The objects of earlier tests may still be on their way out.
-    std::string strLiveBefore = SettledLiveObjects();
-    for (Drive drive : {Drive::StepToTheEnd, Drive::FastContinue, Drive::BreakpointToTheEnd})
-    {
-        std::map<std::string, unsigned long long> calls;
-        const Outcome clean = Run(drive, "", initial, data, kernel, &calls);
-        ASSERT_EQ(clean.enqueueResult, CL_SUCCESS) << clean.what;
-        ASSERT_EQ(ReadBack(data, initial.size()), expected) << clean.what;
-        ASSERT_GT(calls["clEnqueueNDRangeKernel"], 0u) << clean.what;
-        for (const auto& [strEntry, nCalls] : calls)
-        {
-            for (unsigned long long nCall : CallsToFail(nCalls))
-            {
-                const Outcome outcome =
-                    Run(drive, strEntry + ":" + std::to_string(nCall), initial, data, kernel);
-                const std::vector<std::int32_t> result = ReadBack(data, initial.size());
-                const bool bReportedSuccess =
-                    outcome.enqueueResult == CL_SUCCESS && outcome.eventStatus == CL_COMPLETE;
-                if (bReportedSuccess)
-                {
-                    EXPECT_EQ(result, expected)
-                        << outcome.what << " of " << nCalls << ": success with a wrong buffer";
-                }
-                else
-                {
-                    EXPECT_TRUE(result == expected || result == initial)
-                        << outcome.what << " of " << nCalls << ": a half or double run (enqueue "
-                        << outcome.enqueueResult << ", event " << outcome.eventStatus << ")";
-                }
-                EXPECT_TRUE(WellFormed(outcome.events))
-                    << outcome.what << ": " << outcome.events.size() << " events";
-                // A refused release keeps its object: the runtime, not the session, holds on to it.
-                if (strEntry.rfind("clRelease", 0) == 0)
-                {
-                    strLiveBefore = SettledLiveObjects();
-                    continue;
-                }
-                EXPECT_EQ(LiveObjectsSettledAt(strLiveBefore), strLiveBefore)
-                    << outcome.what << ": runtime objects left behind";
-            }
-        }
-    }
+    RunAll(GetParam(), {{"OpenCL", &Control()}, {"compiler", &CompilerControl()}});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, RuntimeFailures, ::testing::Values("", s_Fallback));
+INSTANTIATE_TEST_SUITE_P(BothPaths, SessionFailures, ::testing::Values("", s_Fallback));
+
+// Its own process: once a device allows the conversion through the low-level runtime, the process keeps it.
+TEST_P(LowLevelRuntimeFailures, NoFailedCallOfTheLowLevelRuntimePassesAsSuccess)
+{
+    static const StandInControlClient s_Runtime(STANDIN_VOXRUNTIME_PATH);
+    static const StandInControlClient s_Compiler(STANDIN_VOXCOMPILER_PATH);
+    static const StandInControlClient s_Driver(STANDIN_VOXDRIVER_PATH);
+    RunAll(std::string(GetParam()) + (std::string(GetParam()).empty() ? "" : ";") + s_LowLevelRuntimeBuild,
+           {{"low-level runtime", &s_Runtime},
+            {"low-level compiler", &s_Compiler},
+            {"low-level driver", &s_Driver}});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, LowLevelRuntimeFailures, ::testing::Values("", s_Fallback));

@@ -253,6 +253,19 @@ TEST_P(MemoryAtStops, GlobalMemoryIsTheBufferAtTheStopAndReadingItChangesNothing
                                std::to_string(nCopied) + ", data[1] " + std::to_string(memory[1]) +
                                " wanted " + std::to_string(want[1]));
         }
+        // A size query needs somewhere to put the size: without it nothing is found.
+        size_t nWhole = 0;
+        const nebclDebugError sizeQuery =
+            nebclDebugGetGlobalMemoryValues(context, 11, nAddress, 0, nullptr, &nWhole);
+        const nebclDebugError noSizePointer =
+            nebclDebugGetGlobalMemoryValues(context, 11, nAddress, 0, nullptr, nullptr);
+        if (sizeQuery != NEBCLDEBUG_SUCCESS || nWhole != nItems * 4 ||
+            noSizePointer != NEBCLDEBUG_ERROR_NOT_FOUND)
+        {
+            failures.push_back("line " + std::to_string(pc) + ": size query gave " +
+                               std::to_string(sizeQuery) + " with " + std::to_string(nWhole) +
+                               " bytes, without a size pointer " + std::to_string(noSizePointer));
+        }
         std::vector<unsigned char> privateBytes(nItems * 4, 0xEE);
         size_t nPrivate = 0;
         if (nebclDebugGetPrivateMemoryValues(context, 14, 4, privateBytes.data(), &nPrivate) !=

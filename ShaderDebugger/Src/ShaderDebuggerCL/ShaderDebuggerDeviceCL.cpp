@@ -189,7 +189,7 @@ void CShaderDebuggerDeviceCL::ReleaseKernelAndContext()
     }
     if (m_OriginalKernel != nullptr)
     {
-        CLCall(g_CLDispatchTable.ReleaseKernel, m_OriginalKernel);
+        NEB_KernelArgs::ReleaseRecordedKernel(m_OriginalKernel);
         m_OriginalKernel = nullptr;
     }
 }
@@ -210,14 +210,18 @@ CShaderDebuggerDeviceCL::~CShaderDebuggerDeviceCL()
                      "Error: clReleaseCommandQueue() failed.\n");
         m_Queue = nullptr;
     }
-    for (cl_kernel* pKernel : {&m_OriginalKernel, &m_PatchedKernel})
+    // The application's kernel may outlive its last reference of its own here: its record goes with it then.
+    if (m_OriginalKernel != nullptr)
     {
-        if (*pKernel != nullptr)
-        {
-            SD_CHECK_MSG(pNoHost, CLCall(g_CLDispatchTable.ReleaseKernel, *pKernel) == CL_SUCCESS,
-                         "Error: clReleaseKernel() failed.\n");
-            *pKernel = nullptr;
-        }
+        SD_CHECK_MSG(pNoHost, NEB_KernelArgs::ReleaseRecordedKernel(m_OriginalKernel) == CL_SUCCESS,
+                     "Error: clReleaseKernel() failed.\n");
+        m_OriginalKernel = nullptr;
+    }
+    if (m_PatchedKernel != nullptr)
+    {
+        SD_CHECK_MSG(pNoHost, CLCall(g_CLDispatchTable.ReleaseKernel, m_PatchedKernel) == CL_SUCCESS,
+                     "Error: clReleaseKernel() failed.\n");
+        m_PatchedKernel = nullptr;
     }
     m_strKernelName.clear();
 }

@@ -137,6 +137,11 @@ cl_int InterceptCreateKernelsInProgram(cl_program program, cl_uint nNumKernels, 
                                        cl_uint* pNumKernelsRet);
 cl_int InterceptRetainKernel(cl_kernel kernel);
 cl_int InterceptReleaseKernel(cl_kernel kernel);
+
+// Releases one reference to a kernel; the one that ends the kernel ends its record too, whoever drops it (the
+// application through the intercept, or a debug session that held the application's kernel for its run), so
+// that a later kernel that the runtime gives the same handle is never answered from it.
+cl_int ReleaseRecordedKernel(cl_kernel kernel);
 cl_int InterceptSetKernelArg(cl_kernel kernel, cl_uint nArgIndex, std::size_t nArgSize,
                              const void* pArgValue);
 

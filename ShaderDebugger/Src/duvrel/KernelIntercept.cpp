@@ -319,7 +319,7 @@ cl_int InterceptRetainKernel(cl_kernel kernel)
     return CLCall(g_CLDispatchTable.RetainKernel, kernel);
 }
 
-cl_int InterceptReleaseKernel(cl_kernel kernel)
+cl_int ReleaseRecordedKernel(cl_kernel kernel)
 {
     // Held across the count, the release and the removal: otherwise a kernel created on another thread in
     // between could get the released handle and lose its new record here.
@@ -337,6 +337,11 @@ cl_int InterceptReleaseKernel(cl_kernel kernel)
         g_mapKernelToInfo.erase(kernel);
     }
     return error;
+}
+
+cl_int InterceptReleaseKernel(cl_kernel kernel)
+{
+    return ReleaseRecordedKernel(kernel);
 }
 
 cl_int InterceptSetKernelArg(cl_kernel kernel, cl_uint nArgIndex, std::size_t nArgSize, const void* pArgValue)

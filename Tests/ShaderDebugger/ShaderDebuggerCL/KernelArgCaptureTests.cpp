@@ -1,6 +1,7 @@
 #include "CLTestFixture.h"
 
 #include "CLDispatchTable.h"
+#include "ShaderDebuggerDeviceCL.h"
 
 #include <atomic>
 #include <cstring>
@@ -146,6 +147,22 @@ TEST_F(KernelArgCapture, TheRecordGoesWithTheLastReferenceOnly)
     EXPECT_EQ(nebclGetKernelArg(kernel, 0, nullptr, nullptr), CL_SUCCESS) << "one reference is left";
     ASSERT_EQ(NEB_KernelArgs::InterceptReleaseKernel(kernel), CL_SUCCESS);
     EXPECT_EQ(nebclGetKernelArg(kernel, 0, nullptr, nullptr), CL_INVALID_KERNEL);
+}
+
+TEST_F(KernelArgCapture, TheRecordGoesWithASessionsReferenceWhenThatIsTheLast)
+{
+    cl_program program = BuildProgram("ArgumentKinds", "kinds");
+    ASSERT_NE(program, nullptr);
+    cl_kernel kernel = NEB_KernelArgs::InterceptCreateKernel(program, "kinds", nullptr);
+    ASSERT_NE(kernel, nullptr);
+    // A debug session's device object holds the application's kernel for its run; the application lets go
+    // of it meanwhile.
+    auto* pDevice = new NEB_ShaderDebugger::CShaderDebuggerDeviceCL(kernel, m_Queue);
+    ASSERT_EQ(NEB_KernelArgs::InterceptReleaseKernel(kernel), CL_SUCCESS);
+    EXPECT_EQ(nebclGetKernelArg(kernel, 0, nullptr, nullptr), CL_SUCCESS) << "the session still holds it";
+    delete pDevice;
+    EXPECT_EQ(nebclGetKernelArg(kernel, 0, nullptr, nullptr), CL_INVALID_KERNEL)
+        << "a later kernel with this handle would be answered from the dead one's record";
 }
 
 TEST_F(KernelArgCapture, KernelsCreatedTogetherAreAllRecorded)
