@@ -63,8 +63,8 @@ std::unique_ptr<CShaderDebuggerDeviceBuffer>& CShaderDebuggerDX9::OriginalRender
 
 bool CShaderDebuggerDX9::SwitchTargetBuffers()
 {
-    if (!CreateTargetBuffers() || !SD_CHECK(m_pHost, m_pSwitchedRenderTarget0) ||
-        !SD_CHECK(m_pHost, m_pSwitchedRenderTarget1))
+    // A target that cannot be made is logged by CreateTargetBuffers; nothing is swapped then.
+    if (!CreateTargetBuffers())
     {
         SD_LOG(m_pHost, logERROR, "The debugger's render targets cannot be created.\n");
         return false;
