@@ -6,17 +6,24 @@
 namespace NEB_ShaderDebugger
 {
 
-// Opcode values of the Direct3D 9 token format that the debugger treats specially.
+// Opcode values of the Direct3D 9 token format that the debugger treats specially: the decoder's and the
+// analysis's, and the blocks that the analysis and the patcher follow. Every file takes them from here.
 enum DX9Opcode : std::uint32_t
 {
+    DX9_OP_MOV = 1,
     DX9_OP_CALL = 25,
     DX9_OP_CALLNZ = 26,
     DX9_OP_LOOP = 27,
+    DX9_OP_RET = 28,
+    DX9_OP_ENDLOOP = 29,
     DX9_OP_LABEL = 30,
     DX9_OP_DCL = 31,
     DX9_OP_REP = 38,
+    DX9_OP_ENDREP = 39,
     DX9_OP_IF = 40,
     DX9_OP_IFC = 41,
+    DX9_OP_ELSE = 42,
+    DX9_OP_ENDIF = 43,
     DX9_OP_BREAKC = 45,
     DX9_OP_DEFB = 47,
     DX9_OP_DEFI = 48,
@@ -27,6 +34,14 @@ enum DX9Opcode : std::uint32_t
     DX9_OP_END = 0xFFFF,
     DX9_OP_VERSION = 0xFFFF0000 // what the decoder reports for a version token
 };
+
+// Where an instruction token holds its parameter-token count.
+inline constexpr std::uint32_t D3DSI_INSTLENGTH_SHIFT = 24;
+
+// The constant numbers that the analysis follows: float constants below 8192 (the four banks of 2048),
+// integer constants below 2048.
+inline constexpr std::uint32_t D3DPS_CONSTREG_MAX_SW_DX9 = 8192;
+inline constexpr std::uint32_t D3DPS_CONSTINTREG_MAX_SW_DX9 = 2048;
 
 // dcl, defb, defi and def.
 bool IsDX9DeclOpcode(std::uint32_t opcode);

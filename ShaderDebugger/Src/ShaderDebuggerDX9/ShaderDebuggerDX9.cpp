@@ -56,8 +56,8 @@ bool CShaderDebuggerDX9::StartDebugging(const void* pShaderData, std::size_t nSh
     {
         return false;
     }
-    // A new run shows nothing of an earlier one.
     m_pLastTouchedResult = nullptr;
+    // A new run shows nothing of an earlier one: its results would pass for this run's values.
     m_Results.clear();
     m_bResultsValid = false;
 
@@ -135,6 +135,7 @@ bool CShaderDebuggerDX9::Execute()
     {
         return false;
     }
+    // Nothing is drawn when the targets cannot be switched in: the draws would write the application's.
     bool bOk = SwitchTargetBuffers();
     bOk = bOk && Shader()->Execute(true);
     const bool bRestored = RestoreTargetBuffers();
@@ -142,6 +143,8 @@ bool CShaderDebuggerDX9::Execute()
     return m_bResultsValid;
 }
 
+// The debugger's targets are switched in, so that the patched shader's two outputs never land in the
+// application's targets: their contents must end as the application left them.
 bool CShaderDebuggerDX9::Draw()
 {
     if (!SD_CHECK(m_pHost, m_pHost) || !SD_CHECK(m_pHost, GetCurrentShader()))
@@ -235,6 +238,7 @@ CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::Th
         {
             break;
         }
+        // An empty result (asked for by name, never written) has no mask to search.
         if (entry.second && entry.second->GetExecMask() != nullptr)
         {
             const ShaderUtils::ThreadID found = entry.second->GetExecMask()->FindThread(s_fExecutedFlag, -1);
@@ -253,7 +257,7 @@ CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::Th
         {
             continue;
         }
-        if (pResult->GetLastStep().m_nPos > nCurrent)
+        if (!SD_CHECK(m_pHost, pResult->GetLastStep().m_nPos <= GetCurrentInstruction().m_nPos))
         {
             continue;
         }
@@ -291,8 +295,8 @@ CShaderDebuggerBuffer* CShaderDebuggerDX9::GetRegisterResultsBuffer(VariableID& 
     }
     if (variableID.type == VID_ByName)
     {
-        const CShaderDebuggerResult* pResult = FindResult(variableID.strName);
-        return pResult != nullptr ? pResult->GetResult() : nullptr;
+        const CShaderDebuggerResult* pResult = GetResult(variableID.strName);
+        return SD_CHECK(m_pHost, pResult) ? pResult->GetResult() : nullptr;
     }
     return nullptr;
 }
@@ -306,13 +310,23 @@ CShaderDebuggerBuffer* CShaderDebuggerDX9::GetExecutionMaskBuffer() const
     return m_pLastTouchedResult->GetExecMask();
 }
 
+CShaderDebuggerResult* CShaderDebuggerDX9::GetResult(const std::string& strName)
+{
+    std::unique_ptr<CShaderDebuggerResult>& pResult = m_Results[strName];
+    if (!pResult)
+    {
+        pResult.reset(new (std::nothrow) CShaderDebuggerResult(m_pHost, strName));
+    }
+    return pResult.get();
+}
+
 CShaderDebuggerResult* CShaderDebuggerDX9::FindResult(const std::string& strName) const
 {
     const auto it = m_Results.find(strName);
     return it != m_Results.end() ? it->second.get() : nullptr;
 }
 
-void CShaderDebuggerDX9::DropResult(const std::string& strName)
+void CShaderDebuggerDX9::DeleteResult(const std::string& strName)
 {
     const auto it = m_Results.find(strName);
     if (it == m_Results.end())
@@ -323,7 +337,7 @@ void CShaderDebuggerDX9::DropResult(const std::string& strName)
     {
         m_pLastTouchedResult = nullptr;
     }
-    m_Results.erase(it);
+    it->second.reset();
 }
 
 } // namespace NEB_ShaderDebugger

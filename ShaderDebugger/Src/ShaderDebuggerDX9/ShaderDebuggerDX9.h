@@ -9,7 +9,8 @@
 // that was switched gets exactly what it held before, an empty slot included.
 //
 // A value is shown only when it was read: when the last command's draws or read-backs failed, GetVariables,
-// GetRegisterResultsBuffer and GetExecutionMaskBuffer give null until a command succeeds.
+// GetRegisterResultsBuffer and GetExecutionMaskBuffer give null until a command succeeds, for what they
+// would show then is the register's value before the current instruction, not after it.
 #pragma once
 
 #include "ShaderDebuggerByLine.h"
@@ -77,38 +78,55 @@ public:
     // written at that pixel (its one step did not run there), or whose value cannot be read there, is left
     // out. Owned by the caller; null while the last command failed.
     CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
-    // The value buffer of the last touched result or of a result by name (never created by asking); owned by
-    // the result. Null for registers by id, unknown names, and while the last command failed.
+    // The value buffer of the last touched result or of a result by name (an empty result is created for a
+    // name never written, whose buffer is null); owned by the result. Null for registers by id, and while
+    // the last command failed.
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
 
-    // For the shader object. The result of a register name, or null; never creates one.
+    // The result of a register name, created empty when there is none (null only when that fails). Owned by
+    // the debugger.
+    virtual CShaderDebuggerResult* GetResult(const std::string& strName);
+    // The result of a register name, or null; never creates one.
     CShaderDebuggerResult* FindResult(const std::string& strName) const;
-    // Deletes a register's result (its every step was undone).
-    void DropResult(const std::string& strName);
-    // Zeroes both of the debugger's targets before a draw, so that a pixel that the draw does not reach
-    // shows no earlier draw's value or flag.
+    // For the shader object: deletes a register's result (its every step was undone); its entry stays, null.
+    void DeleteResult(const std::string& strName);
+    // Zeroes both of the debugger's targets before a draw, so that a pixel that the draw does not reach (or
+    // that the shader discards) shows no earlier draw's value or flag.
     bool ClearTargetBuffers();
-    // Reads both targets back after the draw of pc and gives them to the result of the register it writes.
-    // With bMergeUnderMask, pixels that did not run the instruction keep their earlier values. False, with
-    // nothing changed, when a read-back fails or has another shape than the targets.
-    bool UpdateResults(const ProgramCounter& pc, const Register& dest, bool bMergeUnderMask);
+    // Reads both targets back after the draw of pc and gives them to the result of the register written
+    // there: pixels that did not run the instruction keep their earlier values. False, with nothing changed,
+    // when a read-back fails or has another shape than the targets.
+    bool UpdateResults(const ProgramCounter& pc);
+
+protected:
+    // The debugger's own two targets, made on first use with the application's target 0 as their template.
+    virtual bool CreateTargetBuffers();
+    virtual void DeleteTargetBuffers();
+    // Puts the debugger's targets in place of the application's targets 0 and 1, and unbinds targets 2 and
+    // 3 (the patched shaders write two outputs only, and a bound target they do not write would be left
+    // undefined). Every slot switched is marked before its bind, so that a failed bind is put back too.
+    virtual bool SwitchTargetBuffers();
+    // Gives every switched slot exactly what it held before, an empty slot included.
+    virtual bool RestoreTargetBuffers();
 
 private:
     CShaderDebuggerShaderDX9* Shader() const;
     bool MoveAndExecute(bool (CShaderDebuggerShaderDX9::*move)());
-    bool CreateTargetBuffers();
-    void DeleteTargetBuffers();
-    bool SwitchTargetBuffers();
-    bool RestoreTargetBuffers();
-    std::unique_ptr<CShaderDebuggerBuffer> ReadBack(CShaderDebuggerDeviceBuffer& target) const;
+    std::unique_ptr<CShaderDebuggerDeviceBuffer>& OriginalRenderTarget(unsigned int nSlot);
+    std::unique_ptr<CShaderDebuggerBuffer> ReadBack(CShaderDebuggerDeviceBuffer* pTarget,
+                                                    const char* szBuffer) const;
 
-    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pSwitchedRenderTarget0; // traced values
-    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pSwitchedRenderTarget1; // execution flags
-    std::array<std::unique_ptr<CShaderDebuggerDeviceBuffer>, RENDER_TARGET_SLOTS> m_OriginalRenderTargets;
+    // The application's targets while a switch is in force (the host hands out a new wrapper each time).
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pOriginalRenderTarget0;
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pOriginalRenderTarget1;
+    std::array<std::unique_ptr<CShaderDebuggerDeviceBuffer>, 2> m_pOriginalRenderTargets23;
     std::array<bool, RENDER_TARGET_SLOTS> m_bSlotSwitched{};
-    std::map<std::string, std::unique_ptr<CShaderDebuggerResult>> m_Results;
-    CShaderDebuggerResult* m_pLastTouchedResult = nullptr; // one of m_Results
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pSwitchedRenderTarget0;   // traced values
+    std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pSwitchedRenderTarget1;   // execution flags
+    std::map<std::string, std::unique_ptr<CShaderDebuggerResult>> m_Results; // null after Back removed one
+    CShaderDebuggerResult* m_pLastTouchedResult = nullptr;                   // one of m_Results
+    // A value is shown only when it was read: false while the last command's draws or read-backs failed.
     bool m_bResultsValid = false;
 };
 

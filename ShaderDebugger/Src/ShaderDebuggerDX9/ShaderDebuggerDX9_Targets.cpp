@@ -6,6 +6,7 @@
 #include "ShaderDebuggerBuffer.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerShaderDX9.h"
 
 namespace NEB_ShaderDebugger
 {
@@ -29,11 +30,13 @@ bool CShaderDebuggerDX9::CreateTargetBuffers()
     {
         desc.m_Usage = ShaderUtils::BU_Results;
         m_pSwitchedRenderTarget0.reset(m_pHost->CreateDeviceBuffer(desc));
+        SD_CHECK(m_pHost, m_pSwitchedRenderTarget0);
     }
     if (!m_pSwitchedRenderTarget1)
     {
         desc.m_Usage = ShaderUtils::BU_ExecMask;
         m_pSwitchedRenderTarget1.reset(m_pHost->CreateDeviceBuffer(desc));
+        SD_CHECK(m_pHost, m_pSwitchedRenderTarget1);
     }
     return m_pSwitchedRenderTarget0 && m_pSwitchedRenderTarget1;
 }
@@ -45,8 +48,22 @@ void CShaderDebuggerDX9::DeleteTargetBuffers()
     m_pSwitchedRenderTarget1.reset();
 }
 
+std::unique_ptr<CShaderDebuggerDeviceBuffer>& CShaderDebuggerDX9::OriginalRenderTarget(unsigned int nSlot)
+{
+    switch (nSlot)
+    {
+    case 0:
+        return m_pOriginalRenderTarget0;
+    case 1:
+        return m_pOriginalRenderTarget1;
+    default:
+        return m_pOriginalRenderTargets23.at(nSlot - 2);
+    }
+}
+
 bool CShaderDebuggerDX9::SwitchTargetBuffers()
 {
+    // A target that cannot be made is logged by CreateTargetBuffers; nothing is swapped then.
     if (!CreateTargetBuffers())
     {
         SD_LOG(m_pHost, logERROR, "The debugger's render targets cannot be created.\n");
@@ -55,10 +72,10 @@ bool CShaderDebuggerDX9::SwitchTargetBuffers()
     const ShaderUtils::ShaderType type = GetShaderType();
     for (unsigned int nSlot = 0; nSlot < RENDER_TARGET_SLOTS; ++nSlot)
     {
-        m_OriginalRenderTargets[nSlot].reset(m_pHost->GetDeviceBuffer(type, nSlot));
+        OriginalRenderTarget(nSlot).reset(m_pHost->GetDeviceBuffer(type, nSlot));
     }
     // Without the application's first target nothing could be put back.
-    if (!m_OriginalRenderTargets[0])
+    if (!m_pOriginalRenderTarget0)
     {
         SD_LOG(m_pHost, logERROR, "The application's render target 0 cannot be saved.\n");
         return false;
@@ -68,7 +85,7 @@ bool CShaderDebuggerDX9::SwitchTargetBuffers()
     bool bOk = true;
     for (unsigned int nSlot = 0; nSlot < RENDER_TARGET_SLOTS && bOk; ++nSlot)
     {
-        if (replacements[nSlot] == nullptr && !m_OriginalRenderTargets[nSlot])
+        if (replacements[nSlot] == nullptr && !OriginalRenderTarget(nSlot))
         {
             continue;
         }
@@ -85,12 +102,13 @@ bool CShaderDebuggerDX9::RestoreTargetBuffers()
     bool bOk = true;
     for (unsigned int nSlot = 0; nSlot < RENDER_TARGET_SLOTS; ++nSlot)
     {
+        std::unique_ptr<CShaderDebuggerDeviceBuffer>& pOriginal = OriginalRenderTarget(nSlot);
         if (m_bSlotSwitched[nSlot])
         {
-            bOk = m_pHost->SetDeviceBuffer(type, nSlot, m_OriginalRenderTargets[nSlot].get()) && bOk;
+            bOk = m_pHost->SetDeviceBuffer(type, nSlot, pOriginal.get()) && bOk;
             m_bSlotSwitched[nSlot] = false;
         }
-        m_OriginalRenderTargets[nSlot].reset();
+        pOriginal.reset();
     }
     return bOk;
 }
@@ -101,44 +119,53 @@ bool CShaderDebuggerDX9::ClearTargetBuffers()
            m_pSwitchedRenderTarget1->Clear();
 }
 
-std::unique_ptr<CShaderDebuggerBuffer> CShaderDebuggerDX9::ReadBack(CShaderDebuggerDeviceBuffer& target) const
+// A copy of a target in host memory; null, with szBuffer logged as a failed check, when the copy fails or
+// has another shape than the targets (which would be read out of bounds).
+std::unique_ptr<CShaderDebuggerBuffer> CShaderDebuggerDX9::ReadBack(CShaderDebuggerDeviceBuffer* pTarget,
+                                                                    const char* szBuffer) const
 {
-    std::unique_ptr<CShaderDebuggerBuffer> pBuffer(target.GetDataBuffer(nullptr));
+    std::unique_ptr<CShaderDebuggerBuffer> pBuffer(pTarget != nullptr ? pTarget->GetDataBuffer(nullptr)
+                                                                      : nullptr);
     const std::size_t nExpected = std::size_t{m_dwWidth} * m_dwHeight * 4 * sizeof(float);
     const bool bShaped = pBuffer && pBuffer->GetFormat() == ShaderUtils::BF_RGBA_32F &&
                          pBuffer->GetWidth() == m_dwWidth && pBuffer->GetHeight() == m_dwHeight &&
                          pBuffer->GetSubResource(0) != nullptr && pBuffer->GetSubResourceSize() == nExpected;
-    if (!bShaped)
+    if (!SD_CHECK_MSG(m_pHost, bShaped, szBuffer))
     {
-        SD_LOG(m_pHost, logERROR, "A render target could not be read back whole.\n");
         return nullptr;
     }
     return pBuffer;
 }
 
-bool CShaderDebuggerDX9::UpdateResults(const ProgramCounter& pc, const Register& dest, bool bMergeUnderMask)
+bool CShaderDebuggerDX9::UpdateResults(const ProgramCounter& pc)
 {
-    if (!m_pSwitchedRenderTarget0 || !m_pSwitchedRenderTarget1)
+    CShaderDebuggerShaderDX9* pShader = Shader();
+    if (pShader == nullptr || !m_pSwitchedRenderTarget0 || !m_pSwitchedRenderTarget1)
     {
         return false;
     }
-    std::unique_ptr<CShaderDebuggerBuffer> pExecMask = ReadBack(*m_pSwitchedRenderTarget1);
-    std::unique_ptr<CShaderDebuggerBuffer> pValues = ReadBack(*m_pSwitchedRenderTarget0);
-    if (!pExecMask || !pValues)
+    // Both targets or neither: a value without its flags (or flags without values) would pass for a capture.
+    std::unique_ptr<CShaderDebuggerBuffer> pExecMaskBuffer =
+        ReadBack(m_pSwitchedRenderTarget1.get(), "pExecMaskBuffer");
+    std::unique_ptr<CShaderDebuggerBuffer> pResultBuffer =
+        ReadBack(m_pSwitchedRenderTarget0.get(), "pResultBuffer");
+    if (!pExecMaskBuffer || !pResultBuffer)
     {
         return false;
     }
-    const std::string strName = GetDX9RegisterName(dest.reg);
-    std::unique_ptr<CShaderDebuggerResult>& pResult = m_Results[strName];
-    if (!pResult)
+    const Register dest = pShader->GetDestRegister(pc);
+    CShaderDebuggerResult* pResult = GetResult(GetDX9RegisterName(dest.reg));
+    if (!SD_CHECK(m_pHost, pResult))
     {
-        pResult = std::make_unique<CShaderDebuggerResult>(m_pHost, strName);
+        return false;
     }
-    m_pLastTouchedResult = pResult.get();
+    m_pLastTouchedResult = pResult;
     pResult->SetProgramCounter(pc, dest.mask);
-    CShaderDebuggerBuffer* pMask = pExecMask.release();
-    pResult->UpdateExecMask(pMask);
-    pResult->UpdateResult(pValues.release(), bMergeUnderMask ? pMask : nullptr, 0, 0, 0);
+    CShaderDebuggerBuffer* pExecMask = pExecMaskBuffer.release();
+    pResult->UpdateExecMask(pExecMask);
+    pShader->UpdateExecMaskHistory(pc, pExecMask);
+    // Pixels whose flag shows that they did not run the instruction keep the register's earlier values.
+    pResult->UpdateResult(pResultBuffer.release(), pExecMask, 0, 0, 0);
     return true;
 }
 

@@ -56,6 +56,11 @@ bool IsParameter(std::uint32_t dwToken)
     return (dwToken & PARAMETER_BIT) != 0;
 }
 
+// The reads of an instruction's further tokens, as their failed checks name them.
+constexpr const char* s_szReadParameter = "stream.ReadToken(m_dwTokens[m_nLength++])";
+constexpr const char* s_szReadValue = "stream.ReadToken(m_dwTokens[m_nLength])";
+constexpr const char* s_szReadRelative = "stream.ReadToken(m_dwTokens[m_nLength])";
+
 } // namespace
 
 CShaderDebuggerInstructionDX9::CShaderDebuggerInstructionDX9(IShaderDebugger* pDebugger)
@@ -76,11 +81,20 @@ void CShaderDebuggerInstructionDX9::Clear()
     m_nSrcParams = 0;
     m_bPredicated = false;
     m_bDclHasDest = false;
+    m_szCutRead = nullptr;
 }
 
-bool CShaderDebuggerInstructionDX9::ReadInto(DX9InputTokenStream& stream, std::uint32_t nTokens)
+// Appends nTokens stream tokens. A stream that ends first was cut inside the instruction: szRead names the
+// read that found no token, for the error that the failed read logs.
+bool CShaderDebuggerInstructionDX9::ReadInto(DX9InputTokenStream& stream, std::uint32_t nTokens,
+                                             const char* szRead)
 {
-    if (nTokens > stream.GetTokensLeft() || nTokens > MAX_DX9_INSTRUCTION_TOKENS - m_nLength)
+    if (nTokens > stream.GetTokensLeft())
+    {
+        m_szCutRead = szRead;
+        return false;
+    }
+    if (nTokens > MAX_DX9_INSTRUCTION_TOKENS - m_nLength)
     {
         return false;
     }
@@ -98,30 +112,45 @@ bool CShaderDebuggerInstructionDX9::NextIsParameter(const DX9InputTokenStream& s
     return stream.GetTokensLeft() != 0 && stream.PeekToken(dwNext) && IsParameter(dwNext);
 }
 
+// The look-ahead for a further token of the instruction; one that finds the stream's end is named by szPeek
+// in case the instruction turns out to be cut.
+bool CShaderDebuggerInstructionDX9::PeekParameter(const DX9InputTokenStream& stream, const char* szPeek)
+{
+    if (stream.GetTokensLeft() == 0)
+    {
+        m_szCutRead = szPeek;
+    }
+    return NextIsParameter(stream);
+}
+
 // A source parameter, with the relative-address token that follows it when it addresses relatively.
 bool CShaderDebuggerInstructionDX9::ReadParameter(DX9InputTokenStream& stream)
 {
-    if (!ReadInto(stream, 1))
+    if (!ReadInto(stream, 1, s_szReadParameter))
     {
         return false;
     }
     const bool bRelative = (m_dwTokens[m_nLength - 1] & RELATIVE_ADDRESS_BIT) != 0;
-    return !bRelative || ReadInto(stream, 1);
+    return !bRelative || ReadInto(stream, 1, s_szReadRelative);
 }
 
 bool CShaderDebuggerInstructionDX9::ReadInstruction(DX9InputTokenStream& stream)
 {
     Clear();
-    if (stream.GetTokensLeft() == 0 || !ReadInto(stream, 1))
+    if (stream.GetTokensLeft() == 0 || !ReadInto(stream, 1, nullptr))
     {
         return false;
     }
     m_nReadTokens = 1;
     m_dwOpcode = m_dwTokens[0] & OPCODE_MASK;
+    // A cut instruction fails its read, so that no caller takes part of an instruction for a whole one. The
+    // stream comes from outside: its end is an error, not a failed check.
     if (!ReadBody(stream) || IsCut(stream))
     {
-        SD_LOG(GetHost(), logERROR, "The instruction with opcode %u at token %u is not whole.",
-               static_cast<unsigned>(m_dwOpcode), static_cast<unsigned>(stream.GetTokensRead()));
+        SD_LOG(GetHost(), logERROR,
+               "The instruction with opcode %u at token %u is not whole: %s found no token.",
+               static_cast<unsigned>(m_dwOpcode), static_cast<unsigned>(stream.GetTokensRead()),
+               m_szCutRead != nullptr ? m_szCutRead : "a read");
         Clear();
         return false;
     }
@@ -142,7 +171,7 @@ bool CShaderDebuggerInstructionDX9::ReadBody(DX9InputTokenStream& stream)
     }
     if (m_dwOpcode == DX9_OP_COMMENT)
     {
-        return ReadInto(stream, (dwToken0 & COMMENT_LENGTH_MASK) >> COMMENT_LENGTH_SHIFT);
+        return ReadInto(stream, (dwToken0 & COMMENT_LENGTH_MASK) >> COMMENT_LENGTH_SHIFT, nullptr);
     }
     return m_dwOpcode == DX9_OP_DCL ? ReadDeclaration(stream) : ReadOperation(stream);
 }
@@ -160,21 +189,21 @@ bool CShaderDebuggerInstructionDX9::IsCut(const DX9InputTokenStream& stream) con
 bool CShaderDebuggerInstructionDX9::ReadDeclaration(DX9InputTokenStream& stream)
 {
     m_nSrcParams = 1;
-    if (!ReadInto(stream, 1))
+    if (!ReadInto(stream, 1, s_szReadValue))
     {
         return false;
     }
-    if (!NextIsParameter(stream))
+    if (!PeekParameter(stream, "stream.PeekToken(m_dwTokens[m_nLength])"))
     {
         return true;
     }
     m_bDclHasDest = true;
-    return ReadInto(stream, 1);
+    return ReadInto(stream, 1, s_szReadParameter);
 }
 
 bool CShaderDebuggerInstructionDX9::ReadOperation(DX9InputTokenStream& stream)
 {
-    if (!NextIsParameter(stream))
+    if (!PeekParameter(stream, "stream.PeekToken(dwToken)"))
     {
         return true; // an instruction without parameters
     }
@@ -184,19 +213,19 @@ bool CShaderDebuggerInstructionDX9::ReadOperation(DX9InputTokenStream& stream)
     {
     case DX9_OP_DEFB:
         m_nSrcParams = DEFB_VALUE_TOKENS;
-        return ReadInto(stream, 1 + DEFB_VALUE_TOKENS);
+        return ReadInto(stream, 1, s_szReadParameter) && ReadInto(stream, DEFB_VALUE_TOKENS, s_szReadValue);
     case DX9_OP_DEFI:
     case DX9_OP_DEF:
         m_nSrcParams = DEF_VALUE_TOKENS;
-        return ReadInto(stream, 1 + DEF_VALUE_TOKENS);
+        return ReadInto(stream, 1, s_szReadParameter) && ReadInto(stream, DEF_VALUE_TOKENS, s_szReadValue);
     default:
-        bRead = IsDX9NoDestinationOpcode(m_dwOpcode) || ReadInto(stream, 1);
+        bRead = IsDX9NoDestinationOpcode(m_dwOpcode) || ReadInto(stream, 1, s_szReadParameter);
         break;
     }
     m_bPredicated = (m_dwTokens[0] & PREDICATED_BIT) != 0;
     if (bRead && m_bPredicated)
     {
-        bRead = ReadInto(stream, 1);
+        bRead = ReadInto(stream, 1, "stream.PeekToken(dwToken1)");
         SD_CHECK_MSG(GetHost(), !bRead || IsParameter(m_dwTokens[m_nLength - 1]), "dwToken1 &(1L<<31)");
     }
     while (bRead && NextIsParameter(stream))
@@ -234,6 +263,11 @@ bool CShaderDebuggerInstructionDX9::HasDestination() const
 
 Register CShaderDebuggerInstructionDX9::DecodeParameter(std::uint32_t dwToken, RegisterMask mask) const
 {
+    // The depth output is a register of its own, not colour output 0 under another name.
+    if (GetDX9RegisterType(dwToken) == DX9_REG_DEPTHOUT)
+    {
+        return Register(RegisterID(RT_OutputDepth, 0, 0), mask);
+    }
     const RegisterType type = DX9toSDRegisterType(GetDX9RegisterType(dwToken));
     return Register(RegisterID(type, RegisterNumber(dwToken), 0), mask);
 }
@@ -271,6 +305,18 @@ bool CShaderDebuggerInstructionDX9::GetSrcRegister(std::uint32_t dwIndex, Regist
     {
         return false;
     }
+    const std::uint32_t nPos = SrcTokenPosition(dwIndex);
+    if (nPos >= m_nLength)
+    {
+        return false;
+    }
+    reg = DecodeParameter(m_dwTokens[nPos],
+                          static_cast<RegisterMask>((m_dwTokens[1] & WRITE_MASK_BITS) >> WRITE_MASK_SHIFT));
+    return true;
+}
+
+std::uint32_t CShaderDebuggerInstructionDX9::SrcTokenPosition(std::uint32_t dwIndex) const
+{
     std::uint32_t nPos = 1 + (m_bPredicated ? 1 : 0);
     if (HasDestination() && m_dwOpcode != DX9_OP_DCL)
     {
@@ -280,13 +326,7 @@ bool CShaderDebuggerInstructionDX9::GetSrcRegister(std::uint32_t dwIndex, Regist
     {
         nPos += (m_dwTokens[nPos] & RELATIVE_ADDRESS_BIT) != 0 ? 2 : 1;
     }
-    if (nPos >= m_nLength)
-    {
-        return false;
-    }
-    reg = DecodeParameter(m_dwTokens[nPos],
-                          static_cast<RegisterMask>((m_dwTokens[1] & WRITE_MASK_BITS) >> WRITE_MASK_SHIFT));
-    return true;
+    return nPos;
 }
 
 Register CShaderDebuggerInstructionDX9::GetSrcRegister(std::uint32_t dwIndex) const
@@ -297,6 +337,12 @@ Register CShaderDebuggerInstructionDX9::GetSrcRegister(std::uint32_t dwIndex) co
         return Register();
     }
     return reg;
+}
+
+bool CShaderDebuggerInstructionDX9::IsSrcRelative(std::uint32_t dwIndex) const
+{
+    const std::uint32_t nPos = SrcTokenPosition(dwIndex);
+    return nPos < m_nLength && (m_dwTokens[nPos] & RELATIVE_ADDRESS_BIT) != 0;
 }
 
 bool CShaderDebuggerInstructionDX9::GetSrcParam(std::uint32_t dwTokenIndex, std::uint32_t& dwToken) const

@@ -39,6 +39,8 @@ public:
 
     // Bits 0-15 of the instruction token; DX9_OP_VERSION for a version token.
     std::uint32_t GetOpcode() const { return m_dwOpcode; }
+    // Token 0: the version token, or the instruction token with its length and predicate bits.
+    std::uint32_t GetInstructionToken() const { return m_dwTokens[0]; }
     std::uint32_t GetLength() const { return m_nLength; }
     const std::uint32_t* GetTokens() const { return m_dwTokens.data(); }
     // 1 for dcl and defb, 4 for def and defi, otherwise the source parameters read (relative-address tokens
@@ -58,6 +60,8 @@ public:
     // def, defi and defb the literal values, for dcl the usage token.
     bool GetSrcRegister(std::uint32_t dwIndex, Register& reg) const;
     Register GetSrcRegister(std::uint32_t dwIndex) const;
+    // Whether source dwIndex addresses relatively (a relative-address token follows it).
+    bool IsSrcRelative(std::uint32_t dwIndex) const;
     // The raw source parameter token dwTokenIndex (relative-address tokens are not skipped); false and 0
     // beyond the instruction.
     bool GetSrcParam(std::uint32_t dwTokenIndex, std::uint32_t& dwToken) const;
@@ -69,7 +73,9 @@ private:
     void Clear();
     bool ReadBody(DX9InputTokenStream& stream);
     bool IsCut(const DX9InputTokenStream& stream) const;
-    bool ReadInto(DX9InputTokenStream& stream, std::uint32_t nTokens);
+    bool ReadInto(DX9InputTokenStream& stream, std::uint32_t nTokens, const char* szRead);
+    bool PeekParameter(const DX9InputTokenStream& stream, const char* szPeek);
+    std::uint32_t SrcTokenPosition(std::uint32_t dwIndex) const;
     bool ReadParameter(DX9InputTokenStream& stream);
     bool NextIsParameter(const DX9InputTokenStream& stream) const;
     bool ReadDeclaration(DX9InputTokenStream& stream);
@@ -84,6 +90,7 @@ private:
     std::uint32_t m_nSrcParams = 0;
     bool m_bPredicated = false;
     bool m_bDclHasDest = false;
+    const char* m_szCutRead = nullptr; // the read that found the stream's end, for the error of a cut
 };
 
 } // namespace NEB_ShaderDebugger

@@ -10,10 +10,18 @@
 #include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerResult.h"
 
+#include <string>
+
 namespace NEB_ShaderDebugger
 {
 namespace
 {
+
+// Whether a patched shader can read the register back: a temporary or an output.
+bool IsTraceable(const Register& reg)
+{
+    return reg.reg.type == RT_Temp || reg.reg.type == RT_Output || reg.reg.type == RT_OutputDepth;
+}
 
 // The recomputations go first, in position order, then the new current instruction.
 void QueueRecaptures(std::deque<ProgramCounter>& executeList, const DX9Recaptures& recaptures)
@@ -96,18 +104,38 @@ bool CShaderDebuggerShaderDX9::PostStep(bool bClear)
     return true;
 }
 
+void CShaderDebuggerShaderDX9::UpdateExecMaskHistory(const ProgramCounter& /*pc*/,
+                                                     CShaderDebuggerBuffer* pExecMask)
+{
+    SD_CHECK_MSG(GetHost(), pExecMask != nullptr, "pExecMask != NULL");
+}
+
+Register CShaderDebuggerShaderDX9::GetDestRegister(const ProgramCounter& pc)
+{
+    return m_RegisterOutput[pc.m_nPos];
+}
+
+bool CShaderDebuggerShaderDX9::SetsEveryPixel(const ProgramCounter& pc) const
+{
+    return m_NestedPositions.count(pc.m_nPos) == 0;
+}
+
 bool CShaderDebuggerShaderDX9::Step()
 {
     if (!IsDebugging() || m_nCurrentInstruction.m_nPos >= m_nLastInstruction)
     {
         return false;
     }
+    // A loop's body is walked once: stepping goes on past its end, and the patched shaders show each
+    // instruction's value of the last pass in which it ran, so the position never returns to the loop's
+    // start and m_nLoopIteration stays at its first pass.
     ++m_nCurrentInstruction.m_nPos;
     return PostStep(true);
 }
 
 bool CShaderDebuggerShaderDX9::Run()
 {
+    // Every position passed is executed, so that every register written on the way shows its value.
     std::deque<ProgramCounter> passed;
     bool bStepped = Step();
     while (bStepped)
@@ -132,12 +160,16 @@ bool CShaderDebuggerShaderDX9::BackOne(DX9Recaptures& recaptures)
     {
         return false;
     }
-    const DX9Position undone = GetPosition(m_nCurrentInstruction);
-    if (undone.bTraced)
+    const Register undone = GetDestRegister(m_nCurrentInstruction);
+    const std::string strName = GetDX9RegisterName(undone.reg);
+    CShaderDebuggerResult* pResult = IsTraceable(undone) ? m_pDebuggerDX9->GetResult(strName) : nullptr;
+    if (IsTraceable(undone) && !SD_CHECK(GetHost(), pResult))
     {
-        const std::string strName = GetDX9RegisterName(undone.dest.reg);
+        return false;
+    }
+    if (pResult != nullptr)
+    {
         std::vector<ProgramCounter>& chain = recaptures[strName];
-        CShaderDebuggerResult* pResult = m_pDebuggerDX9->FindResult(strName);
         // Only a step that this position recorded is undone: a failed capture recorded none. A step already
         // taken out for recomputation by an earlier move back is undone in the list.
         bool bUndone = false;
@@ -146,7 +178,7 @@ bool CShaderDebuggerShaderDX9::BackOne(DX9Recaptures& recaptures)
             chain.pop_back();
             bUndone = true;
         }
-        else if (pResult != nullptr && pResult->GetLastStep().m_nPos == m_nCurrentInstruction.m_nPos)
+        else if (SD_CHECK(GetHost(), pResult->GetLastStep().m_nPos == m_nCurrentInstruction.m_nPos))
         {
             pResult->PopLastStep();
             bUndone = true;
@@ -167,19 +199,23 @@ bool CShaderDebuggerShaderDX9::BackOne(DX9Recaptures& recaptures)
 void CShaderDebuggerShaderDX9::CollectRecomputation(const std::string& strName,
                                                     std::vector<ProgramCounter>& chain)
 {
-    // A capture outside loops sets the register at every pixel, so it alone gives the earlier value. One
-    // inside a loop sets only the pixels that ran it: the steps before it are run again too, down to one
-    // outside loops or to the first, from which the result is built anew.
-    while (chain.empty() || GetPosition(chain.front()).bInLoop)
+    // A capture outside every block sets the register at every pixel, so it alone gives the earlier value.
+    // One inside a block sets only the pixels that ran it: the steps before it are run again too, down to one
+    // outside blocks or to the first, from which the result is built anew.
+    while (chain.empty() || !SetsEveryPixel(chain.front()))
     {
-        CShaderDebuggerResult* pResult = m_pDebuggerDX9->FindResult(strName);
+        CShaderDebuggerResult* pResult = m_pDebuggerDX9->GetResult(strName);
         if (pResult == nullptr || pResult->GetStepCount() == 0)
         {
-            m_pDebuggerDX9->DropResult(strName);
+            m_pDebuggerDX9->DeleteResult(strName);
             return;
         }
         chain.insert(chain.begin(), pResult->GetLastStep());
-        pResult->PopLastStep();
+        if (pResult->PopLastStep() == g_PC_NULL)
+        {
+            m_pDebuggerDX9->DeleteResult(strName);
+            return;
+        }
     }
 }
 
@@ -216,44 +252,47 @@ bool CShaderDebuggerShaderDX9::RunBack()
 
 bool CShaderDebuggerShaderDX9::SwitchShader(const ProgramCounter& pc)
 {
-    void* pPatched = GetPatchedShader(pc.m_nPos == 0xFFFF ? m_nCurrentInstruction.m_nPos : pc.m_nPos);
-    if (pPatched == nullptr)
+    // A switch still in force is undone first, so that the application's shader is never lost.
+    RestoreShader();
+    m_pPatchedShader = GetPatchedShader(pc);
+    m_pOriginalShader = nullptr;
+    if (m_pPatchedShader == nullptr)
     {
         return false;
     }
-    RestoreShader();
-    m_OriginalShader = CDeviceObjectRef(GetHost()->GetShader(GetShaderType()));
+    m_pOriginalShader = static_cast<IDirect3DPixelShader9*>(GetHost()->GetShader(GetShaderType()));
+    SD_CHECK(GetHost(), m_pOriginalShader);
     m_bShaderSwitched = true;
-    return GetHost()->SetShader(GetShaderType(), pPatched, 0);
+    return GetHost()->SetShader(GetShaderType(), m_pPatchedShader, 0);
 }
 
 bool CShaderDebuggerShaderDX9::RestoreShader()
 {
-    if (!m_bShaderSwitched)
+    bool bRestored = true;
+    // An empty stage is given back empty: the saved shader is bound again even when it is null.
+    if (m_bShaderSwitched)
     {
-        return true;
+        bRestored = GetHost()->SetShader(GetShaderType(), m_pOriginalShader, 0);
+        SD_RELEASE(m_pOriginalShader);
+        m_bShaderSwitched = false;
     }
-    const bool bRestored = GetHost()->SetShader(GetShaderType(), m_OriginalShader.Get(), 0);
-    m_OriginalShader.Reset();
-    m_bShaderSwitched = false;
+    m_pPatchedShader = nullptr;
     return bRestored;
 }
 
 bool CShaderDebuggerShaderDX9::ExecutePosition(const ProgramCounter& pc)
 {
-    const DX9Position position = GetPosition(pc);
-    if (!position.bTraced)
+    // A position that writes no register a patched shader can read back (a block instruction, a predicate)
+    // has nothing to capture: stepping goes over it rather than ending there.
+    if (!IsTraceable(GetDestRegister(pc)))
     {
         return true;
     }
-    bool bOk = SwitchShader(pc);
-    bOk = bOk && m_pDebuggerDX9->ClearTargetBuffers();
-    bOk = bOk && GetHost()->ExecuteShader();
-    // The application's shader goes back before the results are read, so that nothing is left switched
-    // whatever the read-back gives.
-    const bool bRestored = RestoreShader();
-    bOk = bOk && bRestored && m_pDebuggerDX9->UpdateResults(pc, position.dest, position.bInLoop);
-    return bOk;
+    bool bOk = SD_CHECK_MSG(GetHost(), SwitchShader(pc), "SwitchShader(pc)");
+    bOk = bOk && m_pDebuggerDX9->ClearTargetBuffers() && GetHost()->ExecuteShader() &&
+          m_pDebuggerDX9->UpdateResults(pc);
+    const bool bRestored = SD_CHECK_MSG(GetHost(), RestoreShader(), "RestoreShader()");
+    return bOk && bRestored;
 }
 
 bool CShaderDebuggerShaderDX9::Execute(bool /*bUpdateHistory*/)
@@ -268,9 +307,10 @@ bool CShaderDebuggerShaderDX9::Execute(bool /*bUpdateHistory*/)
 
 bool CShaderDebuggerShaderDX9::Draw()
 {
-    bool bOk = SwitchShader(m_nCurrentInstruction);
+    bool bOk = SD_CHECK_MSG(GetHost(), SwitchShader(GetCurrentInstruction()),
+                            "SwitchShader(GetCurrentInstruction())");
     bOk = bOk && GetHost()->ExecuteShader();
-    const bool bRestored = RestoreShader();
+    const bool bRestored = SD_CHECK_MSG(GetHost(), RestoreShader(), "RestoreShader()");
     return bOk && bRestored;
 }
 

@@ -100,7 +100,8 @@ TEST(DX9Debugger, EveryRegisterShowsTheDrawThatLastCapturedIt)
     ASSERT_TRUE(s.pDebugger->Step());
     EXPECT_EQ(s.pHost->m_nDraws, 2);
     ASSERT_TRUE(s.pDebugger->Step());
-    EXPECT_EQ(s.Value("r0", 3, 0), "3,3") << "outside loops every pixel gets the capture";
+    EXPECT_EQ(s.Value("r0", 1, 0), "3,1") << "a pixel that ran the branch shows its capture";
+    EXPECT_EQ(s.Value("r0", 3, 0), "1,3") << "a pixel that did not keeps the value it had";
     s.ExpectApplicationState("steps");
 }
 
@@ -142,11 +143,15 @@ TEST(DX9Debugger, BackUndoesOnlyItsOwnStepAndRecomputesTheEarlierValue)
     EXPECT_EQ(s.pDebugger->GetCurrentInstruction().m_nPos, 2u);
     EXPECT_EQ(s.Value("r0", 0, 0), "4,0");
     ASSERT_TRUE(s.pDebugger->Back()); // to 1: position 2 wrote nothing
-    ASSERT_TRUE(s.pDebugger->Back()); // to 0: r1 had one step, so it is gone, and asking does not create it
+    ASSERT_TRUE(s.pDebugger->Back()); // to 0: r1 had one step, so it is gone
+    EXPECT_EQ(s.pDebugger->FindResult("r1"), nullptr);
     EXPECT_EQ(s.Value("r1", 0, 0), "none");
+    // Asking by name makes an empty result, which shows nothing.
     VariableID byName{VID_ByName, "r1"};
     EXPECT_EQ(s.pDebugger->GetRegisterResultsBuffer(byName), nullptr);
-    EXPECT_EQ(s.pDebugger->FindResult("r1"), nullptr);
+    ASSERT_NE(s.pDebugger->FindResult("r1"), nullptr);
+    EXPECT_EQ(s.pDebugger->FindResult("r1")->GetStepCount(), 0u);
+    EXPECT_EQ(s.Value("r1", 0, 0), "none");
     EXPECT_FALSE(s.pDebugger->Back());
     s.ExpectApplicationState("back");
 }
@@ -308,6 +313,9 @@ TEST(DX9Debugger, GoingBackToAnInstructionInALoopRebuildsItsPixelsFromTheStepsBe
     p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});                 // 4, every pixel
     p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});              // 5
     s.program = p.End();
+    // Positions 0 and 4 run at every pixel; the add (draws 2, 5 and 6) only at x < 2.
+    s.pHost->m_nFlagWidth = CRecordingHost::WIDTH;
+    s.pHost->m_FlagWidthOfDraw = {{2, 2}, {5, 2}, {6, 2}};
     ASSERT_TRUE(s.Start()); // draw 1
     for (int i = 0; i < 4; ++i)
     {

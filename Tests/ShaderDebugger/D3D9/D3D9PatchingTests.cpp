@@ -80,11 +80,11 @@ const std::vector<std::uint32_t> s_Outputs = {
 
 } // namespace
 
-TEST(DX9Patching, ATemporaryIsClearedFirstAndReadAfterTheTarget)
+TEST(DX9Patching, ATemporaryIsClearedFirstAndCapturedRightAfterTheTarget)
 {
     Fixture f;
     const Program p = StraightLine();
-    const CShaderDebuggerShaderDX9 shader = f.Shader(p);
+    CShaderDebuggerShaderDX9 shader = f.Shader(p);
     ASSERT_EQ(shader.GetFreeConstReg(), 1u);
     ASSERT_EQ(shader.GetFreeTempReg0(), 2u);
     ASSERT_EQ(shader.GetFreeTempReg1(), 3u);
@@ -92,8 +92,8 @@ TEST(DX9Patching, ATemporaryIsClearedFirstAndReadAfterTheTarget)
         Cat(Cat(Head(), {Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_CONST, 1, WWWW),              // r1 = 0
                          Ins(ADD, 3), Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 0), //
                          Ins(MUL, 3), Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0),     // target
-                         Ins(MOV, 2), Dst(R_TEMP, 3), Src(R_CONST, 1),                    // flag
-                         Ins(MOV, 2), Dst(R_TEMP, 2), Src(R_TEMP, 1)}),                   // value
+                         Ins(MOV, 2), Dst(R_TEMP, 2), Src(R_TEMP, 1),                     // value
+                         Ins(MOV, 2), Dst(R_TEMP, 3), Src(R_CONST, 1)}),                  // flag
             s_Outputs);
     EXPECT_EQ(shader.BuildPatchedTokens(1), expected);
 }
@@ -109,7 +109,7 @@ TEST(DX9Patching, AnOutputIsTracedByRedirectingItsWriteAndOtherOutputWritesAreDr
     p.Op(ADD,
          {Dst(R_COLOROUT, 0, 0x3), Src(R_TEMP, 1), Src(R_TEMP, 0)}); // not a plain move, and a partial write
     p.End();
-    const CShaderDebuggerShaderDX9 shader = f.Shader(p);
+    CShaderDebuggerShaderDX9 shader = f.Shader(p);
     const std::vector<std::uint32_t> expected = Cat(
         Cat(Head(), {Ins(ADD, 3), Dst(R_TEMP, 0), Src(R_TEXTURE, 0), Src(R_CONST, 0),  // depth write dropped
                      Ins(MUL, 3), Dst(R_TEMP, 1), Src(R_TEMP, 0), Src(R_TEMP, 0),      //
@@ -159,7 +159,7 @@ TEST(DX9Patching, BlocksAreClosedByDepthAndALoopRunsToItsEnd)
 {
     Fixture f;
     const Program p = LoopWithBranch();
-    const CShaderDebuggerShaderDX9 shader = f.Shader(p);
+    CShaderDebuggerShaderDX9 shader = f.Shader(p);
     ASSERT_TRUE(shader.IsShaderDebuggable(DM_Asm));
     const std::uint32_t F = shader.GetFreeConstReg();
     ASSERT_EQ(F, 1u);
@@ -199,7 +199,7 @@ TEST(DX9Patching, BlocksAreClosedByDepthAndALoopRunsToItsEnd)
     }
 }
 
-TEST(DX9Patching, ATargetInABranchOutsideLoopsIsReadAfterTheBlockCloses)
+TEST(DX9Patching, ATargetInABranchIsCapturedInTheBranchAndTheBlockClosedOnce)
 {
     Fixture f;
     Program p;
@@ -210,16 +210,16 @@ TEST(DX9Patching, ATargetInABranchOutsideLoopsIsReadAfterTheBlockCloses)
     p.Op(ENDIF, {});
     p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});
     p.End();
-    const CShaderDebuggerShaderDX9 shader = f.Shader(p);
+    CShaderDebuggerShaderDX9 shader = f.Shader(p);
     const std::vector<std::uint32_t> tail =
         Tail(shader.BuildPatchedTokens(2), {Ins(MUL, 3), Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_TEMP, 0)});
     const std::vector<std::uint32_t> expected = {Ins(MOV, 2),
+                                                 Dst(R_TEMP, 1),
+                                                 Src(R_TEMP, 0), // value in the block
+                                                 Ins(MOV, 2),
                                                  Dst(R_TEMP, 2),
                                                  Src(R_CONST, 1), // flag in the block
                                                  Ins(ENDIF, 0),   // one endif
-                                                 Ins(MOV, 2),
-                                                 Dst(R_TEMP, 1),
-                                                 Src(R_TEMP, 0), // value outside
                                                  Ins(MOV, 2),
                                                  Dst(R_COLOROUT, 0),
                                                  Src(R_TEMP, 1),
@@ -252,7 +252,7 @@ TEST(DX9Analysis, FreeConstantsSkipLiteralsMatrixRowsAndStayInTheVersion)
             p.Def(c, 0, 0, 0, 0);
         }
         p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_CONST, 0)}).End();
-        const CShaderDebuggerShaderDX9 shader = f.Shader(p);
+        CShaderDebuggerShaderDX9 shader = f.Shader(p);
         EXPECT_FALSE(shader.IsShaderDebuggable(DM_Asm));
     }
 }
@@ -397,6 +397,160 @@ TEST(DX9Patching, AnInstructionThatWritesNoRegisterIsRefusedAsHavingNoValue)
     EXPECT_EQ(shader.GetPatchedShader(2), nullptr); // if b0
     EXPECT_TRUE(Logged(*f.pHost, "ConvertDestToSrc failed.\n"));
     EXPECT_EQ(shader.GetPatchedShader(9), nullptr); // beyond the last instruction
-    EXPECT_TRUE(Logged(*f.pHost, "The shader cannot be patched at instruction 9.\n"));
     EXPECT_TRUE(f.pHost->m_Created.empty());
+}
+
+namespace
+{
+
+constexpr std::uint32_t R_LOOP = 15;
+
+// Three loops: rep i0 and loop aL, i1 count with constants the shader defines, rep i2 with one it only reads.
+Program ThreeLoops()
+{
+    Program p;
+    p.Raw({PS_3_0});
+    p.Op(DEFI, {Dst(R_CONSTINT, 0), 2, 0, 0, 0})
+        .Op(DEFI, {Dst(R_CONSTINT, 1), 3, 4, 5, 0})
+        .Def(0, 1, 1, 1, 1);
+    p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});                 // 0
+    p.Op(REP, {Src(R_CONSTINT, 0)});                              // 1
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)}); // 2
+    p.Op(ENDREP, {});                                             // 3
+    p.Op(LOOP, {Src(R_LOOP, 0), Src(R_CONSTINT, 1)});             // 4
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)}); // 5
+    p.Op(ENDLOOP, {});                                            // 6
+    p.Op(REP, {Src(R_CONSTINT, 2)});                              // 7
+    p.Op(ADD, {Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)}); // 8
+    p.Op(ENDREP, {});                                             // 9
+    p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)});              // 10
+    return p.End();
+}
+
+} // namespace
+
+TEST(DX9Analysis, EachLoopIsRecordedWithItsCounterAndGetsAnIntegerConstantThatTheShaderLeavesAlone)
+{
+    Fixture f;
+    CShaderDebuggerShaderDX9 shader = f.Shader(ThreeLoops());
+    ASSERT_TRUE(shader.IsShaderDebuggable(DM_Asm));
+    struct Expected
+    {
+        std::uint32_t nStart, nEnd, nCounter, nPatch, nIterations, nInitial, nStep;
+    };
+    // i0 and i1 are defined and i2 is read, so the patched shaders' own constants are i3, i4 and i5.
+    const std::vector<Expected> expected = {
+        {1, 3, 0, 3, 2, 0, 0}, {4, 6, 1, 4, 3, 4, 5}, {7, 9, 2, 5, 0xFFFF, 0, 0}};
+    ASSERT_EQ(shader.GetLoops().size(), expected.size());
+    auto it = shader.GetLoops().begin();
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE("loop at " + std::to_string(e.nStart));
+        EXPECT_EQ(it->first, e.nStart);
+        const DX9Loop& loop = it->second;
+        EXPECT_EQ(loop.start.m_nPos, e.nStart);
+        EXPECT_EQ(loop.end.m_nPos, e.nEnd);
+        EXPECT_EQ(loop.dwLoopConstIntReg, e.nCounter);
+        EXPECT_EQ(loop.dwPatchConstIntReg, e.nPatch);
+        EXPECT_EQ(loop.dwIterations, e.nIterations);
+        EXPECT_EQ(loop.dwInitialValue, e.nInitial);
+        EXPECT_EQ(loop.dwStep, e.nStep);
+        ++it;
+    }
+
+    // The prologue defines c1 = (1, 1, 1, 0), one integer constant per loop (first pass, the loop's start
+    // and step), and clears both captures and the traced temporary.
+    const std::vector<std::uint32_t> patched = shader.BuildPatchedTokens(0);
+    const std::vector<std::uint32_t> prologue = {Ins(DEF, 5),
+                                                 Dst(R_CONST, 1),
+                                                 Bits(1),
+                                                 Bits(1),
+                                                 Bits(1),
+                                                 0, //
+                                                 Ins(DEFI, 5),
+                                                 Dst(R_CONSTINT, 3),
+                                                 1,
+                                                 0,
+                                                 0,
+                                                 0, //
+                                                 Ins(DEFI, 5),
+                                                 Dst(R_CONSTINT, 4),
+                                                 1,
+                                                 4,
+                                                 5,
+                                                 0, //
+                                                 Ins(DEFI, 5),
+                                                 Dst(R_CONSTINT, 5),
+                                                 1,
+                                                 0,
+                                                 0,
+                                                 0, //
+                                                 Ins(MOV, 2),
+                                                 Dst(R_TEMP, 1),
+                                                 Src(R_CONST, 1, WWWW), //
+                                                 Ins(MOV, 2),
+                                                 Dst(R_TEMP, 2),
+                                                 Src(R_CONST, 1, WWWW), //
+                                                 Ins(MOV, 2),
+                                                 Dst(R_TEMP, 0),
+                                                 Src(R_CONST, 1, WWWW)};
+    EXPECT_EQ(Tail(patched, {Ins(DEF, 5), Dst(R_CONST, 0), Bits(1), Bits(1), Bits(1), Bits(1)}),
+              Cat(Cat(prologue, {Ins(MOV, 2), Dst(R_TEMP, 0), Src(R_CONST, 0), // the target
+                                 Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_TEMP, 0), Ins(MOV, 2), Dst(R_TEMP, 2),
+                                 Src(R_CONST, 1)}),
+                  {Ins(MOV, 2), Dst(R_COLOROUT, 0), Src(R_TEMP, 1), Ins(MOV, 2), Dst(R_COLOROUT, 1),
+                   Src(R_TEMP, 2), END}));
+}
+
+TEST(DX9Patching, EveryOpenLoopRunsToItsEndAndTheBlocksInsideItAreClosedByTheCopy)
+{
+    Fixture f;
+    const std::vector<std::uint32_t> add = {Ins(ADD, 3), Dst(R_TEMP, 0), Src(R_TEMP, 0), Src(R_CONST, 0)};
+    const std::vector<std::uint32_t> captures = {Ins(MOV, 2), Dst(R_TEMP, 1), Src(R_TEMP, 0),
+                                                 Ins(MOV, 2), Dst(R_TEMP, 2), Src(R_CONST, 1)};
+    const std::vector<std::uint32_t> outputs = {Ins(MOV, 2), Dst(R_COLOROUT, 0), Src(R_TEMP, 1),
+                                                Ins(MOV, 2), Dst(R_COLOROUT, 1), Src(R_TEMP, 2),
+                                                END};
+    {
+        SCOPED_TRACE("a loop block");
+        CShaderDebuggerShaderDX9 shader = f.Shader(ThreeLoops());
+        const std::vector<std::uint32_t> patched = shader.BuildPatchedTokens(5);
+        const std::vector<std::uint32_t> loop = {Ins(LOOP, 2), Src(R_LOOP, 0), Src(R_CONSTINT, 1)};
+        EXPECT_EQ(Tail(patched, loop), Cat(add, Cat(captures, Cat({Ins(ENDLOOP, 0)}, outputs))));
+    }
+    {
+        SCOPED_TRACE("rep, if, rep");
+        Program p;
+        p.Raw({PS_3_0}).Op(DEFI, {Dst(R_CONSTINT, 0), 2, 0, 0, 0}).Op(DEFI, {Dst(R_CONSTINT, 1), 3, 0, 0, 0});
+        p.Def(0, 1, 1, 1, 1);
+        p.Op(MOV, {Dst(R_TEMP, 0), Src(R_CONST, 0)});    // 0
+        p.Op(REP, {Src(R_CONSTINT, 0)});                 // 1
+        p.Op(IF, {Src(R_CONSTBOOL, 0)});                 // 2
+        p.Op(REP, {Src(R_CONSTINT, 1)});                 // 3
+        p.Op(ADD, {add[1], add[2], add[3]});             // 4: the target
+        p.Comment({7});                                  //    never copied
+        p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)}); // 5: an output write after the target, dropped
+        p.Op(ENDREP, {});                                // 6
+        p.Op(ENDIF, {});                                 // 7
+        p.Op(ADD, {add[1], add[2], add[3]});             // 8
+        p.Op(ENDREP, {});                                // 9
+        p.Op(MOV, {Dst(R_COLOROUT, 0), Src(R_TEMP, 0)}); // 10
+        CShaderDebuggerShaderDX9 shader = f.Shader(p.End());
+        ASSERT_TRUE(shader.IsShaderDebuggable(DM_Asm));
+        const std::vector<std::uint32_t> patched = shader.BuildPatchedTokens(4);
+        const std::vector<std::uint32_t> innerRep = {Ins(REP, 1), Src(R_CONSTINT, 1)};
+        EXPECT_EQ(Tail(patched, innerRep),
+                  Cat(add, Cat(captures, Cat({Ins(ENDREP, 0), Ins(ENDIF, 0)},
+                                             Cat(add, Cat({Ins(ENDREP, 0)}, outputs))))));
+    }
+}
+
+TEST(DX9Analysis, ARefusedShaderIsAFailedAnalysisInTheLog)
+{
+    Fixture f;
+    CShaderDebuggerShaderDX9 shader = f.Shader(Program().Raw({PS_2_0}).Def(0, 1, 1, 1, 1).End());
+    EXPECT_FALSE(shader.IsShaderDebuggable(DM_Asm));
+    EXPECT_TRUE(std::any_of(f.pHost->m_Log.begin(), f.pHost->m_Log.end(),
+                            [](const std::string& strLine)
+                            { return strLine.find("AnalyzeShader()") != std::string::npos; }));
 }

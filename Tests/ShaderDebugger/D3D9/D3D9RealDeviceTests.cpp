@@ -120,7 +120,7 @@ public:
 
     bool Ready() const { return m_bReady; }
     IDirect3DDevice9* Device() const { return m_pDevice; }
-    IDirect3DPixelShader9* Shader() const { return m_pPS; }
+    ::IDirect3DPixelShader9* Shader() const { return m_pPS; }
     IDirect3DSurface9* Target() const { return m_pTarget; }
 
     // The application's draw: a quad over the whole target.
@@ -174,7 +174,7 @@ public:
                 pSurface->Release();
             }
         }
-        IDirect3DPixelShader9* pShader = nullptr;
+        ::IDirect3DPixelShader9* pShader = nullptr;
         if (SUCCEEDED(m_pDevice->GetPixelShader(&pShader)) && pShader != nullptr)
         {
             bound[4] = pShader;
@@ -209,7 +209,7 @@ private:
     IDirect3DSurface9* m_pTarget = nullptr;
     IDirect3DVertexDeclaration9* m_pDecl = nullptr;
     IDirect3DVertexShader9* m_pVS = nullptr;
-    IDirect3DPixelShader9* m_pPS = nullptr;
+    ::IDirect3DPixelShader9* m_pPS = nullptr;
     bool m_bReady = false;
 };
 
@@ -331,7 +331,7 @@ std::vector<Vec4> StepAndCompare(CApplication& app, const Program& program, std:
 // A register's values at every pixel as the debugger shows them now; empty when it has none.
 std::vector<float> Shown(CShaderDebuggerDX9& debugger, std::uint32_t nPos)
 {
-    const auto* pShader = static_cast<const CShaderDebuggerShaderDX9*>(debugger.GetCurrentShader());
+    auto* pShader = static_cast<CShaderDebuggerShaderDX9*>(debugger.GetCurrentShader());
     const CShaderDebuggerResult* pResult =
         debugger.FindResult(GetDX9RegisterName(pShader->GetDestRegister(ProgramCounter(nPos)).reg));
     if (pResult == nullptr || pResult->GetResult() == nullptr)
@@ -345,7 +345,8 @@ std::vector<float> Shown(CShaderDebuggerDX9& debugger, std::uint32_t nPos)
 // Stepping forward, going back one instruction at a time and running to the end all show the same values:
 // each register after going back to a position is what it was when stepping reached it, and a run shows
 // what stepping shows at the end.
-void ExpectBackAndRunAgreeWithStepping(CApplication& app, const Program& program, std::uint32_t nPositions)
+void ExpectBackAndRunAgreeWithStepping(CApplication& app, const Program& program, std::uint32_t nPositions,
+                                       const std::vector<std::uint32_t>& withoutValue = {})
 {
     auto owner = std::make_unique<CD3D9Host>(app.Device(), &CApplication::Draw);
     auto* pDebugger =
@@ -362,7 +363,9 @@ void ExpectBackAndRunAgreeWithStepping(CApplication& app, const Program& program
         {
             seen[nPos].push_back(Shown(*pDebugger, k));
         }
-        ASSERT_FALSE(seen[nPos][nPos].empty()) << nPos;
+        const bool bHasValue =
+            std::find(withoutValue.begin(), withoutValue.end(), nPos) == withoutValue.end();
+        ASSERT_EQ(!seen[nPos][nPos].empty(), bHasValue) << nPos;
     }
     const std::vector<std::vector<float>>& atEnd = seen[nPositions - 1];
     for (std::uint32_t nPos = nPositions - 1; nPos > 0; --nPos)
@@ -513,6 +516,8 @@ TEST(DX9RealDevice, Model3LoopsAndBranchesShowTheLastPassInWhichEachInstructionR
         }
     };
     const std::vector<Vec4> last = StepAndCompare(app, p, 10, reference, {2, 4, 6, 7});
+    // Going back rebuilds the loop's registers from the steps before, inside the loop and outside it.
+    ExpectBackAndRunAgreeWithStepping(app, p, 10, {2, 4, 6, 7});
     ASSERT_TRUE(CApplication::Draw(app.Device()));
     EXPECT_EQ(app.ReadTarget(), last);
 }

@@ -170,6 +170,8 @@ bool CRecordingHost::ExecuteShader()
         return false;
     }
     ++m_nDraws;
+    const auto itWidth = m_FlagWidthOfDraw.find(m_nDraws);
+    const std::uint32_t nFlagWidth = itWidth != m_FlagWidthOfDraw.end() ? itWidth->second : m_nFlagWidth;
     for (std::uint32_t y = 0; y < HEIGHT; ++y)
     {
         for (std::uint32_t x = 0; x < WIDTH; ++x)
@@ -181,7 +183,7 @@ bool CRecordingHost::ExecuteShader()
                                         static_cast<float>(y), 0.0f};
                 std::copy(value, value + 4, m_Slots[0]->data.begin() + static_cast<std::ptrdiff_t>(i));
             }
-            if (m_Slots[1] && x < m_nFlagWidth)
+            if (m_Slots[1] && x < nFlagWidth)
             {
                 const float flag[4] = {1.0f, 1.0f, 1.0f, 0.0f};
                 std::copy(flag, flag + 4, m_Slots[1]->data.begin() + static_cast<std::ptrdiff_t>(i));

@@ -126,7 +126,8 @@ public:
     Fail m_Fail = Fail::None;
     int m_nEnterCalls = 0;
     int m_nDraws = 0;
-    std::uint32_t m_nFlagWidth = 2; // pixels with x below it ran the traced instruction
+    std::uint32_t m_nFlagWidth = 2;                 // pixels with x below it ran the traced instruction
+    std::map<int, std::uint32_t> m_FlagWidthOfDraw; // by draw number (from 1), in place of m_nFlagWidth
     std::vector<std::string> m_Log;
     int m_nNextSurface = 100;
 };
