@@ -480,4 +480,30 @@ TEST(KernelImage, AStoreThatFailsLeavesTheCallersImageUnchanged)
     ExpectReadelfAccepts(image, "renumbered");
 }
 
+TEST(KernelImage, TheCodeIsRemovedFromAnImageWhoseDataRelocationsNameIt)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    std::vector<char> image = RelocatedImage();
+    ASSERT_FALSE(image.empty());
+    // As a session prepares the kernel binary: the code goes, while ".rodata" keeps a record naming it.
+    for (const char* name : {".nebil", ".llvmir", ".text"})
+    {
+        ASSERT_TRUE(NEB_ElfUtils::RemoveElfSection(image, name)) << name;
+    }
+    ExpectReadelfAccepts(image, "without code");
+    const CElf elf(image);
+    ASSERT_TRUE(elf.good());
+    EXPECT_EQ(elf.GetSection(".text"), nullptr);
+    EXPECT_EQ(elf.GetSection(".rel.text"), nullptr);
+    ASSERT_NE(elf.GetSection(".rel.rodata"), nullptr);
+    const CElfSymbolTable* pSymbols = elf.GetSymbolTable();
+    const auto caller = pSymbols->GetSymbol("caller");
+    ASSERT_NE(caller, pSymbols->SymbolsEnd()) << "the relocated table still names the code";
+    EXPECT_EQ(caller->symSection, elf.GetSection(std::size_t{0}));
+    EXPECT_EQ(pSymbols->GetSymbol("__OpenCL_alpha_kernel"), pSymbols->SymbolsEnd());
+    const std::vector<std::string> relocations = RelocationLines(image);
+    ASSERT_EQ(relocations.size(), 1u);
+    EXPECT_NE(relocations.front().find("caller"), std::string::npos) << relocations.front();
+}
+
 } // namespace
