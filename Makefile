@@ -33,11 +33,12 @@ demo: packages
 	cmake --preset linux64 >/dev/null
 	cmake --build --preset linux64 --target demo-run -j 4
 
-# Builds the benchmarks into the release build and runs each; they measure and assert nothing.
+# Builds the benchmarks into the release build and runs them; they measure and assert nothing about time. The
+# exit status is the benchmark program's: 0 when every benchmark ran, otherwise not.
 bench: packages
 	cmake --preset linux64 -DQUILLON_BUILD_BENCHMARKS=ON >/dev/null
-	cmake --build --preset linux64 -j $(JOBS)
-	for b in build/linux64/Benchmarks/*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
+	cmake --build --preset linux64 --target QuillonBenchmarks -j $(JOBS)
+	build/linux64/Benchmarks/QuillonBenchmarks $(BENCH_ARGS)
 
 # Runs every fuzz target for FUZZ_SECONDS each (clang, libFuzzer, address and undefined-behaviour sanitizers);
 # findings land in build/fuzz/run/findings.

@@ -1,20 +1,40 @@
 // The benchmarks' entry. A session needs the stand-in platform behind the ICD loader, and the loader and
 // the library find the stand-in's libraries only through the environment the process starts with; so the
 // process starts itself again with that environment unless it already has it. It runs in its build folder,
-// where the library's log files then land.
+// where the library's log files then land. It exits with 0 when every benchmark ran, and 1 when one gave up
+// with an error or none ran.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 namespace
 {
 const char* g_Marker = "QUILLON_BENCHMARKS_ON_STANDIN";
-}
+
+// The console report, noting whether a benchmark gave up with an error, so that the exit status tells.
+class FailureNotingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            m_bFailed = m_bFailed || run.error_occurred;
+        }
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+    bool Failed() const { return m_bFailed; }
+
+private:
+    bool m_bFailed = false;
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,7 +63,8 @@ int main(int argc, char** argv)
     {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    FailureNotingReporter reporter;
+    const std::size_t nRun = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return nRun == 0 || reporter.Failed() ? 1 : 0;
 }

@@ -131,7 +131,10 @@ extern "C"
     typedef nebclDebugCommand(CL_CALLBACK* nebclDebugCallback)(nebclDebugContext debugContext,
                                                                nebclDebugEvent debugEvent, void* user_data);
 
-    /* A program counter: a line number of the kernel's IL text (counting from 0). */
+    /* A program counter: the number of an item of the kernel's IL, counting from 0, where every item (the
+       header, each declaration, instruction, comment and macro bracket) counts one and blank lines count
+       none. It is the item's line number in the ".debugil" text of the kernel binary, which a compiler
+       writes one item per line. */
     typedef cl_uint nebclDebugPC;
 
     /* An IL register as 64 bits (see nebclDebugUtilStringToDebugRegisterLocator). All bits set: no register.

@@ -29,7 +29,8 @@ public:
 
     // An empty history, no buffers, four DT_Float32 components.
     CShaderDebuggerResult(CShaderDebuggerHost* pHost, const std::string& strName);
-    // Deletes the value buffer and gives up its share of the mask.
+    // Deletes the value buffer and gives up its share of the mask (a buffer that is both goes with its last
+    // holder).
     virtual ~CShaderDebuggerResult();
     CShaderDebuggerResult(const CShaderDebuggerResult&) = delete;
     CShaderDebuggerResult& operator=(const CShaderDebuggerResult&) = delete;
@@ -86,9 +87,14 @@ public:
 
 private:
     // Both UpdateResults, once the capture's partialness is known.
-    void TakeCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask, bool bPartial,
+    void TakeCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask,
+                     const std::shared_ptr<CShaderDebuggerBuffer>& pMaskShare, bool bPartial,
                      std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
                      std::size_t nNumComponents);
+    // Makes pResult the values buffer, owned by the result, or shared with the mask's holders when it is the
+    // mask (pMaskShare or the kept one) as well.
+    void AdoptResult(CShaderDebuggerBuffer* pResult,
+                     const std::shared_ptr<CShaderDebuggerBuffer>& pMaskShare);
     // The previous values merged under the mask into pResult's content, in place for whole points and
     // through a copy when components move; false, pResult unchanged, when the merge cannot be made.
     bool MergeIntoCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask,
@@ -98,7 +104,10 @@ private:
     CShaderDebuggerHost* m_pHost; // not owned
     std::string m_strName;
     std::stack<ExecutedStep> m_ExecutionStack;
-    CShaderDebuggerBuffer* m_pResult = nullptr; // owned
+    CShaderDebuggerBuffer* m_pResult = nullptr; // owned through m_pResultOwner
+    // Owns the values buffer. A buffer given as values and as mask has one owner for both roles, so that a
+    // new mask cannot free values that are still shown, nor values a mask that is still kept.
+    std::shared_ptr<CShaderDebuggerBuffer> m_pResultOwner;
     std::shared_ptr<CShaderDebuggerBuffer> m_pExecMask;
     ShaderUtils::DataType m_DataType[4] = {ShaderUtils::DT_Float32, ShaderUtils::DT_Float32,
                                            ShaderUtils::DT_Float32, ShaderUtils::DT_Float32};

@@ -15,18 +15,14 @@ namespace
 {
 
 // The log context: the call site of the last log statement on this thread. Sessions are made and deleted
-// on several threads, so each thread names its own host.
-struct LogContext
-{
-    const char* szModule = "";
-    bool bConsole = false;
-    const char* szFile = "Unknown";
-    const char* szFunction = "Unknown";
-    std::int32_t nLine = 0;
-    CShaderDebuggerHost* pHost = nullptr;
-};
-
-thread_local LogContext t_Context;
+// on several threads, so each thread names its own host; a process-wide context would send one session's
+// lines to another's log.
+thread_local const char* s_LogModule = "";
+thread_local bool s_LogConsole = false;
+thread_local const char* s_LogFile = "Unknown";
+thread_local const char* s_LogFunction = "Unknown";
+thread_local std::int32_t s_LogLine = 0;
+thread_local CShaderDebuggerHost* s_pHost = nullptr;
 
 constexpr std::size_t kLogBufferSize = 0x14000;
 constexpr char kTruncationEnding[] = " ... \n"; // with its terminating zero: the buffer's last seven bytes
@@ -104,11 +100,11 @@ private:
 // level is off costs no formatting.
 bool IsRouted(LogType type)
 {
-    if (t_Context.bConsole)
+    if (s_LogConsole)
     {
         return true;
     }
-    const CShaderDebuggerHost* pHost = t_Context.pHost;
+    const CShaderDebuggerHost* pHost = s_pHost;
     // Compared as signed numbers, so that assertion, error and untyped lines reach the host at every level.
     return pHost != nullptr && (type == logRAW || static_cast<std::int32_t>(type) - 3 <=
                                                       static_cast<std::int32_t>(pHost->GetLoggingLevel()));
@@ -116,11 +112,11 @@ bool IsRouted(LogType type)
 
 void Route(LogType type, const std::string& strLine)
 {
-    if (t_Context.bConsole)
+    if (s_LogConsole)
     {
         std::fputs(strLine.c_str(), stdout);
     }
-    CShaderDebuggerHost* pHost = t_Context.pHost;
+    CShaderDebuggerHost* pHost = s_pHost;
     if (pHost == nullptr)
     {
         return;
@@ -163,12 +159,12 @@ void LogLiteral(LogType type, const char* szText)
 bool _SetupLog(CShaderDebuggerHost* pHost, bool bConsole, const char* szModule, const char* szFile,
                std::int32_t nLine, const char* szFunction)
 {
-    t_Context.pHost = pHost;
-    t_Context.bConsole = bConsole;
-    t_Context.szModule = szModule != nullptr ? szModule : "";
-    t_Context.szFile = szFile != nullptr ? szFile : "Unknown";
-    t_Context.nLine = nLine;
-    t_Context.szFunction = szFunction != nullptr ? szFunction : "Unknown";
+    s_pHost = pHost;
+    s_LogConsole = bConsole;
+    s_LogModule = szModule != nullptr ? szModule : "";
+    s_LogFile = szFile != nullptr ? szFile : "Unknown";
+    s_LogLine = nLine;
+    s_LogFunction = szFunction != nullptr ? szFunction : "Unknown";
     return false;
 }
 
@@ -185,11 +181,11 @@ void _LogTrace(LogTraceType type, const char* szFormat, ...)
     LineBuffer line;
     if (type == traceENTER)
     {
-        line.AppendFormatted("Enter: %s() ", t_Context.szFunction);
+        line.AppendFormatted("Enter: %s() ", s_LogFunction);
     }
     else if (type == traceEXIT)
     {
-        line.AppendFormatted("    Exit: %s() ", t_Context.szFunction);
+        line.AppendFormatted("    Exit: %s() ", s_LogFunction);
     }
     va_list args;
     va_start(args, szFormat);

@@ -31,14 +31,7 @@ CShaderDebuggerResult::CShaderDebuggerResult(CShaderDebuggerHost* pHost, const s
 {
 }
 
-CShaderDebuggerResult::~CShaderDebuggerResult()
-{
-    // A buffer given as both values and mask belongs to the mask's owners.
-    if (m_pExecMask.get() != m_pResult)
-    {
-        SD_SAFE_DELETE(m_pResult);
-    }
-}
+CShaderDebuggerResult::~CShaderDebuggerResult() = default;
 
 void CShaderDebuggerResult::SetProgramCounter(const ProgramCounter& pc, RegisterMask mask)
 {
@@ -113,7 +106,8 @@ void CShaderDebuggerResult::UpdateResult(CShaderDebuggerBuffer* pResult, CShader
 {
     const bool bPartial = m_pResult != nullptr && pExecMask != nullptr &&
                           IsPartial(*pExecMask, pExecMask->GetTotalActiveItemCount());
-    TakeCapture(pResult, pExecMask, bPartial, nDestComponentOffset, nSrcComponentOffset, nNumComponents);
+    TakeCapture(pResult, pExecMask, nullptr, bPartial, nDestComponentOffset, nSrcComponentOffset,
+                nNumComponents);
 }
 
 void CShaderDebuggerResult::UpdateResult(CShaderDebuggerBuffer* pResult,
@@ -122,12 +116,13 @@ void CShaderDebuggerResult::UpdateResult(CShaderDebuggerBuffer* pResult,
                                          std::size_t nSrcComponentOffset, std::size_t nNumComponents)
 {
     const bool bPartial = m_pResult != nullptr && pExecMask != nullptr && IsPartial(*pExecMask, nActiveItems);
-    TakeCapture(pResult, pExecMask.get(), bPartial, nDestComponentOffset, nSrcComponentOffset,
+    TakeCapture(pResult, pExecMask.get(), pExecMask, bPartial, nDestComponentOffset, nSrcComponentOffset,
                 nNumComponents);
     ShareExecMask(std::move(pExecMask));
 }
 
 void CShaderDebuggerResult::TakeCapture(CShaderDebuggerBuffer* pResult, CShaderDebuggerBuffer* pExecMask,
+                                        const std::shared_ptr<CShaderDebuggerBuffer>& pMaskShare,
                                         bool bPartial, std::size_t nDestComponentOffset,
                                         std::size_t nSrcComponentOffset, std::size_t nNumComponents)
 {
@@ -143,19 +138,45 @@ void CShaderDebuggerResult::TakeCapture(CShaderDebuggerBuffer* pResult, CShaderD
                    EscapePercent(m_strName).c_str());
         }
     }
-    if (pResult != m_pResult)
+    AdoptResult(pResult, pMaskShare);
+}
+
+void CShaderDebuggerResult::AdoptResult(CShaderDebuggerBuffer* pResult,
+                                        const std::shared_ptr<CShaderDebuggerBuffer>& pMaskShare)
+{
+    if (pResult == m_pResult)
     {
-        if (m_pResult != m_pExecMask.get())
-        {
-            SD_SAFE_DELETE(m_pResult);
-        }
-        m_pResult = pResult;
+        return;
     }
+    // A buffer that is also a mask has one owner, shared by everyone who holds it as either.
+    if (pMaskShare != nullptr && pMaskShare.get() == pResult)
+    {
+        m_pResultOwner = pMaskShare;
+    }
+    else if (m_pExecMask.get() == pResult)
+    {
+        m_pResultOwner = m_pExecMask;
+    }
+    else
+    {
+        m_pResultOwner.reset(pResult);
+    }
+    m_pResult = pResult;
 }
 
 void CShaderDebuggerResult::UpdateExecMask(CShaderDebuggerBuffer* pExecMask)
 {
-    if (pExecMask != m_pExecMask.get())
+    if (pExecMask == m_pExecMask.get())
+    {
+        return;
+    }
+    // The values buffer given as the mask too is owned once; the previous mask goes unless it is the values
+    // buffer, which its own holder keeps.
+    if (pExecMask != nullptr && pExecMask == m_pResult)
+    {
+        m_pExecMask = m_pResultOwner;
+    }
+    else
     {
         m_pExecMask.reset(pExecMask);
     }

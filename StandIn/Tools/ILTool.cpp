@@ -4,6 +4,8 @@
 //   standin-il disasm <in.bin> <out.il>
 //   standin-il pack [--elf32] <out.elf> <program.il> <kernel> <metadata-file> [<kernel> <metadata-file> ...]
 //
+// pack writes the program into the image one item per line, without blank lines, as a compiler does.
+//
 // Exit status 0 on success; otherwise the reason goes to standard error.
 
 #include "Machine/ImagePacker.h"
@@ -86,17 +88,22 @@ int PackFiles(std::vector<std::string> args)
     const std::optional<std::string> program = ReadFile(args[1]);
     if (!program)
         return Fail("cannot read " + args[1]);
-    // The text must be a program before it goes into an image.
+    // The text must be a program before it goes into an image. It goes in as a compiler writes it, one item
+    // per line: the debugger's program counters are item numbers, and a front end shows the line of that
+    // number, so a blank line or a comment behind an instruction would put every later stop on a wrong line.
     const AssembleResult assembled = Assemble(*program);
     if (!assembled.ok())
         return Fail(args[1] + ":" + std::to_string(assembled.error->line) + ": " + assembled.error->message);
-    contents.debugIL = *program;
+    const DisassembleResult oneItemPerLine = Disassemble(assembled.tokens);
+    if (!oneItemPerLine.ok())
+        return Fail(args[1] + ": item " + std::to_string(oneItemPerLine.item) + ": " + oneItemPerLine.error);
+    contents.debugIL = oneItemPerLine.text;
     for (std::size_t i = 2; i < args.size(); i += 2)
     {
         const std::optional<std::string> metadata = ReadFile(args[i + 1]);
         if (!metadata)
             return Fail("cannot read " + args[i + 1]);
-        contents.kernels.push_back({args[i], *metadata, "header", *program, true});
+        contents.kernels.push_back({args[i], *metadata, "header", contents.debugIL, true});
     }
     const PackResult packed = PackKernelImage(contents);
     if (!packed.ok())

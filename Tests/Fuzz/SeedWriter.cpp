@@ -116,12 +116,16 @@ void WriteImageSeeds(CSeeds& seeds)
     {
         seeds.Write("ElfImage", fixture.name, BytesOf(ElfFixtureImages::Image(fixture)));
     }
+    for (const ElfFixtureImages::Fixture& fixture : ElfFixtureImages::REFUSED_FIXTURES)
+    {
+        seeds.Write("ElfImage", fixture.name, BytesOf(ElfFixtureImages::Image(fixture)));
+    }
     const Bytes withIL = KernelImageWithBinaryIL();
     for (const std::string& strTarget : {"ElfImage", "KernelImage"})
     {
         seeds.Write(strTarget, "kernels32.o", BytesOf(KernelImageFixture::Image(false)));
         seeds.Write(strTarget, "kernels64.o", BytesOf(KernelImageFixture::Image(true)));
-        seeds.Write(strTarget, "relocated64.o", BytesOf(KernelImageFixture::RelocatedImage()));
+        seeds.Write(strTarget, "relocated32.o", BytesOf(KernelImageFixture::RelocatedImage()));
         seeds.Write(strTarget, "debugilbin64.o", withIL);
     }
     seeds.Write("ILShader", "debugilbin64.o", withIL);

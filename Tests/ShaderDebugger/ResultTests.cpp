@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -299,4 +300,31 @@ TEST(Result, DataTypesKeepKnownSignedness)
     other.UpdateDataType(ShaderUtils::DT_Boolean);
     EXPECT_EQ(other.GetDataType()[0], ShaderUtils::DT_Boolean);
     EXPECT_EQ(other.GetComponentCount(), 1u);
+}
+
+TEST(Result, AValuesBufferThatIsAlsoTheMaskOutlivesTheNextMask)
+{
+    CRecordingHost host;
+    const std::uint32_t values[4] = {5, 6, 7, 8};
+    const std::uint32_t mask[1] = {1};
+    SCOPED_TRACE("a mask given by pointer");
+    {
+        CShaderDebuggerResult result(&host, "r6");
+        CShaderDebuggerBuffer* pBoth = Filled(&host, ShaderUtils::BF_RGBA_32F, 1, values);
+        result.UpdateResult(pBoth, pBoth, 0, 0, 0);
+        result.UpdateExecMask(pBoth);
+        result.UpdateExecMask(Filled(&host, ShaderUtils::BF_R_32, 1, mask));
+        ASSERT_EQ(result.GetResult(), pBoth);
+        EXPECT_EQ(std::memcmp(result.GetResult()->GetData(), values, sizeof(values)), 0);
+    }
+    SCOPED_TRACE("a shared mask");
+    {
+        CShaderDebuggerResult result(&host, "r7");
+        std::shared_ptr<CShaderDebuggerBuffer> pBoth(Filled(&host, ShaderUtils::BF_RGBA_32F, 1, values));
+        result.UpdateResult(pBoth.get(), pBoth, 1, 0, 0, 0);
+        pBoth.reset();
+        result.ShareExecMask(
+            std::shared_ptr<CShaderDebuggerBuffer>(Filled(&host, ShaderUtils::BF_R_32, 1, mask)));
+        EXPECT_EQ(std::memcmp(result.GetResult()->GetData(), values, sizeof(values)), 0);
+    }
 }

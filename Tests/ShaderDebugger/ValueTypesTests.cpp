@@ -14,6 +14,11 @@ ProgramCounter InLoop(InstructionNumber nPos, InstructionNumber nStart, std::uin
     pc.m_LoopStack.push_back(LoopState{nStart, nEnd, nIteration});
     return pc;
 }
+
+// Copied while this program's own globals are built: the linker runs this unit's initialisers before those of
+// the libraries it links, so a null constant that is built at load rather than fixed at compile time reads as
+// zeros here.
+const ShaderUtils::ThreadID g_ErrorIdSeenAtLoad = ShaderUtils::g_tID_Error;
 } // namespace
 
 TEST(RegisterID, OneWithoutIndexRegisterIsSmallerAndUnequal)
@@ -125,6 +130,15 @@ TEST(ValueTypes, ComponentsAndNullConstants)
     EXPECT_EQ(RT_PrivateUAVAccess, 22u);
     EXPECT_EQ(RT_CONST_BUFF, 26u);
     EXPECT_EQ(RT_GENERIC_MEM, 62u);
+}
+
+TEST(ThreadID, TheErrorIdHoldsItsValueBeforeAnyInitialiserRuns)
+{
+    EXPECT_EQ(g_ErrorIdSeenAtLoad.type, ShaderUtils::TID_2D);
+    EXPECT_EQ(g_ErrorIdSeenAtLoad.x, -1);
+    EXPECT_EQ(g_ErrorIdSeenAtLoad.y, -1);
+    EXPECT_EQ(g_ErrorIdSeenAtLoad.z, -1);
+    EXPECT_EQ(g_ErrorIdSeenAtLoad.nSubResource, -1);
 }
 
 TEST(ThreadID, Validity)

@@ -11,7 +11,8 @@
 namespace
 {
 
-constexpr Elf64_Word UNSUPPORTED_SECTION_TYPES[] = {SHT_SHLIB, SHT_GROUP, SHT_SYMTAB_SHNDX};
+constexpr Elf64_Word UNSUPPORTED_SECTION_TYPES[] = {SHT_RELA,  SHT_HASH,  SHT_DYNAMIC,
+                                                    SHT_SHLIB, SHT_GROUP, SHT_SYMTAB_SHNDX};
 // How many times the file's size the sections' bytes may add up to.
 constexpr std::uint64_t MAX_OVERLAP_FACTOR = 2;
 

@@ -103,8 +103,10 @@ public:
                             Elf64_Xword alignment, Elf64_Xword entrySize);
 
     // Removes a section with the symbols defined in it and the relocation sections that apply to it; later
-    // sections move down, and other sections' references to it are cleared. Refused (false, nothing changed)
-    // for the null section, the symbol table, its string table and the section-name table.
+    // sections move down, and other sections' references to it are cleared. A symbol of the section that a
+    // kept relocation section still names stays in the table as an undefined symbol (no section, value and
+    // size 0), so that the image still stores. Refused (false, nothing changed) for the null section, the
+    // symbol table, its string table and the section-name table.
     bool RemoveSection(SectionIterator it);
     // Removes the first section of that name; false when there is none or it is refused.
     bool RemoveSection(const std::string& name);
@@ -132,6 +134,7 @@ private:
     bool ResolveReferences();
     bool Write(std::vector<char>& out);
     bool RenumberRelocations();
+    void UndefineSymbolsThatRelocationsName(const CElfSection* pSection);
     void EraseSection(CElfSection* pSection);
     bool RebuildNames();
     bool RebuildSymbols();

@@ -60,7 +60,53 @@ bool Renumbered(const CElfSection& section, const std::vector<std::size_t>& newI
     return true;
 }
 
+// The file indexes of the symbols that the section's records name (index 0, no symbol, excepted).
+void AddNamedSymbols(const CElfSection& section, bool bIsElf64, std::vector<bool>& named)
+{
+    const RelocationLayout layout = LayoutOf(section.GetType(), bIsElf64);
+    const CElfRecords::ByteView view(section.GetData());
+    for (std::uint64_t at = 0; at + layout.recordSize <= view.Size(); at += layout.recordSize)
+    {
+        std::uint64_t info = 0;
+        view.ReadLE(at + layout.infoAt, layout.infoWidth, info);
+        const std::uint64_t index = info >> layout.symbolShift;
+        if (index != 0 && index < named.size())
+        {
+            named[index] = true;
+        }
+    }
+}
+
 } // namespace
+
+void CElf::UndefineSymbolsThatRelocationsName(const CElfSection* pSection)
+{
+    if (m_SymbolTable == nullptr)
+    {
+        return;
+    }
+    std::vector<bool> named(m_SymbolTable->GetNumFileSymbols(), false);
+    for (const CElfSection* pOther : m_Sections)
+    {
+        if (pOther != pSection && CElfRecords::IsRelocationType(pOther->GetType()) &&
+            pOther->GetLinkSection() == m_SymbolTable)
+        {
+            AddNamedSymbols(*pOther, m_IsElf64, named);
+        }
+    }
+    // Removing such a symbol would leave records that name nothing, and no later store could write them. As
+    // an undefined symbol it still says what the records refer to, as in an object that another one
+    // completes.
+    for (auto it = m_SymbolTable->SymbolsBegin(); it != m_SymbolTable->SymbolsEnd(); ++it)
+    {
+        if (it->symSection == pSection && it->symFileIndex < named.size() && named[it->symFileIndex])
+        {
+            it->symSection = m_Sections.front();
+            it->symEntry.st_value = 0;
+            it->symEntry.st_size = 0;
+        }
+    }
+}
 
 bool CElf::RenumberRelocations()
 {

@@ -112,6 +112,7 @@ bool CElf::RemoveSection(SectionIterator it)
     {
         EraseSection(pRelocation);
     }
+    UndefineSymbolsThatRelocationsName(pSection);
     EraseSection(pSection);
     return true;
 }

@@ -13,42 +13,32 @@ namespace ShaderUtils
 namespace
 {
 
-// How a mask element tells an active work-item: a 16-byte float point is active unless each component is
-// +0.0 or -0.0 (a NaN is active, as under float comparison); an integer element is active when not zero.
-enum class MaskKind
-{
-    None,
-    Float4,
-    Integer,
-};
-
 struct FormatInfo
 {
-    std::size_t nPointSize;  // 0: Create refuses the format
-    std::size_t nComponents; // components that a merge moves; 0: not merged
-    MaskKind maskKind;       // as an execution mask: how an element reads (its size is the point size)
+    std::size_t nPointSize; // 0: Create refuses the format
 };
 
-// Indexed by BufferFormat, BF_Unknown to BF_XYZW_32F.
+// Indexed by BufferFormat, BF_Unknown to BF_XYZW_32F. Which formats merge, and as what point, component and
+// mask types, is the choice of the MergeAs family.
 constexpr FormatInfo kFormats[] = {
-    {0, 0, MaskKind::None},    // BF_Unknown
-    {16, 4, MaskKind::Float4}, // BF_RGBA_32F
-    {8, 0, MaskKind::None},    // BF_RGBA_16
-    {4, 4, MaskKind::Integer}, // BF_RGBA_8
-    {12, 0, MaskKind::None},   // BF_RGB_32
-    {6, 0, MaskKind::None},    // BF_RGB_16
-    {3, 0, MaskKind::None},    // BF_RGB_8
-    {8, 0, MaskKind::None},    // BF_RG_32
-    {4, 2, MaskKind::Integer}, // BF_RG_16
-    {2, 2, MaskKind::Integer}, // BF_RG_8
-    {4, 1, MaskKind::Integer}, // BF_R_32
-    {2, 1, MaskKind::Integer}, // BF_R_16
-    {1, 1, MaskKind::Integer}, // BF_R_8
-    {1, 0, MaskKind::None},    // BF_RAW
-    {16, 4, MaskKind::Float4}, // BF_XYZW_32F
+    {0},  // BF_Unknown
+    {16}, // BF_RGBA_32F
+    {8},  // BF_RGBA_16
+    {4},  // BF_RGBA_8
+    {12}, // BF_RGB_32
+    {6},  // BF_RGB_16
+    {3},  // BF_RGB_8
+    {8},  // BF_RG_32
+    {4},  // BF_RG_16
+    {2},  // BF_RG_8
+    {4},  // BF_R_32
+    {2},  // BF_R_16
+    {1},  // BF_R_8
+    {1},  // BF_RAW
+    {16}, // BF_XYZW_32F
 };
 
-constexpr FormatInfo kNoFormat = {0, 0, MaskKind::None};
+constexpr FormatInfo kNoFormat = {0};
 
 const FormatInfo& InfoOf(BufferFormat format)
 {
@@ -56,24 +46,30 @@ const FormatInfo& InfoOf(BufferFormat format)
     return nIndex < sizeof(kFormats) / sizeof(kFormats[0]) ? kFormats[nIndex] : kNoFormat;
 }
 
-bool IsActive(const unsigned char* pElement, const FormatInfo& mask)
+// A mask element read as its type, from bytes: a float element never passes through float arithmetic.
+template <class MaskType>
+MaskType ElementAt(const unsigned char* pElement)
 {
-    if (mask.maskKind == MaskKind::Float4)
+    MaskType element{};
+    std::memcpy(&element, pElement, sizeof(MaskType));
+    return element;
+}
+
+// An integer element marks an active work-item when it is not 0.
+template <class MaskType>
+bool IsActiveElement(const unsigned char* pElement)
+{
+    return ElementAt<MaskType>(pElement) != 0;
+}
+
+// A float element marks one when it differs from (0, 0, 0, 0) as floats compare: a NaN component is active,
+// -0.0 is not. Read as words, with the sign bit dropped, which decides the same.
+template <>
+bool IsActiveElement<RGBA_32F>(const unsigned char* pElement)
+{
+    for (std::size_t i = 0; i < 4; ++i)
     {
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            std::uint32_t nWord = 0;
-            std::memcpy(&nWord, pElement + 4 * i, 4);
-            if ((nWord & 0x7FFFFFFFu) != 0)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-    for (std::size_t i = 0; i < mask.nPointSize; ++i)
-    {
-        if (pElement[i] != 0)
+        if ((ElementAt<std::uint32_t>(pElement + 4 * i) & 0x7FFFFFFFu) != 0)
         {
             return true;
         }
@@ -275,23 +271,13 @@ bool SUBuffer::UpdateData(const void* pData, std::size_t nSourcePitch, std::uint
     return true;
 }
 
-bool SUBuffer::Merge(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
-                     std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
-                     std::size_t nNumComponents)
+template <class BufferType, class ComponentType, class MaskType>
+bool SUBuffer::MergeAs(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
+                       std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                       std::size_t nNumComponents)
 {
-    if (!SU_CHECK(other.GetWidth() == mask.GetWidth() && other.GetHeight() == mask.GetHeight() &&
-                  other.GetDepth() == mask.GetDepth()) ||
-        !SU_CHECK(m_Desc == other.m_Desc))
-    {
-        return false;
-    }
-    const FormatInfo& point = InfoOf(m_Desc.m_Format);
-    const FormatInfo& maskInfo = InfoOf(mask.GetFormat());
-    if (!SU_CHECK(point.nComponents != 0) || !SU_CHECK(maskInfo.maskKind != MaskKind::None))
-    {
-        return false;
-    }
-    const std::size_t nComponents = point.nComponents;
+    static_assert(sizeof(BufferType) % sizeof(ComponentType) == 0);
+    constexpr std::size_t nComponents = sizeof(BufferType) / sizeof(ComponentType);
     if (nNumComponents == 0)
     {
         nNumComponents = nComponents;
@@ -309,15 +295,14 @@ bool SUBuffer::Merge(const SUBuffer& other, const SUBuffer& mask, bool bInvertMa
     {
         return false;
     }
-    const std::size_t nPoints = m_nSubResourceSize / m_nPointSize;
-    const bool bMaskPerSlice = mask.m_nSubResourceCount >= m_nSubResourceCount;
-    if (!SU_CHECK(mask.m_nSubResourceCount > 0 && mask.m_nSubResourceSize / maskInfo.nPointSize >= nPoints))
+    const std::size_t nPoints = m_nSubResourceSize / sizeof(BufferType);
+    if (!SU_CHECK(mask.m_nSubResourceCount > 0 && mask.m_nSubResourceSize / sizeof(MaskType) >= nPoints))
     {
         return false;
     }
-
-    const std::size_t nComponentSize = m_nPointSize / nComponents;
-    const std::size_t nCopyBytes = nNumComponents * nComponentSize;
+    // In a 3-D dispatch each slice has its own mask when the mask has as many; otherwise slice 0 serves all.
+    const bool bMaskPerSlice = mask.m_nSubResourceCount >= m_nSubResourceCount;
+    const std::size_t nCopyBytes = nNumComponents * sizeof(ComponentType);
     for (std::uint32_t s = 0; s < m_nSubResourceCount; ++s)
     {
         unsigned char* pDest = m_pData + s * m_nSubResourceSize;
@@ -325,15 +310,82 @@ bool SUBuffer::Merge(const SUBuffer& other, const SUBuffer& mask, bool bInvertMa
         const unsigned char* pMask = mask.m_pData + (bMaskPerSlice ? s : 0u) * mask.m_nSubResourceSize;
         for (std::size_t i = 0; i < nPoints; ++i)
         {
-            const bool bActive = IsActive(pMask + i * maskInfo.nPointSize, maskInfo) != bInvertMask;
-            if (bActive)
+            if (IsActiveElement<MaskType>(pMask + i * sizeof(MaskType)) != bInvertMask)
             {
-                std::memcpy(pDest + i * m_nPointSize + nDestComponentOffset * nComponentSize,
-                            pSource + i * m_nPointSize + nSrcComponentOffset * nComponentSize, nCopyBytes);
+                std::memcpy(pDest + i * sizeof(BufferType) + nDestComponentOffset * sizeof(ComponentType),
+                            pSource + i * sizeof(BufferType) + nSrcComponentOffset * sizeof(ComponentType),
+                            nCopyBytes);
             }
         }
     }
     return true;
+}
+
+template <class BufferType, class ComponentType>
+bool SUBuffer::MergeAs(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
+                       std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                       std::size_t nNumComponents)
+{
+    switch (mask.GetFormat())
+    {
+    case BF_RGBA_32F:
+    case BF_XYZW_32F:
+        return MergeAs<BufferType, ComponentType, RGBA_32F>(other, mask, bInvertMask, nDestComponentOffset,
+                                                            nSrcComponentOffset, nNumComponents);
+    case BF_RGBA_8:
+    case BF_RG_16:
+    case BF_R_32:
+        return MergeAs<BufferType, ComponentType, std::uint32_t>(
+            other, mask, bInvertMask, nDestComponentOffset, nSrcComponentOffset, nNumComponents);
+    case BF_RG_8:
+    case BF_R_16:
+        return MergeAs<BufferType, ComponentType, std::uint16_t>(
+            other, mask, bInvertMask, nDestComponentOffset, nSrcComponentOffset, nNumComponents);
+    case BF_R_8:
+        return MergeAs<BufferType, ComponentType, std::uint8_t>(
+            other, mask, bInvertMask, nDestComponentOffset, nSrcComponentOffset, nNumComponents);
+    default:
+        return SU_CHECK(false && "a mask format");
+    }
+}
+
+bool SUBuffer::Merge(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
+                     std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                     std::size_t nNumComponents)
+{
+    if (!SU_CHECK(other.GetWidth() == mask.GetWidth() && other.GetHeight() == mask.GetHeight() &&
+                  other.GetDepth() == mask.GetDepth()) ||
+        !SU_CHECK(m_Desc == other.m_Desc))
+    {
+        return false;
+    }
+    switch (m_Desc.m_Format)
+    {
+    case BF_RGBA_32F:
+    case BF_XYZW_32F:
+        return MergeAs<RGBA_32F, float>(other, mask, bInvertMask, nDestComponentOffset, nSrcComponentOffset,
+                                        nNumComponents);
+    case BF_RGBA_8:
+        return MergeAs<std::uint32_t, std::uint8_t>(other, mask, bInvertMask, nDestComponentOffset,
+                                                    nSrcComponentOffset, nNumComponents);
+    case BF_RG_16:
+        return MergeAs<std::uint32_t, std::uint16_t>(other, mask, bInvertMask, nDestComponentOffset,
+                                                     nSrcComponentOffset, nNumComponents);
+    case BF_R_32:
+        return MergeAs<std::uint32_t, std::uint32_t>(other, mask, bInvertMask, nDestComponentOffset,
+                                                     nSrcComponentOffset, nNumComponents);
+    case BF_RG_8:
+        return MergeAs<std::uint16_t, std::uint8_t>(other, mask, bInvertMask, nDestComponentOffset,
+                                                    nSrcComponentOffset, nNumComponents);
+    case BF_R_16:
+        return MergeAs<std::uint16_t, std::uint16_t>(other, mask, bInvertMask, nDestComponentOffset,
+                                                     nSrcComponentOffset, nNumComponents);
+    case BF_R_8:
+        return MergeAs<std::uint8_t, std::uint8_t>(other, mask, bInvertMask, nDestComponentOffset,
+                                                   nSrcComponentOffset, nNumComponents);
+    default:
+        return SU_CHECK(false && "a mergeable format");
+    }
 }
 
 void* SUBuffer::GetSubResource(std::uint32_t nSubResource)
@@ -354,36 +406,53 @@ bool SUBuffer::IsBlank(std::uint32_t nSubResource) const
     return pBytes == nullptr || IsAllZero(pBytes, m_nSubResourceSize);
 }
 
-std::size_t SUBuffer::GetActiveItemCount(std::uint32_t nSubResource) const
+template <class T>
+std::size_t SUBuffer::CountActiveThreadsAs(std::uint32_t nSubResource) const
 {
-    const FormatInfo& info = InfoOf(m_Desc.m_Format);
     const auto* pBytes = static_cast<const unsigned char*>(GetSubResource(nSubResource));
-    if (pBytes == nullptr || info.maskKind == MaskKind::None)
+    if (pBytes == nullptr)
     {
         return 0;
     }
+    // An execution mask is counted at every capture: element by element the count keeps up with a wide
+    // dispatch.
     std::size_t nActive = 0;
-    const std::size_t nPoints = m_nSubResourceSize / info.nPointSize;
-    if (info.nPointSize == sizeof(std::uint32_t))
+    const std::size_t nPoints = m_nSubResourceSize / sizeof(T);
+    for (std::size_t i = 0; i < nPoints; ++i)
     {
-        // An execution mask holds one word per work-item and is counted at every capture: word by word the
-        // count keeps up with a wide dispatch.
-        for (std::size_t i = 0; i < nPoints; ++i)
+        nActive += IsActiveElement<T>(pBytes + i * sizeof(T)) ? 1 : 0;
+    }
+    return nActive;
+}
+
+std::size_t SUBuffer::GetActiveItemCount(std::uint32_t nSubResource) const
+{
+    switch (m_Desc.m_Format)
+    {
+    case BF_RGBA_32F:
+    case BF_XYZW_32F:
+    {
+        // Here a point of -0.0 components counts: any byte that is not zero does.
+        const auto* pBytes = static_cast<const unsigned char*>(GetSubResource(nSubResource));
+        std::size_t nActive = 0;
+        for (std::size_t i = 0; pBytes != nullptr && i < m_nSubResourceSize / m_nPointSize; ++i)
         {
-            std::uint32_t word = 0;
-            std::memcpy(&word, pBytes + i * sizeof(word), sizeof(word));
-            nActive += word != 0 ? 1 : 0;
+            nActive += IsAllZero(pBytes + i * m_nPointSize, m_nPointSize) ? 0 : 1;
         }
         return nActive;
     }
-    for (std::size_t i = 0; i < nPoints; ++i)
-    {
-        if (!IsAllZero(pBytes + i * info.nPointSize, info.nPointSize))
-        {
-            ++nActive;
-        }
+    case BF_RGBA_8:
+    case BF_RG_16:
+    case BF_R_32:
+        return CountActiveThreadsAs<std::uint32_t>(nSubResource);
+    case BF_RG_8:
+    case BF_R_16:
+        return CountActiveThreadsAs<std::uint16_t>(nSubResource);
+    case BF_R_8:
+        return CountActiveThreadsAs<std::uint8_t>(nSubResource);
+    default:
+        return 0;
     }
-    return nActive;
 }
 
 std::size_t SUBuffer::GetTotalActiveItemCount() const

@@ -133,6 +133,21 @@ protected:
     unsigned char* m_pData = nullptr; // malloc'ed, owned
 
 private:
+    // Merge for one point layout (the point and component types of this buffer's format): picks the mask's
+    // element type by the mask's format; false for a format that is no mask.
+    template <class BufferType, class ComponentType>
+    bool MergeAs(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
+                 std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                 std::size_t nNumComponents);
+    // Merge for one point layout and one mask element type: the component range, then the copy.
+    template <class BufferType, class ComponentType, class MaskType>
+    bool MergeAs(const SUBuffer& other, const SUBuffer& mask, bool bInvertMask,
+                 std::size_t nDestComponentOffset, std::size_t nSrcComponentOffset,
+                 std::size_t nNumComponents);
+    // The points of the sub-resource whose integer element of type T is not 0.
+    template <class T>
+    std::size_t CountActiveThreadsAs(std::uint32_t nSubResource) const;
+
     bool CreateStorage(const BufferDesc& desc, bool bZeroed);
     void CopyFrom(const SUBuffer& obj);
     bool ReadPoint(void* pDest, std::size_t nBytes, const ThreadID& threadID) const;

@@ -3,7 +3,7 @@
 namespace ShaderUtils
 {
 
-const ThreadID g_tID_Error(TID_2D, -1, -1, -1, -1);
+constinit const ThreadID g_tID_Error(TID_2D, -1, -1, -1, -1);
 
 bool IsValid(const ThreadID& threadID)
 {

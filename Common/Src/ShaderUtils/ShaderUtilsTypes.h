@@ -28,8 +28,8 @@ struct ThreadID
     std::int32_t z = 0;
     std::int32_t nSubResource = 0;
 
-    ThreadID() = default;
-    ThreadID(ThreadIDType t, std::int32_t nX, std::int32_t nY, std::int32_t nZ, std::int32_t nSub)
+    constexpr ThreadID() = default;
+    constexpr ThreadID(ThreadIDType t, std::int32_t nX, std::int32_t nY, std::int32_t nZ, std::int32_t nSub)
         : type(t), x(nX), y(nY), z(nZ), nSubResource(nSub)
     {
     }
@@ -37,7 +37,8 @@ struct ThreadID
     void Clear() { *this = ThreadID(); }
 };
 
-// TID_2D with x, y, z and sub-resource all -1: the "no valid work-item" answer.
+// TID_2D with x, y, z and sub-resource all -1: the "no valid work-item" answer. Fixed at compile time, like
+// the other null constants, so that code running while the library loads never sees it unset.
 extern const ThreadID g_tID_Error;
 
 // True when the coordinates that the type uses are not negative (1-D: x; 2-D: x, y; 3-D: x, y, z); any

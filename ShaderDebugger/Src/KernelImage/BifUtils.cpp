@@ -342,6 +342,8 @@ bool BifUtils::PatchKernelEntry(const std::string& strKernelName)
 
 bool BifUtils::UnpatchKernelEntry(const std::string& strKernelName)
 {
+    // The first "call " followed by the kernel's number, that number whole: "call 12" at the start of a call
+    // of function 123 is another function's call, and turning it into the placeholder would break that call.
     uint32_t number = 0;
     return GetUniqueID(strKernelName, number) &&
            FindAndReplace(NEB_ElfUtils::Internal::PatchedKernelEntry(number),

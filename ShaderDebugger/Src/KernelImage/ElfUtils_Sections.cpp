@@ -42,15 +42,15 @@ bool SetDataInSection(int type, CElf* pElf, const char* pData, std::size_t nSize
     {
         return pSection->SetData(pData, nSize);
     }
-    // The new tokens are disassembled before anything changes, so a refused conversion leaves the image as it
-    // was.
-    std::vector<char> text;
-    CElfSection* pText = pElf->GetSection(".debugil");
-    if (pText == nullptr || !ConvertILBinaryToText(pData, nSize, text, strDeviceName))
+    // The new tokens are disassembled into ".debugil", which is made like ".debugilbin" when the image has
+    // none. A refused conversion changes nothing else, so the old tokens go back and the image is as it was.
+    std::vector<char> oldTokens = pSection->GetData();
+    pSection->SetData(pData, nSize);
+    if (!AddILTextSection(pElf, "debugil", "debugilbin", false, strDeviceName))
     {
+        pSection->GetMutableData().swap(oldTokens);
         return false;
     }
-    pText->SetData(text);
     return pElf->RemoveSection(sectionName);
 }
 
@@ -79,9 +79,14 @@ bool ExtractBinaryILFromElf(const std::vector<char>& elfBinary, std::vector<unsi
 bool RemoveElfSection(std::vector<char>& elfBinary, const std::string& strSectionName)
 {
     ShaderDebuggerPerfMarker marker("RemoveElfSection", nullptr);
-    return EditImage(
-        elfBinary, [&](CElf& elf)
-        { return elf.GetSection(strSectionName) == nullptr || elf.RemoveSection(strSectionName); });
+    // Only an image that cannot be read (or stored again) fails: an absent section leaves nothing to remove,
+    // and the image's own tables, which it refuses to remove, stay.
+    return EditImage(elfBinary,
+                     [&](CElf& elf)
+                     {
+                         elf.RemoveSection(strSectionName);
+                         return true;
+                     });
 }
 
 bool InsertTextDebugILIntoElf(CElf* pElf, const std::string& strILText)

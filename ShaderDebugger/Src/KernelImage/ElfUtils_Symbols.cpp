@@ -144,12 +144,13 @@ bool SetDataForSymbol(const std::string& strSymbolName, CElf* pElf, const char* 
     pSection->SetData(data);
     target->symEntry.st_size = nSize;
 
+    // Modular arithmetic: a value from outside may be 2^63 or more, where a signed sum would overflow.
+    const std::uint64_t move = static_cast<std::uint64_t>(change);
     for (auto it = pSymbols->SymbolsBegin(); it != pSymbols->SymbolsEnd(); ++it)
     {
         if (it != target && it->symSection == pSection && it->symEntry.st_value >= oldEnd)
         {
-            it->symEntry.st_value =
-                static_cast<std::uint64_t>(static_cast<std::int64_t>(it->symEntry.st_value) + change);
+            it->symEntry.st_value += move;
         }
     }
     return true;

@@ -176,36 +176,37 @@ TEST(ElfEditing, RemovingASectionTakesItsSymbolsAndLaterSectionsAndReferencesMov
 TEST(ElfEditing, RemovingASectionClearsTheLinksAndInfosThatNamedIt)
 {
     QUILLON_REQUIRE_ELF_TOOLS();
-    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("shared64.so"));
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object32.o"));
     ASSERT_FALSE(original.empty());
     CElf elf(original);
     ASSERT_TRUE(elf.good());
-    // A section whose info names another one, as SHF_INFO_LINK declares.
-    CElfSection* pNote = elf.AddSection(".info-of-got", SHT_PROGBITS, SHF_INFO_LINK, 0, 1, 0);
-    ASSERT_NE(pNote, nullptr);
-    pNote->SetData(std::string("x"));
-    pNote->SetInfoSection(elf.GetSection(".got"));
-    ASSERT_TRUE(elf.RemoveSection(".dynstr"));
-    ASSERT_TRUE(elf.RemoveSection(".got"));
+    // Sections whose link and info name another one, as SHF_LINK_ORDER and SHF_INFO_LINK declare.
+    CElfSection* pOrdered = elf.AddSection(".ordered-by-data", SHT_PROGBITS, SHF_LINK_ORDER, 0, 1, 0);
+    CElfSection* pInfo = elf.AddSection(".info-of-data", SHT_PROGBITS, SHF_INFO_LINK, 0, 1, 0);
+    ASSERT_NE(pOrdered, nullptr);
+    ASSERT_NE(pInfo, nullptr);
+    pOrdered->SetData(std::string("x"));
+    pOrdered->SetLinkSection(elf.GetSection(".data"));
+    pInfo->SetData(std::string("y"));
+    pInfo->SetInfoSection(elf.GetSection(".data"));
+    ASSERT_TRUE(elf.RemoveSection(".data"));
     // The relocations of a removed section go with it.
-    ASSERT_TRUE(elf.RemoveSection(".got.plt"));
-    EXPECT_EQ(elf.GetSection(".rela.plt"), nullptr);
+    ASSERT_TRUE(elf.RemoveSection(".text"));
+    EXPECT_EQ(elf.GetSection(".rel.text"), nullptr);
     std::vector<char> stored;
     ASSERT_TRUE(elf.Store(&stored));
     const std::vector<SectionRow> rows = ParseSections(Readelf(stored, "-S -W").out);
-    for (const char* name : {".dynsym", ".dynamic", ".gnu.version_r"})
-    {
-        const SectionRow* pRow = FindRow(rows, name);
-        ASSERT_NE(pRow, nullptr) << name;
-        EXPECT_EQ(pRow->link, 0u) << name;
-    }
-    const SectionRow* pInfo = FindRow(rows, ".info-of-got");
-    ASSERT_NE(pInfo, nullptr);
-    EXPECT_EQ(pInfo->info, 0u);
-    EXPECT_EQ(FindRow(rows, ".rela.plt"), nullptr);
-    const SectionRow* pDynamicRelocations = FindRow(rows, ".rela.dyn");
-    ASSERT_NE(pDynamicRelocations, nullptr);
-    EXPECT_EQ(rows.at(pDynamicRelocations->link).name, ".dynsym");
+    const SectionRow* pOrderedRow = FindRow(rows, ".ordered-by-data");
+    const SectionRow* pInfoRow = FindRow(rows, ".info-of-data");
+    ASSERT_NE(pOrderedRow, nullptr);
+    ASSERT_NE(pInfoRow, nullptr);
+    EXPECT_EQ(pOrderedRow->link, 0u);
+    EXPECT_EQ(pInfoRow->info, 0u);
+    EXPECT_EQ(FindRow(rows, ".rel.text"), nullptr);
+    const SectionRow* pFrameRelocations = FindRow(rows, ".rel.eh_frame");
+    ASSERT_NE(pFrameRelocations, nullptr);
+    EXPECT_EQ(rows.at(pFrameRelocations->link).name, ".symtab");
+    EXPECT_EQ(rows.at(pFrameRelocations->info).name, ".eh_frame");
 }
 
 TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
@@ -222,7 +223,8 @@ TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
         EXPECT_FALSE(elf.RemoveSection(name)) << name;
     }
     EXPECT_EQ(elf.GetNumSections(), count);
-    for (Elf64_Word type : {SHT_SYMTAB, SHT_STRTAB, SHT_DYNSYM, SHT_GROUP, SHT_SYMTAB_SHNDX, SHT_SHLIB})
+    for (Elf64_Word type : {SHT_SYMTAB, SHT_STRTAB, SHT_DYNSYM, SHT_RELA, SHT_HASH, SHT_DYNAMIC, SHT_GROUP,
+                            SHT_SYMTAB_SHNDX, SHT_SHLIB})
     {
         EXPECT_EQ(elf.AddSection(".x", type, 0, 0, 1, 0), nullptr) << type;
     }
@@ -233,38 +235,68 @@ TEST(ElfEditing, TheTablesTheImageRebuildsAndTheNullSectionCannotBeRemoved)
 TEST(ElfEditing, RelocationsFollowTheirSymbolsAndGoWithTheSectionTheyApplyTo)
 {
     QUILLON_REQUIRE_ELF_TOOLS();
-    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object64.o"));
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object32.o"));
     ASSERT_FALSE(original.empty());
+    ASSERT_FALSE(RelocationLines(original).empty());
 
     SCOPED_TRACE("a symbol before the ones that relocations name is removed");
     CElf elf(original);
     ASSERT_TRUE(elf.good());
-    ASSERT_TRUE(elf.GetSymbolTable()->RemoveSymbol("object64.o.c"));
+    ASSERT_TRUE(elf.GetSymbolTable()->RemoveSymbol("object32.o.c"));
     std::vector<char> stored;
     ASSERT_TRUE(elf.Store(&stored));
     EXPECT_EQ(Readelf(stored, "-a -W").err, "");
-    ASSERT_FALSE(RelocationLines(original).empty());
     EXPECT_EQ(RelocationLines(stored), RelocationLines(original));
     std::vector<char> again;
     ASSERT_TRUE(elf.Store(&again));
     EXPECT_EQ(again, stored);
 
-    SCOPED_TRACE("code removed: its relocations go with it; the frame data's relocations name its symbol");
-    CElf withoutCode(original);
-    ASSERT_TRUE(withoutCode.good());
-    ASSERT_TRUE(withoutCode.RemoveSection(".text"));
-    EXPECT_EQ(withoutCode.GetSection(".rela.text"), nullptr);
-    ASSERT_NE(withoutCode.GetSection(".rela.eh_frame"), nullptr);
-    std::vector<char> refused{'x'};
-    EXPECT_FALSE(withoutCode.Store(&refused));
-    EXPECT_TRUE(refused.empty());
-
     SCOPED_TRACE("frame data removed first, then the code: nothing is left to relocate");
-    ASSERT_TRUE(withoutCode.RemoveSection(".eh_frame"));
-    EXPECT_EQ(withoutCode.GetSection(".rela.eh_frame"), nullptr);
-    ASSERT_TRUE(withoutCode.Store(&stored));
+    CElf withoutFrames(original);
+    ASSERT_TRUE(withoutFrames.good());
+    ASSERT_TRUE(withoutFrames.RemoveSection(".eh_frame"));
+    EXPECT_EQ(withoutFrames.GetSection(".rel.eh_frame"), nullptr);
+    ASSERT_TRUE(withoutFrames.RemoveSection(".text"));
+    ASSERT_TRUE(withoutFrames.Store(&stored));
     EXPECT_EQ(Readelf(stored, "-a -W").err, "");
     EXPECT_TRUE(RelocationLines(stored).empty());
+    EXPECT_EQ(FindSymbol(ParseSymbols(Readelf(stored, "-s -W").out), "entry"), nullptr);
+}
+
+TEST(ElfEditing, ACodeSectionThatKeptRelocationsNameLeavesItsNamedSymbolsUndefined)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named("object32.o"));
+    ASSERT_FALSE(original.empty());
+    CElf elf(original);
+    ASSERT_TRUE(elf.good());
+    const std::vector<std::string> frameRelocations = RelocationLines(original);
+    ASSERT_TRUE(elf.RemoveSection(".text"));
+    EXPECT_EQ(elf.GetSection(".rel.text"), nullptr);
+    ASSERT_NE(elf.GetSection(".rel.eh_frame"), nullptr);
+    // The frame data's records name the code's section symbol: the image stores, every time.
+    std::vector<char> stored;
+    ASSERT_TRUE(elf.Store(&stored));
+    EXPECT_EQ(Readelf(stored, "-a -W").err, "");
+    std::vector<char> again;
+    ASSERT_TRUE(elf.Store(&again));
+    EXPECT_EQ(again, stored);
+    const std::vector<SymbolRow> symbols = ParseSymbols(Readelf(stored, "-s -W").out);
+    for (const char* name : {"entry", "say"})
+    {
+        EXPECT_EQ(FindSymbol(symbols, name), nullptr) << name << " is named by no kept relocation";
+    }
+    const std::vector<std::string> kept = RelocationLines(stored);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), frameRelocations.size());
+    const auto undefinedCount = [](const std::vector<char>& image)
+    {
+        const std::vector<SymbolRow> rows = ParseSymbols(Readelf(image, "-s -W").out);
+        return std::count_if(rows.begin(), rows.end(),
+                             [](const SymbolRow& r) { return r.table == ".symtab" && r.section == "UND"; });
+    };
+    EXPECT_EQ(undefinedCount(stored), undefinedCount(original) + 1)
+        << "the code's section symbol, which the frame data names, stays as an undefined one";
 }
 
 struct ValueCase

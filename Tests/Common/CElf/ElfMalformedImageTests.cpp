@@ -141,8 +141,14 @@ const Mutation MUTATIONS[] = {
      [](auto& b, const Layout& l) { Poke(b, l.Header(".symtab", l.linkAt), 4, l.Index(".text")); }, false},
     {"symbol table link past the sections", "object32.o",
      [](auto& b, const Layout& l) { Poke(b, l.Header(".symtab", l.linkAt), 4, 999); }, false},
-    {"relocation info past the sections", "object64.o",
-     [](auto& b, const Layout& l) { Poke(b, l.Header(".rela.text", l.linkAt + 4), 4, 999); }, false},
+    {"relocation info past the sections", "object32.o",
+     [](auto& b, const Layout& l) { Poke(b, l.Header(".rel.text", l.linkAt + 4), 4, 999); }, false},
+    {"a relocation section with addends", "object32.o",
+     [](auto& b, const Layout& l) { Poke(b, l.Header(".rel.text", l.typeAt), 4, SHT_RELA); }, false},
+    {"a dynamic section", "notes64.o",
+     [](auto& b, const Layout& l) { Poke(b, l.Header(".note.test", l.typeAt), 4, SHT_DYNAMIC); }, false},
+    {"a symbol hash table", "notes32.o",
+     [](auto& b, const Layout& l) { Poke(b, l.Header(".note.test", l.typeAt), 4, SHT_HASH); }, false},
     {"symbol in a section past the last", "object64.o",
      [](auto& b, const Layout& l)
      { Poke(b, l.DataOffset(".symtab") + l.symbolSize * 3 + l.symbolSectionAt, 2, l.rows.size()); },
@@ -184,8 +190,8 @@ const Mutation MUTATIONS[] = {
          }
      },
      false},
-    {"program headers past the end", "shared64.so",
-     [](auto& b, const Layout&) { Poke(b, 32, 8, b.size() - 8); }, true},
+    {"program headers past the end", "static64", [](auto& b, const Layout&) { Poke(b, 32, 8, b.size() - 8); },
+     true},
 };
 
 TEST(MalformedElf, HandMadeMutationsAreRefusedOrReadSafely)
@@ -279,7 +285,7 @@ TEST(MalformedElf, RandomByteChangesNeverCrashAndWhatIsAcceptedStoresStably)
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::uint32_t>(state >> 33);
     };
-    for (const char* name : {"object64.o", "object32.o", "shared32.so", "shared64.so", "notes64.o"})
+    for (const char* name : {"object64.o", "object32.o", "static64", "notes64.o"})
     {
         const std::vector<char> original = ElfFixtureImages::Image(ElfFixtureImages::Named(name));
         ASSERT_FALSE(original.empty());

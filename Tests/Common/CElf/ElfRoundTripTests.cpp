@@ -268,3 +268,17 @@ INSTANTIATE_TEST_SUITE_P(SystemTools, ToolImage, ::testing::ValuesIn(ElfFixtureI
                          });
 
 } // namespace
+
+TEST(ToolImageRefused, ImagesWithRelocationAddendsDynamicSectionsOrHashTablesAreNotGood)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    for (const ElfFixtureImages::Fixture& fixture : ElfFixtureImages::REFUSED_FIXTURES)
+    {
+        const std::vector<char>& bytes = ElfFixtureImages::Image(fixture);
+        ASSERT_FALSE(bytes.empty()) << "could not build " << fixture.name << " with: " << fixture.command;
+        CElf elf(bytes);
+        EXPECT_FALSE(elf.good()) << fixture.name;
+        std::vector<char> stored;
+        EXPECT_FALSE(elf.Store(&stored)) << fixture.name;
+    }
+}

@@ -280,6 +280,89 @@ TEST(SUBufferMerge, EachSliceUnderItsOwnMaskSliceOrSliceZero)
     EXPECT_EQ(WordAt(arrayed, 2), 3u);
 }
 
+namespace
+{
+struct PointLayout
+{
+    BufferFormat format;
+    std::size_t nPointSize;
+    std::size_t nComponentSize;
+};
+
+struct MaskLayout
+{
+    BufferFormat format;
+    std::size_t nElementSize;
+};
+
+// Three mask elements: active by its last byte only, inactive, active by its first byte only. A float element
+// is active by a NaN in x and inactive when every component is -0.0.
+std::vector<unsigned char> MaskBytes(const MaskLayout& m)
+{
+    std::vector<unsigned char> bytes(3 * m.nElementSize, 0);
+    if (m.format == BF_RGBA_32F || m.format == BF_XYZW_32F)
+    {
+        const std::uint32_t words[12] = {
+            0, 0, 0, Bits(1.0f), 0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u, 0x7FC00000u, 0, 0, 0};
+        std::memcpy(bytes.data(), words, sizeof(words));
+        return bytes;
+    }
+    bytes[m.nElementSize - 1] = 0x40;
+    bytes[2 * m.nElementSize] = 0x01;
+    return bytes;
+}
+} // namespace
+
+TEST(SUBufferMerge, EveryPointLayoutUnderEveryMaskElement)
+{
+    const PointLayout points[] = {{BF_RGBA_32F, 16, 4}, {BF_XYZW_32F, 16, 4}, {BF_RGBA_8, 4, 1},
+                                  {BF_RG_16, 4, 2},     {BF_R_32, 4, 4},      {BF_RG_8, 2, 1},
+                                  {BF_R_16, 2, 2},      {BF_R_8, 1, 1}};
+    const MaskLayout masks[] = {{BF_RGBA_32F, 16}, {BF_XYZW_32F, 16}, {BF_RGBA_8, 4}, {BF_RG_16, 4},
+                                {BF_R_32, 4},      {BF_RG_8, 2},      {BF_R_16, 2},   {BF_R_8, 1}};
+    for (const PointLayout& p : points)
+    {
+        for (const MaskLayout& m : masks)
+        {
+            std::vector<unsigned char> kept(3 * p.nPointSize), fresh(3 * p.nPointSize);
+            for (std::size_t i = 0; i < kept.size(); ++i)
+            {
+                kept[i] = static_cast<unsigned char>(i);
+                fresh[i] = static_cast<unsigned char>(0x80 + i);
+            }
+            SUBuffer other, mask;
+            ASSERT_TRUE(other.Create(Desc(p.format, 3, 1), fresh.data()));
+            ASSERT_TRUE(mask.Create(Desc(m.format, 3, 1), MaskBytes(m).data()));
+
+            SUBuffer whole;
+            ASSERT_TRUE(whole.Create(Desc(p.format, 3, 1), kept.data()));
+            ASSERT_TRUE(whole.Merge(other, mask, false, 0, 0, 0)) << p.format << " under " << m.format;
+            // The last component of each active point takes the fresh point's first one.
+            SUBuffer oneComponent;
+            const std::size_t nComponents = p.nPointSize / p.nComponentSize;
+            ASSERT_TRUE(oneComponent.Create(Desc(p.format, 3, 1), kept.data()));
+            ASSERT_TRUE(oneComponent.Merge(other, mask, false, nComponents - 1, 0, 1));
+
+            std::vector<unsigned char> expectWhole = kept, expectOne = kept;
+            for (std::size_t point : {0u, 2u})
+            {
+                const std::size_t at = point * p.nPointSize;
+                std::memcpy(expectWhole.data() + at, fresh.data() + at, p.nPointSize);
+                std::memcpy(expectOne.data() + at + p.nPointSize - p.nComponentSize, fresh.data() + at,
+                            p.nComponentSize);
+            }
+            const auto* pWhole = static_cast<const unsigned char*>(whole.GetData());
+            const auto* pOne = static_cast<const unsigned char*>(oneComponent.GetData());
+            EXPECT_EQ(std::vector<unsigned char>(pWhole, pWhole + kept.size()), expectWhole)
+                << p.format << " under " << m.format;
+            EXPECT_EQ(std::vector<unsigned char>(pOne, pOne + kept.size()), expectOne)
+                << p.format << " under " << m.format << ", one component";
+            EXPECT_EQ(mask.GetActiveItemCount(0), m.nElementSize == 16 ? 3u : 2u)
+                << m.format << ": a float point of -0.0 components is counted";
+        }
+    }
+}
+
 TEST(SUBufferCount, ActiveAndItemCounts)
 {
     SUBuffer mask;

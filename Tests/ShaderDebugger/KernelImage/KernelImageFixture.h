@@ -113,12 +113,15 @@ inline const std::vector<char>& Image(bool is64)
     return images[is64 ? 1 : 0];
 }
 
-// An image whose code carries a relocation that names a symbol by its index.
+// The three kernels with code that calls a function of another object, and a table in ".rodata" that
+// names that code: 32-bit, whose relocation records (SHT_REL) the image reads.
 inline const std::vector<char>& RelocatedImage()
 {
     static const std::vector<char> image = ElfToolFixtures::Build(
-        "relocated64.o", ".s", AssemblySource() + "    .globl caller\ncaller:\n    call external_function\n",
-        "as --64 {in} -o {out}");
+        "relocated32.o", ".s",
+        AssemblySource() + "    .globl caller\ncaller:\n    call external_function\n" +
+            "    .section .rodata\n    .globl code_table\ncode_table:\n    .long caller\n",
+        "as --32 {in} -o {out}");
     return image;
 }
 

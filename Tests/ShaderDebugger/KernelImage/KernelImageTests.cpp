@@ -278,11 +278,26 @@ std::vector<Refusal> Refusals()
              std::vector<char> out;
              return NEB_ElfUtils::ExtractKernelFromBinary("beta", b, &out) && (b = out, true);
          }},
-        {"the symbol table", none, [](auto& b) { return NEB_ElfUtils::RemoveElfSection(b, ".symtab"); }},
-        {"the symbol names", none, [](auto& b) { return NEB_ElfUtils::RemoveElfSection(b, ".strtab"); }},
         {"bytes that are no image", [](auto& b) { return b.resize(40), true; },
          [](auto& b) { return NEB_ElfUtils::RemoveElfSymbol(b, "__OpenCL_alpha_header"); }},
     };
+}
+
+TEST_P(ThreeKernelImage, RemovingASectionFailsOnlyForAnImageThatCannotBeRead)
+{
+    // The image's own tables stay: asking to remove them is answered as asking for an absent section.
+    for (const char* name : {".symtab", ".strtab", ".no_such_section"})
+    {
+        std::vector<char> image = m_Original;
+        ASSERT_TRUE(NEB_ElfUtils::RemoveElfSection(image, name)) << name;
+        const CElf elf(image);
+        ASSERT_TRUE(elf.good()) << name;
+        EXPECT_EQ(elf.GetNumSections(), CElf(m_Original).GetNumSections()) << name;
+        EXPECT_EQ(elf.GetSymbolTable()->GetNumSymbols(), CElf(m_Original).GetSymbolTable()->GetNumSymbols());
+    }
+    std::vector<char> notAnImage(40, '\0');
+    EXPECT_FALSE(NEB_ElfUtils::RemoveElfSection(notAnImage, ".text"));
+    EXPECT_EQ(notAnImage, std::vector<char>(40, '\0'));
 }
 
 TEST_P(ThreeKernelImage, RefusedOperationsLeaveTheImageAsItWas)
@@ -353,6 +368,13 @@ TEST_P(ThreeKernelImage, AssembledTokensOfThePatchedTextComeBackAsTextThroughThe
     std::vector<unsigned int> tokensAgain;
     ASSERT_TRUE(NEB_ElfUtils::ExtractBinaryILFromElf(reassembled, tokensAgain));
     EXPECT_EQ(tokensAgain, tokens);
+
+    SCOPED_TRACE("an image that holds its IL only as tokens gets its text section again");
+    std::vector<char> tokensOnly = reassembled;
+    ASSERT_TRUE(NEB_ElfUtils::RemoveElfSection(tokensOnly, ".debugil"));
+    ASSERT_TRUE(NEB_ElfUtils::InsertBinaryILIntoElf(tokensOnly, tokens.data(), tokens.size() * 4, ""));
+    EXPECT_EQ(Text(SectionBytes(tokensOnly, ".debugil")), text);
+    EXPECT_EQ(CElf(tokensOnly).GetSection(".debugilbin"), nullptr);
 
     ASSERT_TRUE(NEB_ElfUtils::UnpatchKernelEntry("alpha", image));
     const std::string unpatched = Text(SectionBytes(image, ".debugil"));
@@ -478,6 +500,32 @@ TEST(KernelImage, AStoreThatFailsLeavesTheCallersImageUnchanged)
     ASSERT_TRUE(NEB_ElfUtils::RemoveElfSymbol(image, "__OpenCL_alpha_nebil"));
     EXPECT_EQ(RelocationLines(image), RelocationLines(before));
     ExpectReadelfAccepts(image, "renumbered");
+}
+
+TEST(KernelImage, TheCodeIsRemovedFromAnImageWhoseDataRelocationsNameIt)
+{
+    QUILLON_REQUIRE_ELF_TOOLS();
+    std::vector<char> image = RelocatedImage();
+    ASSERT_FALSE(image.empty());
+    // As a session prepares the kernel binary: the code goes, while ".rodata" keeps a record naming it.
+    for (const char* name : {".nebil", ".llvmir", ".text"})
+    {
+        ASSERT_TRUE(NEB_ElfUtils::RemoveElfSection(image, name)) << name;
+    }
+    ExpectReadelfAccepts(image, "without code");
+    const CElf elf(image);
+    ASSERT_TRUE(elf.good());
+    EXPECT_EQ(elf.GetSection(".text"), nullptr);
+    EXPECT_EQ(elf.GetSection(".rel.text"), nullptr);
+    ASSERT_NE(elf.GetSection(".rel.rodata"), nullptr);
+    const CElfSymbolTable* pSymbols = elf.GetSymbolTable();
+    const auto caller = pSymbols->GetSymbol("caller");
+    ASSERT_NE(caller, pSymbols->SymbolsEnd()) << "the relocated table still names the code";
+    EXPECT_EQ(caller->symSection, elf.GetSection(std::size_t{0}));
+    EXPECT_EQ(pSymbols->GetSymbol("__OpenCL_alpha_kernel"), pSymbols->SymbolsEnd());
+    const std::vector<std::string> relocations = RelocationLines(image);
+    ASSERT_EQ(relocations.size(), 1u);
+    EXPECT_NE(relocations.front().find("caller"), std::string::npos) << relocations.front();
 }
 
 } // namespace

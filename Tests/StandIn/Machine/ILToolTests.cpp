@@ -34,4 +34,41 @@ TEST(ILTool, AssemblesAndDisassemblesFilesAsTheLibraryFunctionsDo)
     EXPECT_NE(RunTool("frobnicate"), 0);
     std::filesystem::remove_all(dir);
 }
+
+TEST(ILTool, PacksTheProgramOneItemPerLineAsACompilerWritesIt)
+{
+    // A blank line and a comment behind an instruction: the debugger's program counters count items, so the
+    // packed text must hold item n on line n.
+    const std::string program = "il_cs_2_0\n"
+                                "dcl_max_thread_per_group 64\n"
+                                "\n"
+                                ";$$$$$$$$$$\n"
+                                "endmain\n"
+                                "func 1 ; the kernel\n"
+                                "ret_dyn\n"
+                                "endfunc\n"
+                                "end\n";
+    const std::string oneItemPerLine = "il_cs_2_0\n"
+                                       "dcl_max_thread_per_group 64\n"
+                                       ";$$$$$$$$$$\n"
+                                       "endmain\n"
+                                       "func 1\n"
+                                       "; the kernel\n"
+                                       "ret_dyn\n"
+                                       "endfunc\n"
+                                       "end\n";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "standin-il-pack-test";
+    std::filesystem::create_directories(dir);
+    const std::string il = (dir / "kernel.il").string(), meta = (dir / "kernel.meta").string(),
+                      elf = (dir / "kernel.elf").string();
+    std::ofstream(il) << program;
+    std::ofstream(meta) << ";ARGSTART:__OpenCL_k_kernel\n;uniqueid:1\n;ARGEND:__OpenCL_k_kernel\n";
+    ASSERT_EQ(RunTool("pack " + elf + " " + il + " k " + meta), 0);
+    std::ifstream file(elf, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(image.find(oneItemPerLine), std::string::npos);
+    EXPECT_EQ(image.find("func 1 ; the kernel"), std::string::npos);
+    EXPECT_EQ(image.find("64\n\n"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
 #endif
