@@ -95,20 +95,41 @@ def signature(elements, stream_field=False):
     return out + b"\xAB" * (-len(out) % 4)
 
 
-def resource_definitions(version_word, bindings, creator):
-    """A shader-model-5 RDEF without constant buffers. bindings: (name, input type, return type,
-    dimension, samples, bind point, bind count, flags)."""
+def resource_definitions(version_word, bindings, buffers, creator):
+    """A shader-model-5 RDEF. bindings: (name, input type, return type, dimension, samples, bind point,
+    bind count, flags). buffers: (name, size, variables), each variable (name, offset, size, type name,
+    class, type, rows, columns)."""
     header_size = 60
-    records = b""
+    binding_at = header_size
+    buffer_at = binding_at + 32 * len(bindings)
+    variable_at = buffer_at + 24 * len(buffers)
+    variables = [v for b in buffers for v in b[2]]
+    type_at = variable_at + 40 * len(variables)
+    string_at = type_at + 36 * len(variables)
     strings = b""
-    string_start = header_size + 32 * len(bindings)
-    for name, *fields in bindings:
-        records += struct.pack("<8I", string_start + len(strings), *fields)
-        strings += name.encode() + b"\0"
-    creator_offset = string_start + len(strings)
-    strings += creator.encode() + b"\0"
+    offsets = {}
+
+    def string(text):
+        nonlocal strings
+        if text not in offsets:
+            offsets[text] = string_at + len(strings)
+            strings += text.encode() + b"\0"
+        return offsets[text]
+
+    records = b"".join(struct.pack("<8I", string(name), *fields) for name, *fields in bindings)
+    first = 0
+    for name, size, members in buffers:
+        records += struct.pack("<6I", string(name), len(members), variable_at + 40 * first, size, 0, 0)
+        first += len(members)
+    for k, (name, offset, size, type_name, cls, typ, rows, columns) in enumerate(variables):
+        records += struct.pack("<10I", string(name), offset, size, 2, type_at + 36 * k, 0, 0xFFFFFFFF, 0,
+                               0xFFFFFFFF, 0)
+    for name, offset, size, type_name, cls, typ, rows, columns in variables:
+        records += struct.pack("<6HI4II", cls, typ, rows, columns, 0, 0, 0, 0, 0, 0, 0, string(type_name))
+    creator_offset = string(creator)
     rd11 = struct.pack("<8I", 0x31314452, 60, 24, 32, 40, 36, 12, 0)
-    head = struct.pack("<7I", 0, 0, len(bindings), header_size, version_word, 0, creator_offset)
+    head = struct.pack("<7I", len(buffers), buffer_at if buffers else 0, len(bindings), binding_at, version_word,
+                       0, creator_offset)
     data = head + rd11 + records + strings
     return data + b"\xAB" * (-len(data) % 4)
 
@@ -149,7 +170,7 @@ def imm(*values):
     return [(2 if len(values) == 4 else 1) | (4 << 12)] + floats
 
 
-TEMP, INPUT, OUTPUT, STREAM, UAV, THREAD_ID = 0, 1, 2, 16, 30, 32
+TEMP, INPUT, OUTPUT, CBUFFER, STREAM, UAV, THREAD_ID = 0, 1, 2, 8, 16, 30, 32
 
 # --- The shaders ---
 
@@ -166,7 +187,9 @@ def typed_view_compute():
         op(62),                                               # ret
     ]
     # The view as a binding: a read-write typed texture of four floats at u0.
-    rdef = resource_definitions(0x43530500, [("output", 4, 5, 4, 0xFFFFFFFF, 0, 1, 0xC)], "make_fixtures.py")
+    # The creator's length puts 56 or more bytes into the checksum's last block, which the other two lack.
+    rdef = resource_definitions(0x43530500, [("output", 4, 5, 4, 0xFFFFFFFF, 0, 1, 0xC)], [],
+                                "make_fixtures.py, a hand assembler of test shaders")
     chunks = [(b"RDEF", rdef), (b"ISGN", signature([])), (b"OSGN", signature([])),
               (b"SHEX", program(0x00050050, tokens)), (b"STAT", statistics(3, 1))]
     listing = """\
@@ -294,6 +317,7 @@ ret
 def geometry_with_stream_signature():
     tokens = [
         op(106, controls=1),                                       # dcl_globalFlags refactoringAllowed
+        op(89, [reg(CBUFFER, [0, 1], mode=SWIZZLE, select=XYZW)]),  # dcl_constantbuffer cb0[1], immediateIndexed
         op(95, [reg(INPUT, [1, 0])]),                              # dcl_input v[1][0].xyzw
         op(104, [[1]]),                                            # dcl_temps 1
         op(93, controls=1),                                        # dcl_inputprimitive point
@@ -302,17 +326,39 @@ def geometry_with_stream_signature():
         op(103, [reg(OUTPUT, [0]), [1]]),                          # dcl_output_siv o0.xyzw, position
         op(94, [[1]]),                                             # dcl_maxout 1
         op(54, [reg(TEMP, [0]), reg(INPUT, [0, 0], mode=SWIZZLE, select=XYZW)]),  # mov r0.xyzw, v[0][0].xyzw
-        op(54, [reg(OUTPUT, [0]), reg(TEMP, [0], mode=SWIZZLE, select=XYZW)]),    # mov o0.xyzw, r0.xyzw
+        op(56, [reg(OUTPUT, [0]), reg(TEMP, [0], mode=SWIZZLE, select=XYZW),
+                reg(CBUFFER, [0, 0], mode=SWIZZLE, select=XYZW)]),  # mul o0.xyzw, r0.xyzw, cb0[0].xyzw
         op(117, [reg(STREAM, [0], components=0)]),                 # emit_stream m0
         op(62),                                                    # ret
     ]
     # Shader model 5 geometry programs describe their outputs per stream: OSG5, and no OSGN.
     outputs = signature([("SV_Position", 0, 1, 3, 0, 0xF, 0x0, 0)], stream_field=True)
-    chunks = [(b"ISGN", signature([("POSITION", 0, 0, 3, 0, 0xF, 0xF)])), (b"OSG5", outputs),
+    # One constant buffer of one float4 (class vector, type float, one row of four columns).
+    rdef = resource_definitions(0x47530500, [("Params", 0, 0, 0, 0, 0, 1, 0)],
+                                [("Params", 16, [("scale", 0, 16, "float4", 1, 3, 1, 4)])], "make_fixtures.py")
+    chunks = [(b"RDEF", rdef), (b"ISGN", signature([("POSITION", 0, 0, 3, 0, 0xF, 0xF)])), (b"OSG5", outputs),
               (b"SHEX", program(0x00020050, tokens)), (b"STAT", statistics(4, 1))]
     listing = """\
 //
 // Written by hand, token by token (make_fixtures.py), in a compiler's listing layout
+//
+//
+// Buffer Definitions: 
+//
+// cbuffer Params
+// {
+//
+//   float4 scale;                      // Offset:    0 Size:    16
+//
+// }
+//
+//
+// Resource Bindings:
+//
+// Name                                 Type  Format         Dim Slot Elements
+// ------------------------------ ---------- ------- ----------- ---- --------
+// Params                            cbuffer      NA          NA    0        1
+//
 //
 //
 // Input signature:
@@ -330,6 +376,7 @@ def geometry_with_stream_signature():
 //
 gs_5_0
 dcl_globalFlags refactoringAllowed
+dcl_constantbuffer cb0[1], immediateIndexed
 dcl_input v[1][0].xyzw
 dcl_temps 1
 dcl_inputprimitive point 
@@ -338,7 +385,7 @@ dcl_outputtopology pointlist
 dcl_output_siv o0.xyzw, position
 dcl_maxout 1
 mov r0.xyzw, v[0][0].xyzw
-mov o0.xyzw, r0.xyzw
+mul o0.xyzw, r0.xyzw, cb0[0].xyzw
 emit_stream m0
 ret 
 // Approximately 4 instruction slots used
