@@ -72,6 +72,79 @@ CShaderDebuggerShaderDX11::CShaderDebuggerShaderDX11(CShaderDebuggerDXX* pDebugg
     }
 }
 
+CShaderDebuggerShaderDX11::~CShaderDebuggerShaderDX11()
+{
+    CShaderDebuggerShaderDX11::RestoreShader(true);
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDX11::CreatePatchedShader(const ProgramCounter& nTargetInstruction,
+                                                                 const Register& targetInputReg)
+{
+    return CreatePatchedDeviceShader(nTargetInstruction, targetInputReg);
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDX11::GetPatchedShaderForPC(const ProgramCounter& pc)
+{
+    if (m_pPatchedShader != nullptr && pc == m_PatchedPC)
+    {
+        return m_pPatchedShader;
+    }
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = pc;
+    return CreatePatchedShader(pc, g_Reg_NULL);
+}
+
+bool CShaderDebuggerShaderDX11::SwitchShader(const ProgramCounter& pc)
+{
+    m_pPatchedShader = GetPatchedShaderForPC(pc);
+    return SwitchShaderToPatchedShader();
+}
+
+bool CShaderDebuggerShaderDX11::SwitchShader(const Register& inputReg)
+{
+    // The capture is no stop's: the patch of the last stop is dropped, so that it is not taken for this.
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = g_PC_NULL;
+    m_pPatchedShader = CreatePatchedShader(g_PC_NULL, inputReg);
+    return SwitchShaderToPatchedShader();
+}
+
+bool CShaderDebuggerShaderDX11::SwitchShaderToPatchedShader()
+{
+    if (m_pPatchedShader == nullptr)
+    {
+        return false;
+    }
+    bool bOk = SwitchStage(GetShaderType(), m_pPatchedShader, m_pOriginalShader, m_bShaderSwitched);
+    SD_CHECK_MSG(GetHost(), m_pOriginalShader != nullptr, "m_pOriginalShader");
+    if (bOk && GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        if (m_pStreamOutGeometryShader == nullptr)
+        {
+            m_pStreamOutGeometryShader = CreateStreamOutShader();
+        }
+        bOk = m_pStreamOutGeometryShader != nullptr &&
+              SwitchStage(ShaderUtils::ST_Geometry, m_pStreamOutGeometryShader, m_pOriginalGeometryShader,
+                          m_bGeometryShaderSwitched);
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDX11::RestoreShader(bool bRelease)
+{
+    bool bOk = RestoreStage(GetShaderType(), m_pOriginalShader, m_bShaderSwitched);
+    bOk = RestoreStage(ShaderUtils::ST_Geometry, m_pOriginalGeometryShader, m_bGeometryShaderSwitched) && bOk;
+    if (bRelease)
+    {
+        SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+        SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+        m_PatchedPC = g_PC_NULL;
+    }
+    return bOk;
+}
+
 bool CShaderDebuggerShaderDX11::AnalyzeShader()
 {
     m_nAddressTempRegister = 0;
@@ -269,7 +342,7 @@ bool CShaderDebuggerShaderDX11::WriteStageOutputs(DXXOutputTokenStream& out)
     {
         return CShaderDebuggerShaderDXX::WriteStageOutputs(out);
     }
-    WriteComputeStores(out, true);
+    WriteComputeOutputs(out);
     return true;
 }
 
@@ -279,12 +352,43 @@ bool CShaderDebuggerShaderDX11::WriteStageInputCapture(DXXOutputTokenStream& out
     {
         return CShaderDebuggerShaderDXX::WriteStageInputCapture(out, inputReg);
     }
-    WriteComputeDeclarations(out);
-    DXXPatch::MovFromRegister(out, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
-    // Every thread that runs has its inputs.
-    WriteComputeStores(out, false);
-    DXXPatch::Ret(out);
+    WriteComputeInputCapture(out, inputReg);
     return true;
+}
+
+void CShaderDebuggerShaderDX11::WriteComputeInputCapture(DXXOutputTokenStream& stream,
+                                                         const Register& inputReg)
+{
+    WriteComputeDeclarations(stream);
+    DXXPatch::MovFromRegister(stream, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
+    // Every thread that runs has its inputs: its mask entry is set too, as the debugger reads it for every
+    // run.
+    WriteComputeStores(stream, false);
+    DXXPatch::Ret(stream);
+}
+
+void CShaderDebuggerShaderDX11::WriteComputeOutputs(DXXOutputTokenStream& stream)
+{
+    WriteComputeStores(stream, true);
+}
+
+bool CShaderDebuggerShaderDX11::PatchSHEXChunk(const void* pOriginalChunkHeader, DXXOutputTokenStream& stream,
+                                               const ProgramCounter& nTargetInstruction,
+                                               const Register& targetInputReg)
+{
+    // The walk of every program chunk; the views' declarations are kept and compute programs take their
+    // own prologue and outputs (RewriteDeclaration, WriteStagePrologue, WriteStageOutputs).
+    return PatchProgram(pOriginalChunkHeader, stream, nTargetInstruction, targetInputReg);
+}
+
+bool CShaderDebuggerShaderDX11::PatchShaderCodeChunk(DXXOutputTokenStream& stream,
+                                                     const ProgramCounter& target, const Register& inputReg)
+{
+    if (m_ShaderObject.GetSHEXChunk() != nullptr)
+    {
+        return PatchSHEXChunk(m_ShaderObject.GetSHEXChunk(), stream, target, inputReg);
+    }
+    return PatchSHDRChunk(m_ShaderObject.GetSHDRChunk(), stream, target, inputReg);
 }
 
 bool CShaderDebuggerShaderDX11::PatchResourceDefinitions(D3D10ShaderObject& patched) const

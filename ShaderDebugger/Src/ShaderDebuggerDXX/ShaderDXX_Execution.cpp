@@ -11,6 +11,8 @@
 #include "ShaderDebuggerLog.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace NEB_ShaderDebugger
 {
@@ -226,98 +228,108 @@ std::uint64_t CShaderDebuggerShaderDXX::GetActiveCount(const ProgramCounter& pc)
     return it != m_ExecMaskHistory.end() ? it->second : 0;
 }
 
-bool CShaderDebuggerShaderDXX::CreateDeviceShader(std::unique_ptr<IBlob> pContainer)
+void SD_SAFE_RELEASE(CShaderDebuggerHost* pHost, IDXXDeviceObject*& pObject)
+{
+    if (pObject != nullptr)
+    {
+        const std::uint32_t ulRefCount = std::exchange(pObject, nullptr)->Release();
+        SD_CHECK_MSG(pHost, ulRefCount == 0, "ulRefCount == 0");
+    }
+}
+
+void SD_RELEASE(IDXXDeviceObject*& pObject)
+{
+    if (pObject != nullptr)
+    {
+        std::exchange(pObject, nullptr)->Release();
+    }
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDXX::CreateDeviceShader(IBlob* pContainer,
+                                                               ShaderUtils::ShaderType type)
 {
     if (pContainer == nullptr || GetHost() == nullptr)
     {
-        return false;
+        return nullptr;
     }
     std::string strText;
     if (GetHost()->DisassembleShader(pContainer->GetBufferPointer(), pContainer->GetBufferSize(), strText))
     {
         SD_LOG_TEXT(GetHost(), logVERBOSE, strText);
     }
-    const bool bCreated =
-        GetHost()->CreateShader(GetShaderType(), pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
-                                m_PatchedShader.Receive()) &&
-        m_PatchedShader &&
-        (GetShaderType() != ShaderUtils::ST_Vertex ||
-         (GetHost()->CreateShader(ShaderUtils::ST_Geometry_SO, pContainer->GetBufferPointer(),
-                                  pContainer->GetBufferSize(), m_StreamOutShader.Receive()) &&
-          m_StreamOutShader));
-    if (!bCreated)
+    void* pShader = nullptr;
+    if (!GetHost()->CreateShader(type, pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
+                                 &pShader) ||
+        pShader == nullptr)
     {
-        m_PatchedShader.Reset();
-        m_StreamOutShader.Reset();
+        IDXXDeviceObject* pCreated = static_cast<IDXXDeviceObject*>(pShader);
+        SD_RELEASE(pCreated);
         SD_LOG(GetHost(), logERROR, "CreateShader failed.\n");
+        return nullptr;
     }
-    return bCreated;
+    return static_cast<IDXXDeviceObject*>(pShader);
 }
 
-bool CShaderDebuggerShaderDXX::BindStage(ShaderUtils::ShaderType type, const CDeviceObjectRef& shader)
+IDXXDeviceObject*
+CShaderDebuggerShaderDXX::CreatePatchedDeviceShader(const ProgramCounter& nTargetInstruction,
+                                                    const Register& targetInputReg)
 {
-    SwitchedStage switched;
-    switched.type = type;
-    switched.original = CDeviceObjectRef(GetHost()->GetShader(type));
-    // From here on the stage is the debugger's, whatever the host answers: the restore puts back what was
-    // bound, an empty stage included.
-    m_SwitchedStages.push_back(std::move(switched));
-    return GetHost()->SetShader(type, shader.Get(), 0);
+    if (!SD_CHECK_MSG(GetHost(), nTargetInstruction != g_PC_NULL || targetInputReg != g_Reg_NULL,
+                      "nTargetInstruction != g_PC_NULL || targetInputReg != g_Reg_NULL"))
+    {
+        return nullptr;
+    }
+    char szTemp[256];
+    std::snprintf(szTemp, sizeof(szTemp), "Patching shader to %i\n",
+                  static_cast<int>(nTargetInstruction.m_nPos));
+    SD_LOG_TEXT(GetHost(), logVERBOSE, szTemp);
+    const std::unique_ptr<IBlob> pPatchedShaderObject =
+        CreatePatchedContainer(nTargetInstruction, targetInputReg);
+    if (!SD_CHECK_MSG(GetHost(), pPatchedShaderObject != nullptr, "pPatchedShaderObject != NULL"))
+    {
+        return nullptr;
+    }
+    return CreateDeviceShader(pPatchedShaderObject.get(), GetShaderType());
 }
 
-bool CShaderDebuggerShaderDXX::BindPatchedShader()
+IDXXDeviceObject* CShaderDebuggerShaderDXX::CreateStreamOutShader()
 {
-    if (!m_PatchedShader || GetHost() == nullptr)
+    const std::unique_ptr<IBlob> pPatchedShaderObject(m_PatchedShaderObject.CreateShaderBlob(
+        g_nChunk_RDEF | g_nChunk_ISGN | g_nChunk_OSGN | g_nChunk_ShaderCode | g_nChunk_STAT));
+    if (!SD_CHECK_MSG(GetHost(), pPatchedShaderObject != nullptr, "pPatchedShaderObject != NULL"))
+    {
+        return nullptr;
+    }
+    return CreateDeviceShader(pPatchedShaderObject.get(), ShaderUtils::ST_Geometry_SO);
+}
+
+bool CShaderDebuggerShaderDXX::SwitchStage(ShaderUtils::ShaderType type, IDXXDeviceObject* pShader,
+                                           IDXXDeviceObject*& pOriginal, bool& bSwitched)
+{
+    if (GetHost() == nullptr)
     {
         return false;
     }
-    if (!BindStage(GetShaderType(), m_PatchedShader))
+    if (!bSwitched)
     {
-        return false;
+        // From here on the stage is the debugger's, whatever the host answers: the restore puts back what
+        // was bound, an empty stage included.
+        pOriginal = static_cast<IDXXDeviceObject*>(GetHost()->GetShader(type));
+        bSwitched = true;
     }
-    return GetShaderType() != ShaderUtils::ST_Vertex ||
-           (m_StreamOutShader && BindStage(ShaderUtils::ST_Geometry, m_StreamOutShader));
+    return GetHost()->SetShader(type, pShader, 0);
 }
 
-bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)
+bool CShaderDebuggerShaderDXX::RestoreStage(ShaderUtils::ShaderType type, IDXXDeviceObject*& pOriginal,
+                                            bool& bSwitched)
 {
-    if (!m_bHasPatchedPC || m_PatchedPC != pc || !m_PatchedShader)
+    if (!bSwitched)
     {
-        m_PatchedShader.Reset();
-        m_StreamOutShader.Reset();
-        m_bHasPatchedPC = false;
-        if (!CreateDeviceShader(CreatePatchedContainer(pc, g_Reg_NULL)))
-        {
-            return false;
-        }
-        m_PatchedPC = pc;
-        m_bHasPatchedPC = true;
+        return true;
     }
-    return BindPatchedShader();
-}
-
-bool CShaderDebuggerShaderDXX::SwitchShader(const Register& inputReg)
-{
-    m_PatchedShader.Reset();
-    m_StreamOutShader.Reset();
-    m_bHasPatchedPC = false;
-    return CreateDeviceShader(CreatePatchedContainer(g_PC_NULL, inputReg)) && BindPatchedShader();
-}
-
-bool CShaderDebuggerShaderDXX::RestoreShader(bool bRelease)
-{
-    bool bOk = true;
-    for (auto it = m_SwitchedStages.rbegin(); it != m_SwitchedStages.rend(); ++it)
-    {
-        bOk = GetHost() != nullptr && GetHost()->SetShader(it->type, it->original.Get(), 0) && bOk;
-    }
-    m_SwitchedStages.clear();
-    if (bRelease)
-    {
-        m_PatchedShader.Reset();
-        m_StreamOutShader.Reset();
-        m_bHasPatchedPC = false;
-    }
+    bSwitched = false;
+    const bool bOk = GetHost() != nullptr && GetHost()->SetShader(type, pOriginal, 0);
+    SD_RELEASE(pOriginal);
     return bOk;
 }
 
