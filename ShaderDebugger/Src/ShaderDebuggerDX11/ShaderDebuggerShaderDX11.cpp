@@ -30,11 +30,6 @@ void Tokens(DXXOutputTokenStream& out, std::initializer_list<std::uint32_t> toke
     }
 }
 
-std::uint32_t UAVDest(RegisterMask mask)
-{
-    return DXXDestRegister(DXXOp::OperandUAV, EncodeComponentMask(mask));
-}
-
 // The runtime's thread-group limits: per dimension and in all, for shader model 5 and for model 4.
 struct ThreadGroupLimits
 {
@@ -172,10 +167,14 @@ bool CShaderDebuggerShaderDX11::AnalyzeShader()
     }
     if (GetShaderType() == ShaderUtils::ST_Compute)
     {
-        const std::uint32_t* pSize = m_ShaderObject.GetThreadGroupSize();
+        const std::uint32_t* pdwThreadGroupSize = m_ShaderObject.GetThreadGroupSize();
+        if (!SD_CHECK_MSG(GetHost(), pdwThreadGroupSize != nullptr, "pdwThreadGroupSize != NULL"))
+        {
+            return Refuse(ES_CanNotDebug_InvalidShader);
+        }
         for (int i = 0; i < 3; ++i)
         {
-            m_ShaderInfo.CS.nThreadGroupSize[i] = std::max<std::uint32_t>(pSize[i], 1);
+            m_ShaderInfo.CS.nThreadGroupSize[i] = std::max<std::uint32_t>(pdwThreadGroupSize[i], 1);
         }
         // The results targets hold one entry per thread; a group that no runtime would run must not size
         // them.
@@ -226,6 +225,20 @@ bool CShaderDebuggerShaderDX11::AllocateStageRegisters(std::uint32_t& nNextTemp)
     }
     m_nResultsOutputRegisters[0] = nSlot;
     return true;
+}
+
+void CShaderDebuggerShaderDX11::WriteUAVDestReg(DXXOutputTokenStream& stream, std::uint32_t nSlot,
+                                                RegisterMask mask)
+{
+    WriteOperand(stream, DXXDestRegister(DXXOp::OperandUAV, EncodeComponentMask(mask)), nSlot);
+}
+
+void CShaderDebuggerShaderDX11::WriteStoreRaw(DXXOutputTokenStream& stream, std::uint32_t nSlot,
+                                              RegisterMask mask)
+{
+    // store_raw u[slot].mask, followed by the byte offset and the value.
+    WriteInstruction(stream, DXXOp::StoreRaw, 7);
+    WriteUAVDestReg(stream, nSlot, mask);
 }
 
 std::uint64_t CShaderDebuggerShaderDX11::GetComputeResultsSize(std::uint64_t nItems) const
@@ -287,27 +300,27 @@ void CShaderDebuggerShaderDX11::WriteComputeStores(DXXOutputTokenStream& out, bo
         Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 4), ax, a, DXXPatch::ScalarThreadID(0)});
     }
     Tokens(out, {DXXOp::OpToken(DXXOp::IShl, 7), ay, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1, 4});
-    Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0xF), R, DXXPatch::ScalarTemp(1), a,
-                 g_nSrcTempXYZW, GetOutputTempRegister()});
+    WriteStoreRaw(out, R, 0xF);
+    Tokens(out, {DXXPatch::ScalarTemp(1), a, g_nSrcTempXYZW, GetOutputTempRegister()});
     if (HasTwoDestInstructions())
     {
         Tokens(out, {DXXOp::OpToken(DXXOp::IAdd, 7), ay, a, DXXPatch::ScalarTemp(1), a, g_nImmediate1,
                      nItems * g_nFloat4Bytes});
-        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0xF), R, DXXPatch::ScalarTemp(1), a,
-                     g_nSrcTempXYZW, GetOutputTempRegister2()});
+        WriteStoreRaw(out, R, 0xF);
+        Tokens(out, {DXXPatch::ScalarTemp(1), a, g_nSrcTempXYZW, GetOutputTempRegister2()});
     }
     const std::uint32_t nMaskOffset = nItems * g_nFloat4Bytes * (HasTwoDestInstructions() ? 2 : 1);
     Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 9), ay, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1,
                  g_nMaskBytes, g_nImmediate1, nMaskOffset});
     if (bWithMask)
     {
-        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
-                     DXXPatch::ScalarTemp(0), GetExecMaskTempRegister()});
+        WriteStoreRaw(out, R, 0x1);
+        Tokens(out, {DXXPatch::ScalarTemp(1), a, DXXPatch::ScalarTemp(0), GetExecMaskTempRegister()});
     }
     else
     {
-        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
-                     g_nImmediate1, DXXOp::FloatOne});
+        WriteStoreRaw(out, R, 0x1);
+        Tokens(out, {DXXPatch::ScalarTemp(1), a, g_nImmediate1, DXXOp::FloatOne});
     }
 }
 

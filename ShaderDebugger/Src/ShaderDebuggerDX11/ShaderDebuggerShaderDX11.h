@@ -85,10 +85,13 @@ public:
     // The shader-model-5 program chunk; a container of model 4 is analysed as the common shader does.
     bool AnalyzeSHEXChunk(const void* pChunkHeader);
     std::uint32_t GetAddressTempRegister() const { return m_nAddressTempRegister; }
+    // An unordered-access-view destination operand (mask in the debugger's bits) and its slot.
+    static void WriteUAVDestReg(DXXOutputTokenStream& stream, std::uint32_t nSlot, RegisterMask mask);
 
 private:
     void WriteComputeDeclarations(DXXOutputTokenStream& out);
     void WriteComputeStores(DXXOutputTokenStream& out, bool bWithMask);
+    static void WriteStoreRaw(DXXOutputTokenStream& stream, std::uint32_t nSlot, RegisterMask mask);
     void ChooseProfilingRegister();
 
     // What the switch displaced; a stage counts as switched (its flag) even when it was empty.

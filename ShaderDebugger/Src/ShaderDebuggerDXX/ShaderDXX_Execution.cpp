@@ -333,15 +333,22 @@ bool CShaderDebuggerShaderDXX::RestoreStage(ShaderUtils::ShaderType type, IDXXDe
     return bOk;
 }
 
-bool CShaderDebuggerShaderDXX::RunStop(const ProgramCounter* pPC, const Register& inputReg)
+bool CShaderDebuggerShaderDXX::RunStop(const ProgramCounter* pPC, const Register& inputReg,
+                                       const char* szSwitchCheck)
 {
     CShaderDebuggerHost* pHost = GetHost();
     bool bOk = pHost != nullptr && m_pDXXDebugger->SwitchTargetBuffers();
-    bOk = bOk && (pPC != nullptr ? SwitchShader(*pPC) : SwitchShader(inputReg));
+    if (bOk)
+    {
+        bOk =
+            SD_CHECK_MSG(pHost, pPC != nullptr ? SwitchShader(*pPC) : SwitchShader(inputReg), szSwitchCheck);
+    }
     bOk = bOk && pHost->ExecuteShader();
     bOk = bOk &&
           (pPC != nullptr ? m_pDXXDebugger->UpdateResults(*pPC) : m_pDXXDebugger->UpdateResults(inputReg));
-    const bool bShaderRestored = RestoreShader(pPC == nullptr);
+    // An input capture is no stop's: its program is dropped with the restore.
+    const bool bShaderRestored = SD_CHECK_MSG(pHost, RestoreShader(pPC == nullptr),
+                                              pPC == nullptr ? "RestoreShader(true)" : "RestoreShader()");
     const bool bTargetsRestored = m_pDXXDebugger->RestoreTargetBuffers();
     return bOk && bShaderRestored && bTargetsRestored;
 }
@@ -354,7 +361,7 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
         m_bReadInputRegisters = false;
         for (const auto& [id, mask] : m_InputRegisters)
         {
-            bOk = RunStop(nullptr, Register(id, mask)) && bOk;
+            bOk = RunStop(nullptr, Register(id, mask), "SwitchShader(inputReg)") && bOk;
         }
     }
     if (GetMode() == DM_Source)
@@ -363,7 +370,7 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
     }
     for (const ProgramCounter& pc : m_ExecuteList)
     {
-        bOk = RunStop(&pc, g_Reg_NULL) && bOk;
+        bOk = RunStop(&pc, g_Reg_NULL, "SwitchShader(*pc)") && bOk;
     }
     const bool bRanCurrent =
         std::find(m_ExecuteList.begin(), m_ExecuteList.end(), m_nCurrentInstruction) != m_ExecuteList.end();
@@ -377,7 +384,8 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
 
 bool CShaderDebuggerShaderDXX::Draw()
 {
-    return RunStop(&m_nCurrentInstruction, g_Reg_NULL);
+    // The stop is run on the debugger's targets, so that the application's keep what its draw left.
+    return RunStop(&m_nCurrentInstruction, g_Reg_NULL, "SwitchShader(GetCurrentInstruction())");
 }
 
 } // namespace NEB_ShaderDebugger

@@ -257,7 +257,9 @@ void CShaderDebuggerShaderDXX::WriteLoopHead(DXXOutputTokenStream& out, const CD
                                              const ProgramCounter& target) const
 {
     LoopState state{};
-    const std::uint32_t nPasses = target.GetLoopState(loop.GetStart(), state) ? state.nLoopIteration + 1 : 1;
+    const bool bGotLoopState = target.GetLoopState(loop.GetStart(), state);
+    SD_CHECK_MSG(GetHost(), bGotLoopState, "bGotLoopState");
+    const std::uint32_t nPasses = bGotLoopState ? state.nLoopIteration + 1 : 1;
     const std::uint32_t c = loop.GetCountRegister();
     const std::uint32_t k = loop.GetCountComponent();
     // Only the final pass of every enclosing loop limits this one: in the passes before it, the loop runs
@@ -427,7 +429,8 @@ void CShaderDebuggerShaderDXX::WriteTargetInstruction2(DXXOutputTokenStream& str
 }
 
 void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
-                                           const CShaderDebuggerInstructionDXX& instruction) const
+                                           const CShaderDebuggerInstructionDXX& instruction,
+                                           const ProgramCounter& nTargetInstruction) const
 {
     if (IsDroppedWrite(instruction))
     {
@@ -437,6 +440,17 @@ void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
     Register dest2;
     const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
     const bool bDest2 = instruction.HasDestReg2() && instruction.GetDestRegister2(dest2);
+    // The analysis recorded what the stop writes; the patch copies those registers out.
+    const Register destReg = bDest2 && (!bDest || dest.reg.type == RT_Null) ? dest2
+                             : bDest                                        ? dest
+                                                                            : g_Reg_NULL;
+    SD_CHECK_MSG(GetHost(), destReg == g_Reg_NULL || GetDestRegister(nTargetInstruction) == destReg,
+                 "m_RegisterOutput[nTargetInstruction.m_nPos] == destReg");
+    if (bDest2 && bDest && dest.reg.type != RT_Null)
+    {
+        SD_CHECK_MSG(GetHost(), GetDestRegister2(nTargetInstruction) == dest2,
+                     "m_RegisterOutput2[nTargetInstruction.m_nPos] == destReg2");
+    }
     if (bDest2 && (!bDest || dest.reg.type == RT_Null))
     {
         // With only a second destination, that one is the traced value.
@@ -547,10 +561,14 @@ bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DX
 {
     const std::vector<std::uint32_t> words = CopyProgramChunk(pOriginalChunkHeader);
     if (!SD_CHECK_MSG(GetHost(), pOriginalChunkHeader != nullptr, "pOriginalChunkHeader") || !m_bAnalyzed ||
-        words.empty())
+        words.empty() ||
+        !SD_CHECK_MSG(GetHost(), (words.size() - 2) * 4 == words[3] * sizeof(std::uint32_t),
+                      "DECODE_D3D10_SB_TOKENIZED_PROGRAM_LENGTH(pOriginalChunkHeader->dwChunkDataSize) == "
+                      "(pSrcHeader->dwTokenCount * sizeof(DWORD))"))
     {
         return false;
     }
+    SD_CHECK_MSG(GetHost(), m_FlowControlStack.empty(), "m_FlowControlStack.empty()");
     const bool bInputCapture = targetInputReg != g_Reg_NULL;
     m_FlowControlStack.clear();
     BeginProgramChunk(stream, words);
@@ -563,6 +581,13 @@ bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DX
         const std::uint32_t opcode = instruction.GetOpCode();
         if (!instruction.IsInstruction())
         {
+            std::uint32_t dwTempCount = 0;
+            if (opcode == DXXOp::DclTemps)
+            {
+                // The analysis read this count; the patch declares its own.
+                SD_CHECK_MSG(GetHost(), instruction.ReadToken(dwTempCount),
+                             "instruction.ReadToken(dwTempCount)");
+            }
             const bool bDropped = opcode == DXXOp::DclTemps ||
                                   (instruction.IsDCLOutput() && !IsDX10UAVDeclarationOpCode(opcode));
             if (!bDropped && !RewriteDeclaration(stream, instruction))
@@ -587,7 +612,7 @@ bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DX
         }
         else if (bTarget)
         {
-            WriteTarget(stream, instruction);
+            WriteTarget(stream, instruction, nTargetInstruction);
         }
         else
         {

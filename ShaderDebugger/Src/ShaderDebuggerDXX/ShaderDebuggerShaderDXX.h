@@ -92,6 +92,9 @@ public:
         RegisterComponent component;
         CVariableRegisterMapping record; // the line's record that this write belongs to
     };
+    // The records of the line being run whose variables the instruction at `pc` writes, each once, in the
+    // line's order (a record without components by its own program counter).
+    void GetVariablesAtInstruction(VariableRegisterList& vars, const ProgramCounter& pc) const;
     // What an instruction writes of HLSL variables; empty outside source mode.
     const std::vector<VariableWrite>& GetVariableWrites(const ProgramCounter& pc) const;
     // The first write of a variable of that name; null when no instruction writes one.
@@ -273,7 +276,8 @@ protected:
     static bool ReadExecutable(DXXInputTokenStream& in, CShaderDebuggerInstructionDXX& instruction);
     void WriteClears(DXXOutputTokenStream& out, std::uint32_t nFirst, std::uint32_t nCount) const;
     bool WriteBeforeTarget(DXXOutputTokenStream& out, CShaderDebuggerInstructionDXX instruction) const;
-    void WriteTarget(DXXOutputTokenStream& out, const CShaderDebuggerInstructionDXX& instruction) const;
+    void WriteTarget(DXXOutputTokenStream& out, const CShaderDebuggerInstructionDXX& instruction,
+                     const ProgramCounter& nTargetInstruction) const;
     Register RedirectedDestination(const Register& destReg) const;
     void WriteTargetCopy(DXXOutputTokenStream& stream, const Register& destReg,
                          std::uint32_t nOutputTemp) const;
@@ -284,7 +288,9 @@ protected:
     void WriteExecMask(DXXOutputTokenStream& out, const ProgramCounter& target) const;
 
     // Execution steps (ShaderDXX_Execution.cpp).
-    bool RunStop(const ProgramCounter* pPC, const Register& inputReg);
+    // Runs one stop (or input capture) on the debugger's targets and reads it back; the check text is
+    // logged when the switch fails.
+    bool RunStop(const ProgramCounter* pPC, const Register& inputReg, const char* szSwitchCheck);
     // What the subclasses' CreatePatchedShader share: the patched container for the stop or input, made a
     // device shader by the host; null when either fails.
     IDXXDeviceObject* CreatePatchedDeviceShader(const ProgramCounter& nTargetInstruction,
@@ -321,6 +327,7 @@ protected:
     // are not renewed.
     bool ChooseNextLine();
     bool PostStepHLSL();
+    bool PostBackHLSL();
     bool BackHLSL();
     bool RunHLSL();
     bool RunBackHLSL();
@@ -374,6 +381,8 @@ protected:
     // Source mode: the line and variable writes of every instruction, and the lines run so far, newest last,
     // each with the stops it ended between.
     CShaderDebuggerDXX_HLSLInstrumentation m_HLSLInstrumentation;
+    // The HLSL records of the line being run.
+    VariableRegisterList m_VariableList;
     std::vector<LineNumber> m_SourceLines;
     std::vector<std::vector<VariableWrite>> m_VariableWrites;
     struct LineStop
