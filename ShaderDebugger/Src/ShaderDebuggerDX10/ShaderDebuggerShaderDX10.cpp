@@ -1,5 +1,6 @@
 #include "ShaderDebuggerShaderDX10.h"
 
+#include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerMessages.h"
 
 namespace NEB_ShaderDebugger
@@ -15,6 +16,11 @@ CShaderDebuggerShaderDX10::CShaderDebuggerShaderDX10(CShaderDebuggerDXX* pDebugg
     }
 }
 
+CShaderDebuggerShaderDX10::~CShaderDebuggerShaderDX10()
+{
+    CShaderDebuggerShaderDX10::RestoreShader(true);
+}
+
 bool CShaderDebuggerShaderDX10::AnalyzeShader()
 {
     if (!BeginAnalysis())
@@ -24,11 +30,82 @@ bool CShaderDebuggerShaderDX10::AnalyzeShader()
     // A shader-model-4 program; a container written for a later model carries the same tokens under its
     // own tag, which the walk reads alike.
     const void* pChunkHeader = m_ShaderObject.GetShaderCodeChunk();
-    if (pChunkHeader == nullptr)
+    if (!SD_CHECK_MSG(GetHost(), pChunkHeader != nullptr, "pChunkHeader"))
     {
         return Refuse(ES_CanNotDebug_InvalidShader);
     }
     return AnalyzeSHDRChunk(pChunkHeader) && FinishAnalysis();
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDX10::CreatePatchedShader(const ProgramCounter& nTargetInstruction,
+                                                                 const Register& targetInputReg)
+{
+    return CreatePatchedDeviceShader(nTargetInstruction, targetInputReg);
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDX10::GetPatchedShaderForPC(const ProgramCounter& pc)
+{
+    if (m_pPatchedShader != nullptr && pc == m_PatchedPC)
+    {
+        return m_pPatchedShader;
+    }
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = pc;
+    return CreatePatchedShader(pc, g_Reg_NULL);
+}
+
+bool CShaderDebuggerShaderDX10::SwitchShader(const ProgramCounter& pc)
+{
+    m_pPatchedShader = GetPatchedShaderForPC(pc);
+    return SwitchShaderToPatchedShader();
+}
+
+bool CShaderDebuggerShaderDX10::SwitchShader(const Register& inputReg)
+{
+    // The capture is no stop's: the patch of the last stop is dropped, so that it is not taken for this.
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = g_PC_NULL;
+    m_pPatchedShader = CreatePatchedShader(g_PC_NULL, inputReg);
+    return SwitchShaderToPatchedShader();
+}
+
+bool CShaderDebuggerShaderDX10::SwitchShaderToPatchedShader()
+{
+    if (m_pPatchedShader == nullptr)
+    {
+        return false;
+    }
+    bool bOk = SwitchStage(GetShaderType(), m_pPatchedShader, m_pOriginalShader, m_bShaderSwitched);
+    SD_CHECK_MSG(GetHost(), m_pOriginalShader != nullptr, "m_pOriginalShader");
+    if (bOk && GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        if (m_pStreamOutGeometryShader == nullptr)
+        {
+            m_pStreamOutGeometryShader = CreateStreamOutShader();
+        }
+        bOk = m_pStreamOutGeometryShader != nullptr &&
+              SwitchStage(ShaderUtils::ST_Geometry, m_pStreamOutGeometryShader, m_pOriginalGeometryShader,
+                          m_bGeometryShaderSwitched);
+        bOk = SwitchStage(ShaderUtils::ST_Pixel, nullptr, m_pOriginalPixelShader, m_bPixelShaderSwitched) &&
+              bOk;
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDX10::RestoreShader(bool bRelease)
+{
+    bool bOk = RestoreStage(GetShaderType(), m_pOriginalShader, m_bShaderSwitched);
+    bOk = RestoreStage(ShaderUtils::ST_Geometry, m_pOriginalGeometryShader, m_bGeometryShaderSwitched) && bOk;
+    bOk = RestoreStage(ShaderUtils::ST_Pixel, m_pOriginalPixelShader, m_bPixelShaderSwitched) && bOk;
+    if (bRelease)
+    {
+        SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+        SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+        m_PatchedPC = g_PC_NULL;
+    }
+    return bOk;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -61,15 +61,22 @@ void CShaderDebuggerShaderDX11::ChooseProfilingRegister()
     }
 }
 
-std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::uint32_t& nCounters) const
+bool CShaderDebuggerShaderDX11::IsProfilingSupported(Mode mode) const
+{
+    return mode == DM_Asm && m_bCanProfile;
+}
+
+bool CShaderDebuggerShaderDX11::PatchSHEXChunkForProfiling(const void* pOriginalChunkHeader,
+                                                           DXXOutputTokenStream& out,
+                                                           std::uint32_t& nCounters) const
 {
     nCounters = 0;
-    const std::vector<std::uint32_t> words = CopyProgramChunk();
-    if (!m_bAnalyzed || !m_bCanProfile || words.empty())
+    const std::vector<std::uint32_t> words = CopyProgramChunk(pOriginalChunkHeader);
+    if (!SD_CHECK_MSG(GetHost(), pOriginalChunkHeader != nullptr, "pOriginalChunkHeader") || !m_bAnalyzed ||
+        !m_bCanProfile || words.empty())
     {
-        return {};
+        return false;
     }
-    DXXOutputTokenStream out(m_pDebugger, words.size() * 2);
     BeginProgramChunk(out, words);
     DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramStartWord,
                            words.size() - g_nProgramStartWord);
@@ -100,7 +107,7 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::u
             CShaderDebuggerInstructionDXX copy = instruction;
             if (opcode != DXXOp::Loop && !RedirectOutputs(copy))
             {
-                return {};
+                return false;
             }
             DXXPatch::WriteInstruction(out, copy);
         }
@@ -116,7 +123,21 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::u
         ++n;
     }
     nCounters = n;
-    return FinishProgramChunk(out);
+    FinishProgramChunk(out);
+    return true;
+}
+
+std::vector<std::uint32_t> CShaderDebuggerShaderDX11::PatchProfilingChunk(std::uint32_t& nCounters) const
+{
+    // A model-4 container brings its program as SHDR; the counting program is written alike.
+    const void* pChunk = m_ShaderObject.GetShaderCodeChunk();
+    DXXOutputTokenStream out(m_pDebugger, m_ShaderObject.GetShaderCodeChunkSize() / 4 + 1);
+    if (!PatchSHEXChunkForProfiling(pChunk, out, nCounters))
+    {
+        nCounters = 0;
+        return {};
+    }
+    return std::vector<std::uint32_t>(out.GetStream(), out.GetStream() + out.GetTokensWritten());
 }
 
 std::unique_ptr<IBlob> CShaderDebuggerShaderDX11::CreateProfilingContainer(std::uint32_t& nCounters) const
@@ -154,17 +175,42 @@ std::unique_ptr<IBlob> CShaderDebuggerShaderDX11::CreateProfilingContainer(std::
     return pBlob;
 }
 
-bool CShaderDebuggerShaderDX11::AttachProfilingShader(std::uint32_t& nCounters)
+IDXXDeviceObject* CShaderDebuggerShaderDX11::CreateProfilePatchedShader(std::uint32_t& nCounters)
 {
-    // The counting program is no stop's: a later stop builds its own.
-    m_PatchedShader.Reset();
-    m_bHasPatchedPC = false;
-    return CreateDeviceShader(CreateProfilingContainer(nCounters)) && BindPatchedShader();
+    // The counters are the program's instructions whichever way the shader is shown.
+    if (!IsProfilingSupported(DM_Asm))
+    {
+        nCounters = 0;
+        return nullptr;
+    }
+    const std::unique_ptr<IBlob> pPatchedShaderObject = CreateProfilingContainer(nCounters);
+    if (!SD_CHECK_MSG(GetHost(), pPatchedShaderObject != nullptr, "pPatchedShaderObject != NULL"))
+    {
+        return nullptr;
+    }
+    return CreateDeviceShader(pPatchedShaderObject.get(), GetShaderType());
 }
 
-void CShaderDebuggerShaderDX11::DetachProfilingShader()
+bool CShaderDebuggerShaderDX11::AttachProfilePatchedShader(std::uint32_t& nCounters)
+{
+    // The counting program is no stop's: a later stop builds its own.
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = g_PC_NULL;
+    m_pPatchedShader = CreateProfilePatchedShader(nCounters);
+    if (m_pPatchedShader == nullptr)
+    {
+        return false;
+    }
+    const bool bOk = SwitchStage(GetShaderType(), m_pPatchedShader, m_pOriginalShader, m_bShaderSwitched);
+    SD_CHECK_MSG(GetHost(), m_pOriginalShader != nullptr, "m_pOriginalShader");
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDX11::DetachProfilePatchedShader()
 {
     RestoreShader(true);
+    return true;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -30,11 +30,6 @@ void Tokens(DXXOutputTokenStream& out, std::initializer_list<std::uint32_t> toke
     }
 }
 
-std::uint32_t UAVDest(RegisterMask mask)
-{
-    return DXXDestRegister(DXXOp::OperandUAV, EncodeComponentMask(mask));
-}
-
 // The runtime's thread-group limits: per dimension and in all, for shader model 5 and for model 4.
 struct ThreadGroupLimits
 {
@@ -72,6 +67,79 @@ CShaderDebuggerShaderDX11::CShaderDebuggerShaderDX11(CShaderDebuggerDXX* pDebugg
     }
 }
 
+CShaderDebuggerShaderDX11::~CShaderDebuggerShaderDX11()
+{
+    CShaderDebuggerShaderDX11::RestoreShader(true);
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDX11::CreatePatchedShader(const ProgramCounter& nTargetInstruction,
+                                                                 const Register& targetInputReg)
+{
+    return CreatePatchedDeviceShader(nTargetInstruction, targetInputReg);
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDX11::GetPatchedShaderForPC(const ProgramCounter& pc)
+{
+    if (m_pPatchedShader != nullptr && pc == m_PatchedPC)
+    {
+        return m_pPatchedShader;
+    }
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = pc;
+    return CreatePatchedShader(pc, g_Reg_NULL);
+}
+
+bool CShaderDebuggerShaderDX11::SwitchShader(const ProgramCounter& pc)
+{
+    m_pPatchedShader = GetPatchedShaderForPC(pc);
+    return SwitchShaderToPatchedShader();
+}
+
+bool CShaderDebuggerShaderDX11::SwitchShader(const Register& inputReg)
+{
+    // The capture is no stop's: the patch of the last stop is dropped, so that it is not taken for this.
+    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+    m_PatchedPC = g_PC_NULL;
+    m_pPatchedShader = CreatePatchedShader(g_PC_NULL, inputReg);
+    return SwitchShaderToPatchedShader();
+}
+
+bool CShaderDebuggerShaderDX11::SwitchShaderToPatchedShader()
+{
+    if (m_pPatchedShader == nullptr)
+    {
+        return false;
+    }
+    bool bOk = SwitchStage(GetShaderType(), m_pPatchedShader, m_pOriginalShader, m_bShaderSwitched);
+    SD_CHECK_MSG(GetHost(), m_pOriginalShader != nullptr, "m_pOriginalShader");
+    if (bOk && GetShaderType() == ShaderUtils::ST_Vertex)
+    {
+        if (m_pStreamOutGeometryShader == nullptr)
+        {
+            m_pStreamOutGeometryShader = CreateStreamOutShader();
+        }
+        bOk = m_pStreamOutGeometryShader != nullptr &&
+              SwitchStage(ShaderUtils::ST_Geometry, m_pStreamOutGeometryShader, m_pOriginalGeometryShader,
+                          m_bGeometryShaderSwitched);
+    }
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDX11::RestoreShader(bool bRelease)
+{
+    bool bOk = RestoreStage(GetShaderType(), m_pOriginalShader, m_bShaderSwitched);
+    bOk = RestoreStage(ShaderUtils::ST_Geometry, m_pOriginalGeometryShader, m_bGeometryShaderSwitched) && bOk;
+    if (bRelease)
+    {
+        SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
+        SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
+        m_PatchedPC = g_PC_NULL;
+    }
+    return bOk;
+}
+
 bool CShaderDebuggerShaderDX11::AnalyzeShader()
 {
     m_nAddressTempRegister = 0;
@@ -99,10 +167,14 @@ bool CShaderDebuggerShaderDX11::AnalyzeShader()
     }
     if (GetShaderType() == ShaderUtils::ST_Compute)
     {
-        const std::uint32_t* pSize = m_ShaderObject.GetThreadGroupSize();
+        const std::uint32_t* pdwThreadGroupSize = m_ShaderObject.GetThreadGroupSize();
+        if (!SD_CHECK_MSG(GetHost(), pdwThreadGroupSize != nullptr, "pdwThreadGroupSize != NULL"))
+        {
+            return Refuse(ES_CanNotDebug_InvalidShader);
+        }
         for (int i = 0; i < 3; ++i)
         {
-            m_ShaderInfo.CS.nThreadGroupSize[i] = std::max<std::uint32_t>(pSize[i], 1);
+            m_ShaderInfo.CS.nThreadGroupSize[i] = std::max<std::uint32_t>(pdwThreadGroupSize[i], 1);
         }
         // The results targets hold one entry per thread; a group that no runtime would run must not size
         // them.
@@ -153,6 +225,20 @@ bool CShaderDebuggerShaderDX11::AllocateStageRegisters(std::uint32_t& nNextTemp)
     }
     m_nResultsOutputRegisters[0] = nSlot;
     return true;
+}
+
+void CShaderDebuggerShaderDX11::WriteUAVDestReg(DXXOutputTokenStream& stream, std::uint32_t nSlot,
+                                                RegisterMask mask)
+{
+    WriteOperand(stream, DXXDestRegister(DXXOp::OperandUAV, EncodeComponentMask(mask)), nSlot);
+}
+
+void CShaderDebuggerShaderDX11::WriteStoreRaw(DXXOutputTokenStream& stream, std::uint32_t nSlot,
+                                              RegisterMask mask)
+{
+    // store_raw u[slot].mask, followed by the byte offset and the value.
+    WriteInstruction(stream, DXXOp::StoreRaw, 7);
+    WriteUAVDestReg(stream, nSlot, mask);
 }
 
 std::uint64_t CShaderDebuggerShaderDX11::GetComputeResultsSize(std::uint64_t nItems) const
@@ -214,27 +300,27 @@ void CShaderDebuggerShaderDX11::WriteComputeStores(DXXOutputTokenStream& out, bo
         Tokens(out, {DXXOp::OpToken(DXXOp::Mov, 4), ax, a, DXXPatch::ScalarThreadID(0)});
     }
     Tokens(out, {DXXOp::OpToken(DXXOp::IShl, 7), ay, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1, 4});
-    Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0xF), R, DXXPatch::ScalarTemp(1), a,
-                 g_nSrcTempXYZW, GetOutputTempRegister()});
+    WriteStoreRaw(out, R, 0xF);
+    Tokens(out, {DXXPatch::ScalarTemp(1), a, g_nSrcTempXYZW, GetOutputTempRegister()});
     if (HasTwoDestInstructions())
     {
         Tokens(out, {DXXOp::OpToken(DXXOp::IAdd, 7), ay, a, DXXPatch::ScalarTemp(1), a, g_nImmediate1,
                      nItems * g_nFloat4Bytes});
-        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0xF), R, DXXPatch::ScalarTemp(1), a,
-                     g_nSrcTempXYZW, GetOutputTempRegister2()});
+        WriteStoreRaw(out, R, 0xF);
+        Tokens(out, {DXXPatch::ScalarTemp(1), a, g_nSrcTempXYZW, GetOutputTempRegister2()});
     }
     const std::uint32_t nMaskOffset = nItems * g_nFloat4Bytes * (HasTwoDestInstructions() ? 2 : 1);
     Tokens(out, {DXXOp::OpToken(DXXOp::IMad, 9), ay, a, DXXPatch::ScalarTemp(0), a, g_nImmediate1,
                  g_nMaskBytes, g_nImmediate1, nMaskOffset});
     if (bWithMask)
     {
-        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
-                     DXXPatch::ScalarTemp(0), GetExecMaskTempRegister()});
+        WriteStoreRaw(out, R, 0x1);
+        Tokens(out, {DXXPatch::ScalarTemp(1), a, DXXPatch::ScalarTemp(0), GetExecMaskTempRegister()});
     }
     else
     {
-        Tokens(out, {DXXOp::OpToken(DXXOp::StoreRaw, 7), UAVDest(0x1), R, DXXPatch::ScalarTemp(1), a,
-                     g_nImmediate1, DXXOp::FloatOne});
+        WriteStoreRaw(out, R, 0x1);
+        Tokens(out, {DXXPatch::ScalarTemp(1), a, g_nImmediate1, DXXOp::FloatOne});
     }
 }
 
@@ -269,7 +355,7 @@ bool CShaderDebuggerShaderDX11::WriteStageOutputs(DXXOutputTokenStream& out)
     {
         return CShaderDebuggerShaderDXX::WriteStageOutputs(out);
     }
-    WriteComputeStores(out, true);
+    WriteComputeOutputs(out);
     return true;
 }
 
@@ -279,12 +365,43 @@ bool CShaderDebuggerShaderDX11::WriteStageInputCapture(DXXOutputTokenStream& out
     {
         return CShaderDebuggerShaderDXX::WriteStageInputCapture(out, inputReg);
     }
-    WriteComputeDeclarations(out);
-    DXXPatch::MovFromRegister(out, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
-    // Every thread that runs has its inputs.
-    WriteComputeStores(out, false);
-    DXXPatch::Ret(out);
+    WriteComputeInputCapture(out, inputReg);
     return true;
+}
+
+void CShaderDebuggerShaderDX11::WriteComputeInputCapture(DXXOutputTokenStream& stream,
+                                                         const Register& inputReg)
+{
+    WriteComputeDeclarations(stream);
+    DXXPatch::MovFromRegister(stream, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
+    // Every thread that runs has its inputs: its mask entry is set too, as the debugger reads it for every
+    // run.
+    WriteComputeStores(stream, false);
+    DXXPatch::Ret(stream);
+}
+
+void CShaderDebuggerShaderDX11::WriteComputeOutputs(DXXOutputTokenStream& stream)
+{
+    WriteComputeStores(stream, true);
+}
+
+bool CShaderDebuggerShaderDX11::PatchSHEXChunk(const void* pOriginalChunkHeader, DXXOutputTokenStream& stream,
+                                               const ProgramCounter& nTargetInstruction,
+                                               const Register& targetInputReg)
+{
+    // The walk of every program chunk; the views' declarations are kept and compute programs take their
+    // own prologue and outputs (RewriteDeclaration, WriteStagePrologue, WriteStageOutputs).
+    return PatchProgram(pOriginalChunkHeader, stream, nTargetInstruction, targetInputReg);
+}
+
+bool CShaderDebuggerShaderDX11::PatchShaderCodeChunk(DXXOutputTokenStream& stream,
+                                                     const ProgramCounter& target, const Register& inputReg)
+{
+    if (m_ShaderObject.GetSHEXChunk() != nullptr)
+    {
+        return PatchSHEXChunk(m_ShaderObject.GetSHEXChunk(), stream, target, inputReg);
+    }
+    return PatchSHDRChunk(m_ShaderObject.GetSHDRChunk(), stream, target, inputReg);
 }
 
 bool CShaderDebuggerShaderDX11::PatchResourceDefinitions(D3D10ShaderObject& patched) const

@@ -72,10 +72,8 @@ CShaderDebuggerShaderDXX::CShaderDebuggerShaderDXX(CShaderDebuggerDXX* pDebugger
 {
 }
 
-CShaderDebuggerShaderDXX::~CShaderDebuggerShaderDXX()
-{
-    RestoreShader(true);
-}
+// The subclasses put back and release their device shaders in their own destructors.
+CShaderDebuggerShaderDXX::~CShaderDebuggerShaderDXX() = default;
 
 bool CShaderDebuggerShaderDXX::Refuse(const std::string& strMessage)
 {
@@ -180,7 +178,9 @@ bool CShaderDebuggerShaderDXX::AnalyzeSHDRChunk(const void* pChunkHeader)
         return Refuse(strRefusal);
     }
     // A program cut short or padded is not one the patch can rewrite.
-    if (nTokenCount != words.size() || nTokenCount <= g_nProgramHeaderTokens)
+    if (!SD_CHECK_MSG(GetHost(), nTokenCount == words.size(),
+                      "pChunkHeader->dwChunkDataSize == pSHDRHeader->dwTokenCount * sizeof(DWORD)") ||
+        nTokenCount <= g_nProgramHeaderTokens)
     {
         return Refuse(ES_CanNotDebug_InvalidShader);
     }
@@ -224,16 +224,24 @@ bool CShaderDebuggerShaderDXX::AnalyzeSHDRChunk(const void* pChunkHeader)
             }
             if (instruction.GetOpCode() == DXXOp::DclTemps)
             {
-                std::uint32_t nTemps = 0;
-                if (instruction.GetLength() != 2 || !instruction.ReadToken(nTemps))
+                std::uint32_t dwTempCount = 0;
+                if (instruction.GetLength() != 2 ||
+                    !SD_CHECK_MSG(GetHost(), instruction.ReadToken(dwTempCount),
+                                  "instruction.ReadToken(dwTempCount)"))
                 {
                     SD_LOG(GetHost(), logERROR,
                            "D3D10 Shader Patcher expects all DCL_TEMPS instructions to have "
                            "instruction length == 2.\n");
                     return Refuse(ES_CanNotDebug_InvalidShader);
                 }
+                // Compared without adding, so that a count read from the container cannot wrap.
+                if (!SD_CHECK_MSG(GetHost(), dwTempCount <= DXXOp::MaxTemps - g_nTempsNeeded,
+                                  "dwTempCount + TEMPS_NEEDED <= D3D10_COMMONSHADER_TEMP_REGISTER_COUNT"))
+                {
+                    return Refuse(ES_CanNotDebug_InsufficientFreeTempRegisters);
+                }
                 // A stripped container has no statistics; the declaration is what the program really uses.
-                m_nTempRegisterCount = std::max(m_nTempRegisterCount, nTemps);
+                m_nTempRegisterCount = std::max(m_nTempRegisterCount, dwTempCount);
                 continue;
             }
             Register reg;
@@ -369,6 +377,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructi
     case DXXOp::Else:
     case DXXOp::EndIf:
     {
+        SD_CHECK_MSG(GetHost(), !open.empty(), "!FCStack.empty()");
         CDXX_IfElseEndif* pIf = pTop != nullptr ? pTop->AsIfElseEndif() : nullptr;
         if (pIf == nullptr || (opcode == DXXOp::Else && pIf->GetElse() != g_INVALID_LINE_NUMBER))
         {
@@ -389,6 +398,7 @@ bool CShaderDebuggerShaderDXX::AnalyzeInstruction(const CShaderDebuggerInstructi
         break;
     case DXXOp::EndLoop:
     {
+        SD_CHECK_MSG(GetHost(), !open.empty(), "!FCStack.empty()");
         CDXX_Loop* pLoop = pTop != nullptr ? pTop->AsLoop() : nullptr;
         if (pLoop == nullptr)
         {

@@ -11,6 +11,8 @@
 #include "ShaderDebuggerLog.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace NEB_ShaderDebugger
 {
@@ -226,114 +228,127 @@ std::uint64_t CShaderDebuggerShaderDXX::GetActiveCount(const ProgramCounter& pc)
     return it != m_ExecMaskHistory.end() ? it->second : 0;
 }
 
-bool CShaderDebuggerShaderDXX::CreateDeviceShader(std::unique_ptr<IBlob> pContainer)
+void SD_SAFE_RELEASE(CShaderDebuggerHost* pHost, IDXXDeviceObject*& pObject)
+{
+    if (pObject != nullptr)
+    {
+        const std::uint32_t ulRefCount = std::exchange(pObject, nullptr)->Release();
+        SD_CHECK_MSG(pHost, ulRefCount == 0, "ulRefCount == 0");
+    }
+}
+
+void SD_RELEASE(IDXXDeviceObject*& pObject)
+{
+    if (pObject != nullptr)
+    {
+        std::exchange(pObject, nullptr)->Release();
+    }
+}
+
+IDXXDeviceObject* CShaderDebuggerShaderDXX::CreateDeviceShader(IBlob* pContainer,
+                                                               ShaderUtils::ShaderType type)
 {
     if (pContainer == nullptr || GetHost() == nullptr)
     {
-        return false;
+        return nullptr;
     }
     std::string strText;
     if (GetHost()->DisassembleShader(pContainer->GetBufferPointer(), pContainer->GetBufferSize(), strText))
     {
         SD_LOG_TEXT(GetHost(), logVERBOSE, strText);
     }
-    const bool bCreated =
-        GetHost()->CreateShader(GetShaderType(), pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
-                                m_PatchedShader.Receive()) &&
-        m_PatchedShader &&
-        (GetShaderType() != ShaderUtils::ST_Vertex ||
-         (GetHost()->CreateShader(ShaderUtils::ST_Geometry_SO, pContainer->GetBufferPointer(),
-                                  pContainer->GetBufferSize(), m_StreamOutShader.Receive()) &&
-          m_StreamOutShader));
-    if (!bCreated)
+    void* pShader = nullptr;
+    if (!GetHost()->CreateShader(type, pContainer->GetBufferPointer(), pContainer->GetBufferSize(),
+                                 &pShader) ||
+        pShader == nullptr)
     {
-        m_PatchedShader.Reset();
-        m_StreamOutShader.Reset();
+        IDXXDeviceObject* pCreated = static_cast<IDXXDeviceObject*>(pShader);
+        SD_RELEASE(pCreated);
         SD_LOG(GetHost(), logERROR, "CreateShader failed.\n");
+        return nullptr;
     }
-    return bCreated;
+    return static_cast<IDXXDeviceObject*>(pShader);
 }
 
-bool CShaderDebuggerShaderDXX::BindStage(ShaderUtils::ShaderType type, const CDeviceObjectRef& shader)
+IDXXDeviceObject*
+CShaderDebuggerShaderDXX::CreatePatchedDeviceShader(const ProgramCounter& nTargetInstruction,
+                                                    const Register& targetInputReg)
 {
-    SwitchedStage switched;
-    switched.type = type;
-    switched.original = CDeviceObjectRef(GetHost()->GetShader(type));
-    // From here on the stage is the debugger's, whatever the host answers: the restore puts back what was
-    // bound, an empty stage included.
-    m_SwitchedStages.push_back(std::move(switched));
-    return GetHost()->SetShader(type, shader.Get(), 0);
+    if (!SD_CHECK_MSG(GetHost(), nTargetInstruction != g_PC_NULL || targetInputReg != g_Reg_NULL,
+                      "nTargetInstruction != g_PC_NULL || targetInputReg != g_Reg_NULL"))
+    {
+        return nullptr;
+    }
+    char szTemp[256];
+    std::snprintf(szTemp, sizeof(szTemp), "Patching shader to %i\n",
+                  static_cast<int>(nTargetInstruction.m_nPos));
+    SD_LOG_TEXT(GetHost(), logVERBOSE, szTemp);
+    const std::unique_ptr<IBlob> pPatchedShaderObject =
+        CreatePatchedContainer(nTargetInstruction, targetInputReg);
+    if (!SD_CHECK_MSG(GetHost(), pPatchedShaderObject != nullptr, "pPatchedShaderObject != NULL"))
+    {
+        return nullptr;
+    }
+    return CreateDeviceShader(pPatchedShaderObject.get(), GetShaderType());
 }
 
-bool CShaderDebuggerShaderDXX::BindPatchedShader()
+IDXXDeviceObject* CShaderDebuggerShaderDXX::CreateStreamOutShader()
 {
-    if (!m_PatchedShader || GetHost() == nullptr)
+    const std::unique_ptr<IBlob> pPatchedShaderObject(m_PatchedShaderObject.CreateShaderBlob(
+        g_nChunk_RDEF | g_nChunk_ISGN | g_nChunk_OSGN | g_nChunk_ShaderCode | g_nChunk_STAT));
+    if (!SD_CHECK_MSG(GetHost(), pPatchedShaderObject != nullptr, "pPatchedShaderObject != NULL"))
+    {
+        return nullptr;
+    }
+    return CreateDeviceShader(pPatchedShaderObject.get(), ShaderUtils::ST_Geometry_SO);
+}
+
+bool CShaderDebuggerShaderDXX::SwitchStage(ShaderUtils::ShaderType type, IDXXDeviceObject* pShader,
+                                           IDXXDeviceObject*& pOriginal, bool& bSwitched)
+{
+    if (GetHost() == nullptr)
     {
         return false;
     }
-    if (!BindStage(GetShaderType(), m_PatchedShader))
+    if (!bSwitched)
     {
-        return false;
+        // From here on the stage is the debugger's, whatever the host answers: the restore puts back what
+        // was bound, an empty stage included.
+        pOriginal = static_cast<IDXXDeviceObject*>(GetHost()->GetShader(type));
+        bSwitched = true;
     }
-    if (GetShaderType() != ShaderUtils::ST_Vertex)
+    return GetHost()->SetShader(type, pShader, 0);
+}
+
+bool CShaderDebuggerShaderDXX::RestoreStage(ShaderUtils::ShaderType type, IDXXDeviceObject*& pOriginal,
+                                            bool& bSwitched)
+{
+    if (!bSwitched)
     {
         return true;
     }
-    return m_StreamOutShader && BindStage(ShaderUtils::ST_Geometry, m_StreamOutShader) &&
-           (!EmptiesPixelStageForStreamOut() || BindStage(ShaderUtils::ST_Pixel, CDeviceObjectRef()));
-}
-
-bool CShaderDebuggerShaderDXX::SwitchShader(const ProgramCounter& pc)
-{
-    if (!m_bHasPatchedPC || m_PatchedPC != pc || !m_PatchedShader)
-    {
-        m_PatchedShader.Reset();
-        m_StreamOutShader.Reset();
-        m_bHasPatchedPC = false;
-        if (!CreateDeviceShader(CreatePatchedContainer(pc, g_Reg_NULL)))
-        {
-            return false;
-        }
-        m_PatchedPC = pc;
-        m_bHasPatchedPC = true;
-    }
-    return BindPatchedShader();
-}
-
-bool CShaderDebuggerShaderDXX::SwitchShader(const Register& inputReg)
-{
-    m_PatchedShader.Reset();
-    m_StreamOutShader.Reset();
-    m_bHasPatchedPC = false;
-    return CreateDeviceShader(CreatePatchedContainer(g_PC_NULL, inputReg)) && BindPatchedShader();
-}
-
-bool CShaderDebuggerShaderDXX::RestoreShader(bool bRelease)
-{
-    bool bOk = true;
-    for (auto it = m_SwitchedStages.rbegin(); it != m_SwitchedStages.rend(); ++it)
-    {
-        bOk = GetHost() != nullptr && GetHost()->SetShader(it->type, it->original.Get(), 0) && bOk;
-    }
-    m_SwitchedStages.clear();
-    if (bRelease)
-    {
-        m_PatchedShader.Reset();
-        m_StreamOutShader.Reset();
-        m_bHasPatchedPC = false;
-    }
+    bSwitched = false;
+    const bool bOk = GetHost() != nullptr && GetHost()->SetShader(type, pOriginal, 0);
+    SD_RELEASE(pOriginal);
     return bOk;
 }
 
-bool CShaderDebuggerShaderDXX::RunStop(const ProgramCounter* pPC, const Register& inputReg)
+bool CShaderDebuggerShaderDXX::RunStop(const ProgramCounter* pPC, const Register& inputReg,
+                                       const char* szSwitchCheck)
 {
     CShaderDebuggerHost* pHost = GetHost();
     bool bOk = pHost != nullptr && m_pDXXDebugger->SwitchTargetBuffers();
-    bOk = bOk && (pPC != nullptr ? SwitchShader(*pPC) : SwitchShader(inputReg));
+    if (bOk)
+    {
+        bOk =
+            SD_CHECK_MSG(pHost, pPC != nullptr ? SwitchShader(*pPC) : SwitchShader(inputReg), szSwitchCheck);
+    }
     bOk = bOk && pHost->ExecuteShader();
     bOk = bOk &&
           (pPC != nullptr ? m_pDXXDebugger->UpdateResults(*pPC) : m_pDXXDebugger->UpdateResults(inputReg));
-    const bool bShaderRestored = RestoreShader(pPC == nullptr);
+    // An input capture is no stop's: its program is dropped with the restore.
+    const bool bShaderRestored = SD_CHECK_MSG(pHost, RestoreShader(pPC == nullptr),
+                                              pPC == nullptr ? "RestoreShader(true)" : "RestoreShader()");
     const bool bTargetsRestored = m_pDXXDebugger->RestoreTargetBuffers();
     return bOk && bShaderRestored && bTargetsRestored;
 }
@@ -346,7 +361,7 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
         m_bReadInputRegisters = false;
         for (const auto& [id, mask] : m_InputRegisters)
         {
-            bOk = RunStop(nullptr, Register(id, mask)) && bOk;
+            bOk = RunStop(nullptr, Register(id, mask), "SwitchShader(inputReg)") && bOk;
         }
     }
     if (GetMode() == DM_Source)
@@ -355,7 +370,7 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
     }
     for (const ProgramCounter& pc : m_ExecuteList)
     {
-        bOk = RunStop(&pc, g_Reg_NULL) && bOk;
+        bOk = RunStop(&pc, g_Reg_NULL, "SwitchShader(*pc)") && bOk;
     }
     const bool bRanCurrent =
         std::find(m_ExecuteList.begin(), m_ExecuteList.end(), m_nCurrentInstruction) != m_ExecuteList.end();
@@ -369,7 +384,8 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
 
 bool CShaderDebuggerShaderDXX::Draw()
 {
-    return RunStop(&m_nCurrentInstruction, g_Reg_NULL);
+    // The stop is run on the debugger's targets, so that the application's keep what its draw left.
+    return RunStop(&m_nCurrentInstruction, g_Reg_NULL, "SwitchShader(GetCurrentInstruction())");
 }
 
 } // namespace NEB_ShaderDebugger

@@ -11,6 +11,8 @@
 #include "ShaderDebuggerDXX.h"
 #include "ShaderDebuggerLog.h"
 
+#include <algorithm>
+
 namespace NEB_ShaderDebugger
 {
 
@@ -95,97 +97,136 @@ void CShaderDebuggerShaderDXX::WriteClears(DXXOutputTokenStream& out, std::uint3
     }
 }
 
-namespace
+void CShaderDebuggerShaderDXX::WritePixelDeclarations(DXXOutputTokenStream& stream)
 {
-
-bool IsDrawStage(ShaderUtils::ShaderType type)
-{
-    return type == ShaderUtils::ST_Pixel || type == ShaderUtils::ST_Vertex;
-}
-
-} // namespace
-
-void CShaderDebuggerShaderDXX::WriteOutputDeclarations(DXXOutputTokenStream& out) const
-{
-    if (GetShaderType() == ShaderUtils::ST_Vertex)
-    {
-        DXXPatch::DclOutputPosition(out, GetPatchedPositionRegister());
-    }
-    DXXPatch::DclOutput(out, GetResultsOutputRegister());
+    DXXPatch::DclOutput(stream, GetResultsOutputRegister());
     if (HasTwoDestInstructions())
     {
-        DXXPatch::DclOutput(out, GetResults2OutputRegister());
+        DXXPatch::DclOutput(stream, GetResults2OutputRegister());
     }
-    DXXPatch::DclOutput(out, GetExecMaskOutputRegister());
+    DXXPatch::DclOutput(stream, GetExecMaskOutputRegister());
+    DXXPatch::DclTemps(stream, GetPatchedTempRegisterCount());
+    WriteClears(stream, 0, GetPatchedTempRegisterCount());
+}
+
+void CShaderDebuggerShaderDXX::WriteVertexDeclarations(DXXOutputTokenStream& stream)
+{
+    DXXPatch::DclOutputPosition(stream, GetPatchedPositionRegister());
+    WritePixelDeclarations(stream);
+}
+
+void CShaderDebuggerShaderDXX::WritePixelOutputs(DXXOutputTokenStream& stream)
+{
+    DXXPatch::MovToOutput(stream, GetResultsOutputRegister(), GetOutputTempRegister());
+    if (HasTwoDestInstructions())
+    {
+        DXXPatch::MovToOutput(stream, GetResults2OutputRegister(), GetOutputTempRegister2());
+    }
+    DXXPatch::MovToOutput(stream, GetExecMaskOutputRegister(), GetExecMaskTempRegister());
+}
+
+void CShaderDebuggerShaderDXX::WriteVertexOutputs(DXXOutputTokenStream& stream)
+{
+    WritePixelOutputs(stream);
+    // The program's own position, from the temporary that took its writes before and after the stop (the
+    // copied rest of the program writes it there too); a program without one streams zeros there.
+    const auto it = m_OutputTempRegisters.find(m_nPositionOutputRegister);
+    if (m_bWritesPosition && it != m_OutputTempRegisters.end())
+    {
+        DXXPatch::MovToOutput(stream, GetPatchedPositionRegister(), it->second);
+    }
+    else
+    {
+        DXXPatch::MovImmediateToOutput(stream, GetPatchedPositionRegister(), 0);
+    }
+}
+
+void CShaderDebuggerShaderDXX::WriteInputCapture(DXXOutputTokenStream& stream, const Register& inputReg)
+{
+    // The mask output is declared and set as well: the debugger reads the mask target of every run to
+    // know which items ran it, and every item that runs has its inputs.
+    DXXPatch::DclOutput(stream, GetResultsOutputRegister());
+    DXXPatch::DclOutput(stream, GetExecMaskOutputRegister());
+    DXXPatch::DclTemps(stream, GetPatchedTempRegisterCount());
+    WriteClears(stream, GetOutputTempRegister(), 1);
+    DXXPatch::MovFromRegister(stream, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
+    DXXPatch::MovToOutput(stream, GetResultsOutputRegister(), GetOutputTempRegister());
+    DXXPatch::MovImmediateToOutput(stream, GetExecMaskOutputRegister(), DXXOp::FloatOne);
+}
+
+void CShaderDebuggerShaderDXX::PatchPixelInputCapture(DXXOutputTokenStream& stream, const Register& inputReg)
+{
+    WriteInputCapture(stream, inputReg);
+    DXXPatch::Ret(stream);
+}
+
+void CShaderDebuggerShaderDXX::PatchVertexInputCapture(DXXOutputTokenStream& stream, const Register& inputReg)
+{
+    // Every output of the stream-output layout is written, so that each slot gets a value.
+    WriteVertexDeclarations(stream);
+    DXXPatch::MovFromRegister(stream, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
+    WriteExecMaskTempReg(stream);
+    WriteVertexOutputs(stream);
+    DXXPatch::Ret(stream);
 }
 
 bool CShaderDebuggerShaderDXX::WriteStagePrologue(DXXOutputTokenStream& out)
 {
-    if (!IsDrawStage(GetShaderType()))
+    switch (GetShaderType())
     {
+    case ShaderUtils::ST_Pixel:
+        WritePixelDeclarations(out);
+        return true;
+    case ShaderUtils::ST_Vertex:
+        WriteVertexDeclarations(out);
+        return true;
+    default:
         return false;
     }
-    WriteOutputDeclarations(out);
-    DXXPatch::DclTemps(out, GetPatchedTempRegisterCount());
-    WriteClears(out, 0, GetPatchedTempRegisterCount());
-    return true;
 }
 
 bool CShaderDebuggerShaderDXX::WriteStageOutputs(DXXOutputTokenStream& out)
 {
-    if (!IsDrawStage(GetShaderType()))
+    switch (GetShaderType())
     {
+    case ShaderUtils::ST_Pixel:
+        WritePixelOutputs(out);
+        return true;
+    case ShaderUtils::ST_Vertex:
+        WriteVertexOutputs(out);
+        return true;
+    default:
         return false;
     }
-    DXXPatch::MovToOutput(out, GetResultsOutputRegister(), GetOutputTempRegister());
-    if (HasTwoDestInstructions())
-    {
-        DXXPatch::MovToOutput(out, GetResults2OutputRegister(), GetOutputTempRegister2());
-    }
-    DXXPatch::MovToOutput(out, GetExecMaskOutputRegister(), GetExecMaskTempRegister());
-    if (GetShaderType() == ShaderUtils::ST_Vertex)
-    {
-        // The program's own position, from the temporary that took its writes; a program without one
-        // streams zeros there.
-        const auto it = m_OutputTempRegisters.find(m_nPositionOutputRegister);
-        if (m_bWritesPosition && it != m_OutputTempRegisters.end())
-        {
-            DXXPatch::MovToOutput(out, GetPatchedPositionRegister(), it->second);
-        }
-        else
-        {
-            DXXPatch::MovImmediateToOutput(out, GetPatchedPositionRegister(), 0);
-        }
-    }
-    return true;
 }
 
 bool CShaderDebuggerShaderDXX::WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg)
 {
-    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    switch (GetShaderType())
     {
-        // Every declared output is written, so that each stream-output slot gets a value.
-        WriteStagePrologue(out);
-        DXXPatch::MovFromRegister(out, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
-        DXXPatch::MovImmediate4(out, GetExecMaskTempRegister(), 0xF, DXXOp::FloatOne, DXXOp::FloatOne,
-                                DXXOp::FloatOne, DXXOp::FloatOne);
-        WriteStageOutputs(out);
-        DXXPatch::Ret(out);
+    case ShaderUtils::ST_Pixel:
+        PatchPixelInputCapture(out, inputReg);
         return true;
-    }
-    if (GetShaderType() != ShaderUtils::ST_Pixel)
-    {
+    case ShaderUtils::ST_Vertex:
+        PatchVertexInputCapture(out, inputReg);
+        return true;
+    default:
         return false;
     }
-    DXXPatch::DclOutput(out, GetResultsOutputRegister());
-    DXXPatch::DclOutput(out, GetExecMaskOutputRegister());
-    DXXPatch::DclTemps(out, GetPatchedTempRegisterCount());
-    WriteClears(out, GetOutputTempRegister(), 1);
-    DXXPatch::MovFromRegister(out, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
-    DXXPatch::MovToOutput(out, GetResultsOutputRegister(), GetOutputTempRegister());
-    DXXPatch::MovImmediateToOutput(out, GetExecMaskOutputRegister(), DXXOp::FloatOne);
-    DXXPatch::Ret(out);
-    return true;
+}
+
+bool CShaderDebuggerShaderDXX::InLoop() const
+{
+    return std::any_of(m_FlowControlStack.begin(), m_FlowControlStack.end(),
+                       [this](std::uint32_t nPos)
+                       { return m_Instructions[nPos].GetOpCode() == DXXOp::Loop; });
+}
+
+const CShaderDebuggerInstructionDXX& CShaderDebuggerShaderDXX::PopFlowControlInstruction()
+{
+    const std::uint32_t nPos = m_FlowControlStack.back();
+    m_FlowControlStack.pop_back();
+    return m_Instructions[nPos];
 }
 
 const CDXX_Loop* CShaderDebuggerShaderDXX::InnermostTargetLoop(const ProgramCounter& target) const
@@ -216,7 +257,9 @@ void CShaderDebuggerShaderDXX::WriteLoopHead(DXXOutputTokenStream& out, const CD
                                              const ProgramCounter& target) const
 {
     LoopState state{};
-    const std::uint32_t nPasses = target.GetLoopState(loop.GetStart(), state) ? state.nLoopIteration + 1 : 1;
+    const bool bGotLoopState = target.GetLoopState(loop.GetStart(), state);
+    SD_CHECK_MSG(GetHost(), bGotLoopState, "bGotLoopState");
+    const std::uint32_t nPasses = bGotLoopState ? state.nLoopIteration + 1 : 1;
     const std::uint32_t c = loop.GetCountRegister();
     const std::uint32_t k = loop.GetCountComponent();
     // Only the final pass of every enclosing loop limits this one: in the passes before it, the loop runs
@@ -243,13 +286,18 @@ void CShaderDebuggerShaderDXX::WriteLoopHead(DXXOutputTokenStream& out, const CD
     DXXPatch::AddImmediate(out, c, k, 0xFFFFFFFFu);
 }
 
+void CShaderDebuggerShaderDXX::WriteExecMaskTempReg(DXXOutputTokenStream& stream) const
+{
+    DXXPatch::MovImmediate4(stream, GetExecMaskTempRegister(), 0xF, DXXOp::FloatOne, DXXOp::FloatOne,
+                            DXXOp::FloatOne, DXXOp::FloatOne);
+}
+
 void CShaderDebuggerShaderDXX::WriteExecMask(DXXOutputTokenStream& out, const ProgramCounter& target) const
 {
     const CDXX_Loop* pLoop = InnermostTargetLoop(target);
     if (pLoop == nullptr)
     {
-        DXXPatch::MovImmediate4(out, GetExecMaskTempRegister(), 0xF, DXXOp::FloatOne, DXXOp::FloatOne,
-                                DXXOp::FloatOne, DXXOp::FloatOne);
+        WriteExecMaskTempReg(out);
         return;
     }
     // Set only in the final pass of every enclosing loop; the innermost counter is 0 exactly then.
@@ -258,14 +306,9 @@ void CShaderDebuggerShaderDXX::WriteExecMask(DXXOutputTokenStream& out, const Pr
 }
 
 bool CShaderDebuggerShaderDXX::WriteBeforeTarget(DXXOutputTokenStream& out,
-                                                 CShaderDebuggerInstructionDXX instruction,
-                                                 const ProgramCounter& /*target*/) const
+                                                 CShaderDebuggerInstructionDXX instruction) const
 {
     const std::uint32_t opcode = instruction.GetOpCode();
-    if (opcode == DXXOp::Loop)
-    {
-        return true; // written by the caller, which knows the position
-    }
     if (IsDroppedWrite(instruction))
     {
         return true;
@@ -279,44 +322,166 @@ bool CShaderDebuggerShaderDXX::WriteBeforeTarget(DXXOutputTokenStream& out,
     return RedirectOutputs(instruction) && DXXPatch::WriteInstruction(out, instruction);
 }
 
-void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
-                                           CShaderDebuggerInstructionDXX instruction,
-                                           const ProgramCounter& target) const
+bool CShaderDebuggerShaderDXX::PatchFlowControlInstruction(DXXOutputTokenStream& stream,
+                                                           std::uint32_t nCurrentInstruction,
+                                                           const ProgramCounter& nTargetInstruction,
+                                                           const CShaderDebuggerInstructionDXX& instruction)
 {
-    if (instruction.GetOpCode() == DXXOp::Loop)
+    // The stack keeps the positions of the ifs, elses and loops open at this instruction, outermost first,
+    // so that the constructs still open at the stop can be closed after it.
+    auto popUntil = [this](std::initializer_list<std::uint32_t> opcodes)
     {
-        // The head of the pass that the stop names: the loop is limited to that pass.
-        WriteLoopHead(out, *GetLoopAt(target.m_nPos), target);
-    }
-    else if (IsDX10FlowControlOpCode(instruction.GetOpCode()))
-    {
-        // The mask of a flow-control stop tells which items went on after it: it is set behind it.
-        WriteBeforeTarget(out, instruction, target);
-    }
-    else if (!IsDroppedWrite(instruction))
-    {
-        RedirectOutputs(instruction);
-        DXXPatch::WriteInstruction(out, instruction);
-        Register dest;
-        const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
-        if (bDest && dest.reg.type == RT_Temp)
+        while (!m_FlowControlStack.empty())
         {
-            DXXPatch::MovFromRegister(out, GetOutputTempRegister(), 0xF, dest.reg);
+            const std::uint32_t opcode = PopFlowControlInstruction().GetOpCode();
+            if (std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end())
+            {
+                return;
+            }
         }
-        Register dest2;
-        if (instruction.HasDestReg2() && instruction.GetDestRegister2(dest2) && dest2.reg.type == RT_Temp)
+    };
+    switch (instruction.GetOpCode())
+    {
+    case DXXOp::If:
+        m_FlowControlStack.push_back(nCurrentInstruction);
+        break;
+    case DXXOp::Else:
+        popUntil({DXXOp::If});
+        m_FlowControlStack.push_back(nCurrentInstruction);
+        break;
+    case DXXOp::EndIf:
+        popUntil({DXXOp::If, DXXOp::Else});
+        break;
+    case DXXOp::Loop:
+    {
+        m_FlowControlStack.push_back(nCurrentInstruction);
+        // A loop around the stop runs only up to the stop's pass; any other runs as the program wants.
+        const CDXX_Loop* pLoop = GetLoopAt(nCurrentInstruction);
+        if (pLoop != nullptr && pLoop->GetStart() <= nTargetInstruction.m_nPos &&
+            nTargetInstruction.m_nPos <= pLoop->GetEnd())
         {
-            // With only a second destination, that one is the traced value.
-            const bool bOnlySecond = !bDest || dest.reg.type == RT_Null;
-            DXXPatch::MovFromRegister(out, bOnlySecond ? GetOutputTempRegister() : GetOutputTempRegister2(),
-                                      0xF, dest2.reg);
+            WriteLoopHead(stream, *pLoop, nTargetInstruction);
+            return true;
         }
+        return DXXPatch::WriteInstruction(stream, instruction);
     }
-    WriteExecMask(out, target);
+    case DXXOp::EndLoop:
+        popUntil({DXXOp::Loop});
+        break;
+    case DXXOp::Break:
+    case DXXOp::BreakC:
+    case DXXOp::Ret:
+    // Loop continues pass the analysis: they run as written, the counter being taken at the top of each pass.
+    case DXXOp::Continue:
+    case DXXOp::ContinueC:
+        break;
+    default:
+        // The switch constructs, calls, labels and conditional returns, which the analysis refuses.
+        return false;
+    }
+    return WriteBeforeTarget(stream, instruction);
 }
 
-void CShaderDebuggerShaderDXX::CopyRestOfProgram(DXXOutputTokenStream& out, DXXInputTokenStream& in,
-                                                 std::uint32_t nTarget) const
+Register CShaderDebuggerShaderDXX::RedirectedDestination(const Register& destReg) const
+{
+    if (!IsOutputRegister(destReg))
+    {
+        return destReg;
+    }
+    const auto it = m_OutputTempRegisters.find(GetOutputKey(destReg.reg));
+    return it != m_OutputTempRegisters.end()
+               ? Register(RegisterID(RT_Temp, it->second, 0, nullptr), destReg.mask)
+               : destReg;
+}
+
+void CShaderDebuggerShaderDXX::WriteTargetCopy(DXXOutputTokenStream& stream, const Register& destReg,
+                                               std::uint32_t nOutputTemp) const
+{
+    // The whole register is copied, whatever components the target wrote; only a plain temporary (an
+    // output has become one) can be read back whole.
+    const Register redirected = RedirectedDestination(destReg);
+    if (redirected.reg.type == RT_Temp)
+    {
+        DXXPatch::MovFromRegister(stream, nOutputTemp, 0xF, redirected.reg);
+    }
+}
+
+void CShaderDebuggerShaderDXX::WriteTargetInstruction(DXXOutputTokenStream& stream,
+                                                      CShaderDebuggerInstructionDXX instruction,
+                                                      const Register& destReg,
+                                                      std::uint32_t nOutputTemp) const
+{
+    RedirectOutputs(instruction);
+    DXXPatch::WriteInstruction(stream, instruction);
+    WriteTargetCopy(stream, destReg, nOutputTemp);
+}
+
+void CShaderDebuggerShaderDXX::WriteTargetInstruction2(DXXOutputTokenStream& stream,
+                                                       CShaderDebuggerInstructionDXX instruction,
+                                                       const Register& destReg, std::uint32_t nOutputTemp,
+                                                       const Register& destReg2,
+                                                       std::uint32_t nOutputTemp2) const
+{
+    RedirectOutputs(instruction);
+    DXXPatch::WriteInstruction(stream, instruction);
+    WriteTargetCopy(stream, destReg, nOutputTemp);
+    WriteTargetCopy(stream, destReg2, nOutputTemp2);
+}
+
+void CShaderDebuggerShaderDXX::WriteTarget(DXXOutputTokenStream& out,
+                                           const CShaderDebuggerInstructionDXX& instruction,
+                                           const ProgramCounter& nTargetInstruction) const
+{
+    if (IsDroppedWrite(instruction))
+    {
+        return;
+    }
+    Register dest;
+    Register dest2;
+    const bool bDest = instruction.HasDestReg() && instruction.GetDestRegister(dest);
+    const bool bDest2 = instruction.HasDestReg2() && instruction.GetDestRegister2(dest2);
+    // The analysis recorded what the stop writes; the patch copies those registers out.
+    const Register destReg = bDest2 && (!bDest || dest.reg.type == RT_Null) ? dest2
+                             : bDest                                        ? dest
+                                                                            : g_Reg_NULL;
+    SD_CHECK_MSG(GetHost(), destReg == g_Reg_NULL || GetDestRegister(nTargetInstruction) == destReg,
+                 "m_RegisterOutput[nTargetInstruction.m_nPos] == destReg");
+    if (bDest2 && bDest && dest.reg.type != RT_Null)
+    {
+        SD_CHECK_MSG(GetHost(), GetDestRegister2(nTargetInstruction) == dest2,
+                     "m_RegisterOutput2[nTargetInstruction.m_nPos] == destReg2");
+    }
+    if (bDest2 && (!bDest || dest.reg.type == RT_Null))
+    {
+        // With only a second destination, that one is the traced value.
+        WriteTargetInstruction(out, instruction, dest2, GetOutputTempRegister());
+    }
+    else if (bDest2)
+    {
+        WriteTargetInstruction2(out, instruction, dest, GetOutputTempRegister(), dest2,
+                                GetOutputTempRegister2());
+    }
+    else
+    {
+        WriteTargetInstruction(out, instruction, bDest ? dest : g_Reg_NULL, GetOutputTempRegister());
+    }
+}
+
+bool CShaderDebuggerShaderDXX::ReadExecutable(DXXInputTokenStream& in,
+                                              CShaderDebuggerInstructionDXX& instruction)
+{
+    do
+    {
+        if (!instruction.ReadInstruction(in))
+        {
+            return false;
+        }
+    } while (!instruction.IsInstruction());
+    return true;
+}
+
+void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, DXXInputTokenStream& in,
+                                                  std::uint32_t nTarget)
 {
     // The rest of a vertex program runs as written (its loops limited as before the stop), so that its
     // position is the program's own; it ends at the return outside every block, which the caller writes
@@ -324,13 +489,10 @@ void CShaderDebuggerShaderDXX::CopyRestOfProgram(DXXOutputTokenStream& out, DXXI
     CShaderDebuggerInstructionDXX instruction(m_pDebugger);
     for (std::uint32_t n = nTarget + 1; n < m_Instructions.size(); ++n)
     {
-        do
+        if (!ReadExecutable(in, instruction))
         {
-            if (!instruction.ReadInstruction(in))
-            {
-                return;
-            }
-        } while (!instruction.IsInstruction());
+            return;
+        }
         const std::uint32_t opcode = instruction.GetOpCode();
         const auto it = m_FlowControl.find(n);
         if (opcode == DXXOp::Ret && (it == m_FlowControl.end() || it->second == nullptr))
@@ -339,105 +501,98 @@ void CShaderDebuggerShaderDXX::CopyRestOfProgram(DXXOutputTokenStream& out, DXXI
         }
         if (opcode == DXXOp::Loop)
         {
-            DXXPatch::WriteInstruction(out, instruction);
+            DXXPatch::WriteInstruction(stream, instruction);
             continue;
         }
-        WriteBeforeTarget(out, instruction, ProgramCounter(n));
+        WriteBeforeTarget(stream, instruction);
     }
 }
 
-void CShaderDebuggerShaderDXX::WriteAfterTarget(DXXOutputTokenStream& out, DXXInputTokenStream& in,
-                                                std::uint32_t nTarget) const
+bool CShaderDebuggerShaderDXX::FinalizeFlowControl(DXXInputTokenStream& in, DXXOutputTokenStream& stream,
+                                                   std::uint32_t nTarget)
 {
-    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    if (InLoop())
     {
-        CopyRestOfProgram(out, in, nTarget);
-        return;
-    }
-    // The constructs still open after the stop's instruction ran, innermost first: an endif or endloop
-    // has closed its own.
-    std::vector<const CDXX_FCConstruct*> open;
-    const auto it = m_FlowControl.find(nTarget);
-    const CDXX_FCConstruct* pConstruct = it != m_FlowControl.end() ? it->second : nullptr;
-    const std::uint32_t opcode = m_Instructions[nTarget].GetOpCode();
-    if (pConstruct != nullptr && (opcode == DXXOp::EndIf || opcode == DXXOp::EndLoop))
-    {
-        pConstruct = pConstruct->GetParent();
-    }
-    for (; pConstruct != nullptr; pConstruct = pConstruct->GetParent())
-    {
-        open.push_back(pConstruct);
-    }
-    std::size_t nOutermostLoop = open.size();
-    for (std::size_t i = 0; i < open.size(); ++i)
-    {
-        if (open[i]->GetType() == DXX_FC_Loop)
-        {
-            nOutermostLoop = i;
-        }
-    }
-    std::size_t nClosedUpTo = 0;
-    if (nOutermostLoop < open.size())
-    {
-        // The rest of the outermost open loop runs as written, so that later passes are real.
-        const std::uint32_t nEnd = const_cast<CDXX_FCConstruct*>(open[nOutermostLoop])->AsLoop()->GetEnd();
+        // The rest of the outermost open loop runs as written, so that later passes are real; what it holds
+        // closes with it.
+        const auto itLoop = std::find_if(m_FlowControlStack.begin(), m_FlowControlStack.end(),
+                                         [this](std::uint32_t nPos)
+                                         { return m_Instructions[nPos].GetOpCode() == DXXOp::Loop; });
+        const CDXX_Loop* pLoop = GetLoopAt(*itLoop);
+        const std::uint32_t nEnd = pLoop != nullptr ? pLoop->GetEnd() : nTarget;
+        m_FlowControlStack.erase(itLoop, m_FlowControlStack.end());
         CShaderDebuggerInstructionDXX instruction(m_pDebugger);
-        std::uint32_t n = nTarget;
-        while (n < nEnd)
+        for (std::uint32_t n = nTarget; n < nEnd;)
         {
-            do
+            if (!ReadExecutable(in, instruction))
             {
-                if (!instruction.ReadInstruction(in))
-                {
-                    return;
-                }
-            } while (!instruction.IsInstruction());
+                return true;
+            }
             ++n;
+            SD_CHECK_MSG(GetHost(), m_Instructions[n].GetOpCode() == instruction.GetOpCode(),
+                         "m_Instructions[nCurrentInstruction].GetOpCode() == instruction.GetOpCode()");
             if (instruction.GetOpCode() == DXXOp::Loop)
             {
-                DXXPatch::WriteInstruction(out, instruction);
+                DXXPatch::WriteInstruction(stream, instruction);
                 continue;
             }
-            WriteBeforeTarget(out, instruction, ProgramCounter(n));
+            WriteBeforeTarget(stream, instruction);
         }
-        nClosedUpTo = nOutermostLoop + 1;
     }
-    for (std::size_t i = nClosedUpTo; i < open.size(); ++i)
+    while (!m_FlowControlStack.empty())
     {
-        if (open[i]->GetType() == DXX_FC_IfElseEndif)
+        const CShaderDebuggerInstructionDXX& instruction = PopFlowControlInstruction();
+        SD_LOG(GetHost(), logMESSAGE, "\t%s\n", GetDX10OpCodeName(instruction.GetOpCode()));
+        if (instruction.GetOpCode() == DXXOp::If || instruction.GetOpCode() == DXXOp::Else)
         {
-            DXXPatch::EndIf(out);
+            DXXPatch::EndIf(stream);
+        }
+        else
+        {
+            SD_CHECK_MSG(GetHost(), false, "Unhandled flow control op");
         }
     }
+    return true;
 }
 
-std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const ProgramCounter& target,
-                                                                       const Register& inputReg)
+bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DXXOutputTokenStream& stream,
+                                            const ProgramCounter& nTargetInstruction,
+                                            const Register& targetInputReg)
 {
-    const std::vector<std::uint32_t> words = CopyProgramChunk();
-    if (!m_bAnalyzed || words.empty())
+    const std::vector<std::uint32_t> words = CopyProgramChunk(pOriginalChunkHeader);
+    if (!SD_CHECK_MSG(GetHost(), pOriginalChunkHeader != nullptr, "pOriginalChunkHeader") || !m_bAnalyzed ||
+        words.empty() ||
+        !SD_CHECK_MSG(GetHost(), (words.size() - 2) * 4 == words[3] * sizeof(std::uint32_t),
+                      "DECODE_D3D10_SB_TOKENIZED_PROGRAM_LENGTH(pOriginalChunkHeader->dwChunkDataSize) == "
+                      "(pSrcHeader->dwTokenCount * sizeof(DWORD))"))
     {
-        return {};
+        return false;
     }
-    const bool bInputCapture = inputReg != g_Reg_NULL;
-
-    DXXOutputTokenStream out(m_pDebugger, words.size() * 2);
-    BeginProgramChunk(out, words);
+    SD_CHECK_MSG(GetHost(), m_FlowControlStack.empty(), "m_FlowControlStack.empty()");
+    const bool bInputCapture = targetInputReg != g_Reg_NULL;
+    m_FlowControlStack.clear();
+    BeginProgramChunk(stream, words);
     DXXInputTokenStream in(m_pDebugger, words.data() + g_nProgramStartWord,
                            words.size() - g_nProgramStartWord);
     CShaderDebuggerInstructionDXX instruction(m_pDebugger);
     std::uint32_t n = 0;
-    bool bDone = false;
-    while (!bDone && instruction.ReadInstruction(in))
+    while (instruction.ReadInstruction(in))
     {
         const std::uint32_t opcode = instruction.GetOpCode();
         if (!instruction.IsInstruction())
         {
+            std::uint32_t dwTempCount = 0;
+            if (opcode == DXXOp::DclTemps)
+            {
+                // The analysis read this count; the patch declares its own.
+                SD_CHECK_MSG(GetHost(), instruction.ReadToken(dwTempCount),
+                             "instruction.ReadToken(dwTempCount)");
+            }
             const bool bDropped = opcode == DXXOp::DclTemps ||
                                   (instruction.IsDCLOutput() && !IsDX10UAVDeclarationOpCode(opcode));
-            if (!bDropped && !RewriteDeclaration(out, instruction))
+            if (!bDropped && !RewriteDeclaration(stream, instruction))
             {
-                DXXPatch::WriteInstruction(out, instruction);
+                DXXPatch::WriteInstruction(stream, instruction);
             }
             continue;
         }
@@ -445,48 +600,80 @@ std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const Pro
         {
             if (bInputCapture)
             {
-                WriteStageInputCapture(out, inputReg);
+                WriteStageInputCapture(stream, targetInputReg);
                 break;
             }
-            WriteStagePrologue(out);
+            WriteStagePrologue(stream);
         }
-        if (n == target.m_nPos)
+        const bool bTarget = n == nTargetInstruction.m_nPos;
+        if (IsDX10FlowControlOpCode(opcode))
         {
-            WriteTarget(out, instruction, target);
-            WriteAfterTarget(out, in, n);
-            WriteStageOutputs(out);
-            DXXPatch::Ret(out);
-            bDone = true;
-            continue;
+            PatchFlowControlInstruction(stream, n, nTargetInstruction, instruction);
         }
-        const CDXX_Loop* pLoop = opcode == DXXOp::Loop ? GetLoopAt(n) : nullptr;
-        if (pLoop != nullptr && pLoop->GetStart() < target.m_nPos && target.m_nPos <= pLoop->GetEnd())
+        else if (bTarget)
         {
-            WriteLoopHead(out, *pLoop, target);
-        }
-        else if (opcode == DXXOp::Loop)
-        {
-            DXXPatch::WriteInstruction(out, instruction);
+            WriteTarget(stream, instruction, nTargetInstruction);
         }
         else
         {
-            WriteBeforeTarget(out, instruction, target);
+            WriteBeforeTarget(stream, instruction);
+        }
+        if (bTarget)
+        {
+            // The mask of a flow-control stop tells which items went on after it: it is set behind it.
+            WriteExecMask(stream, nTargetInstruction);
+            if (GetShaderType() == ShaderUtils::ST_Vertex)
+            {
+                CopyPositionWrites(stream, in, n);
+            }
+            else
+            {
+                FinalizeFlowControl(in, stream, n);
+            }
+            WriteStageOutputs(stream);
+            DXXPatch::Ret(stream);
+            break;
         }
         ++n;
     }
-    return FinishProgramChunk(out);
+    FinishProgramChunk(stream);
+    m_FlowControlStack.clear();
+    return true;
 }
 
-std::vector<std::uint32_t> CShaderDebuggerShaderDXX::CopyProgramChunk() const
+bool CShaderDebuggerShaderDXX::PatchSHDRChunk(const void* pOriginalChunkHeader, DXXOutputTokenStream& stream,
+                                              const ProgramCounter& nTargetInstruction,
+                                              const Register& targetInputReg)
 {
-    const void* pChunk = m_ShaderObject.GetShaderCodeChunk();
-    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunk);
+    return PatchProgram(pOriginalChunkHeader, stream, nTargetInstruction, targetInputReg);
+}
+
+bool CShaderDebuggerShaderDXX::PatchShaderCodeChunk(DXXOutputTokenStream& stream,
+                                                    const ProgramCounter& target, const Register& inputReg)
+{
+    return PatchSHDRChunk(m_ShaderObject.GetShaderCodeChunk(), stream, target, inputReg);
+}
+
+std::vector<std::uint32_t> CShaderDebuggerShaderDXX::PatchProgramChunk(const ProgramCounter& target,
+                                                                       const Register& inputReg)
+{
+    DXXOutputTokenStream stream(m_pDebugger, m_ShaderObject.GetShaderCodeChunkSize() / 4 + 1);
+    if (!PatchShaderCodeChunk(stream, target, inputReg))
+    {
+        return {};
+    }
+    return std::vector<std::uint32_t>(stream.GetStream(), stream.GetStream() + stream.GetTokensWritten());
+}
+
+std::vector<std::uint32_t> CShaderDebuggerShaderDXX::CopyProgramChunk(const void* pChunkHeader)
+{
+    const std::uint32_t nChunkSize = D3D10ShaderObject::GetChunkSize(pChunkHeader);
     if (nChunkSize < g_nChunkHeaderSize + g_nProgramHeaderTokens * 4)
     {
         return {};
     }
     std::vector<std::uint32_t> words(nChunkSize / 4);
-    std::memcpy(words.data(), pChunk, words.size() * 4);
+    std::memcpy(words.data(), pChunkHeader, words.size() * 4);
     return words;
 }
 
@@ -500,13 +687,11 @@ void CShaderDebuggerShaderDXX::BeginProgramChunk(DXXOutputTokenStream& out,
     out.WriteToken(0);
 }
 
-std::vector<std::uint32_t> CShaderDebuggerShaderDXX::FinishProgramChunk(const DXXOutputTokenStream& out)
+void CShaderDebuggerShaderDXX::FinishProgramChunk(DXXOutputTokenStream& out)
 {
-    std::vector<std::uint32_t> chunk(out.GetStream(), out.GetStream() + out.GetTokensWritten());
-    const std::uint32_t nProgramTokens = static_cast<std::uint32_t>(chunk.size() - 2);
-    chunk[1] = nProgramTokens * 4;
-    chunk[3] = nProgramTokens;
-    return chunk;
+    const std::uint32_t nProgramTokens = static_cast<std::uint32_t>(out.GetTokensWritten() - 2);
+    out.WriteTokenAt(1, nProgramTokens * 4);
+    out.WriteTokenAt(3, nProgramTokens);
 }
 
 bool CShaderDebuggerShaderDXX::RewriteDeclaration(DXXOutputTokenStream& /*out*/,
@@ -515,13 +700,9 @@ bool CShaderDebuggerShaderDXX::RewriteDeclaration(DXXOutputTokenStream& /*out*/,
     return false;
 }
 
-bool CShaderDebuggerShaderDXX::PatchOutputSignature(D3D10ShaderObject& patched) const
+bool CShaderDebuggerShaderDXX::PatchOSGNChunk()
 {
-    if (!IsDrawStage(GetShaderType()))
-    {
-        return true;
-    }
-    patched.ResetOutputSignature();
+    D3D10ShaderObject& patched = m_PatchedShaderObject;
     auto add = [&patched](const char* szName, std::uint32_t nIndex, std::uint32_t nRegister,
                           std::uint32_t nSystemValue)
     {
@@ -533,22 +714,34 @@ bool CShaderDebuggerShaderDXX::PatchOutputSignature(D3D10ShaderObject& patched) 
         element.nMask = 0xF;
         return patched.AddOutputSignature(szName, element);
     };
-    const bool bTwo = HasTwoDestInstructions();
     bool bOk = true;
-    if (GetShaderType() == ShaderUtils::ST_Vertex)
+    switch (GetShaderType())
     {
-        // The host streams these out by name: value, mask, second value and position each to a buffer.
+    case ShaderUtils::ST_Pixel:
+        patched.ResetOutputSignature();
+        bOk = add("SV_Target", GetResultsOutputRegister(), GetResultsOutputRegister(), 0) &&
+              add("SV_Target", GetExecMaskOutputRegister(), GetExecMaskOutputRegister(), 0) &&
+              (!HasTwoDestInstructions() ||
+               add("SV_Target", GetResults2OutputRegister(), GetResults2OutputRegister(), 0));
+        break;
+    case ShaderUtils::ST_Vertex:
+    {
+        // The host streams these out by name: value, mask, second value and position each to a buffer. The
+        // second value is streamed only by a program that writes one: the debugger binds its buffer then.
         constexpr std::uint32_t nSystemValuePosition = 1;
+        patched.ResetOutputSignature();
         bOk = add("SV_Position", 0, GetPatchedPositionRegister(), nSystemValuePosition) &&
               add("DBG_OUTPUT", 0, GetResultsOutputRegister(), 0) &&
               add("DBG_EXEC_MASK", 0, GetExecMaskOutputRegister(), 0) &&
-              (!bTwo || add("DBG_OUTPUT", 1, GetResults2OutputRegister(), 0));
+              (!HasTwoDestInstructions() || add("DBG_OUTPUT", 1, GetResults2OutputRegister(), 0));
+        break;
     }
-    else
-    {
-        bOk = add("SV_Target", GetResultsOutputRegister(), GetResultsOutputRegister(), 0) &&
-              add("SV_Target", GetExecMaskOutputRegister(), GetExecMaskOutputRegister(), 0) &&
-              (!bTwo || add("SV_Target", GetResults2OutputRegister(), GetResults2OutputRegister(), 0));
+    case ShaderUtils::ST_Compute:
+        // A compute program's results leave through its view; its signature stays as it was.
+        return true;
+    default:
+        SD_CHECK_MSG(GetHost(), false, "Unsupported shader type");
+        return true;
     }
     return bOk && patched.RebuildOSGNChunk();
 }
@@ -565,21 +758,21 @@ std::unique_ptr<IBlob> CShaderDebuggerShaderDXX::CreatePatchedContainer(const Pr
     {
         return nullptr;
     }
-    const std::vector<std::uint32_t> chunk = PatchProgramChunk(target, inputReg);
-    if (chunk.empty())
+    m_PatchedShaderObject = m_ShaderObject;
+    DXXOutputTokenStream stream(m_pDebugger, m_ShaderObject.GetShaderCodeChunkSize() / 4 + 1);
+    if (!PatchShaderCodeChunk(stream, target, inputReg))
     {
         return nullptr;
     }
-    D3D10ShaderObject patched(m_ShaderObject);
-    patched.SetShaderCodeChunk(chunk.data());
-    if (patched.GetShaderCodeChunk() == nullptr || !PatchOutputSignature(patched) ||
-        !PatchResourceDefinitions(patched))
+    m_PatchedShaderObject.SetShaderCodeChunk(stream.GetStream());
+    if (m_PatchedShaderObject.GetShaderCodeChunk() == nullptr || !PatchOSGNChunk() ||
+        !PatchResourceDefinitions(m_PatchedShaderObject))
     {
         SD_LOG(GetHost(), logERROR, "Shader patching failed.\n");
         return nullptr;
     }
-    std::unique_ptr<IBlob> pBlob(patched.CreateShaderBlob(g_nChunk_RDEF | g_nChunk_ISGN | g_nChunk_OSGN |
-                                                          g_nChunk_ShaderCode | g_nChunk_STAT));
+    std::unique_ptr<IBlob> pBlob(m_PatchedShaderObject.CreateShaderBlob(
+        g_nChunk_RDEF | g_nChunk_ISGN | g_nChunk_OSGN | g_nChunk_ShaderCode | g_nChunk_STAT));
     if (pBlob == nullptr)
     {
         SD_LOG(GetHost(), logERROR, "Shader patching failed.\n");

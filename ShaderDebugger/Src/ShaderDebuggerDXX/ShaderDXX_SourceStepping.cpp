@@ -119,6 +119,25 @@ CShaderDebuggerShaderDXX::FindVariable(const std::string& strName) const
     return nullptr;
 }
 
+void CShaderDebuggerShaderDXX::GetVariablesAtInstruction(VariableRegisterList& vars,
+                                                         const ProgramCounter& pc) const
+{
+    vars.clear();
+    for (const CVariableRegisterMapping& record : m_VariableList)
+    {
+        const auto& components = record.GetComponents();
+        const bool bWrittenHere = components.empty()
+                                      ? record.GetLatestProgramCounter().m_nPos == pc.m_nPos
+                                      : std::any_of(components.begin(), components.end(),
+                                                    [&](const RegisterComponent& component)
+                                                    { return component.pc.m_nPos == pc.m_nPos; });
+        if (bWrittenHere && std::find(vars.begin(), vars.end(), record) == vars.end())
+        {
+            vars.push_back(record);
+        }
+    }
+}
+
 LineNumber CShaderDebuggerShaderDXX::GetSourceLine(std::uint32_t nPos) const
 {
     return nPos < m_SourceLines.size() ? m_SourceLines[nPos] : g_INVALID_LINE_NUMBER;
@@ -128,6 +147,7 @@ bool CShaderDebuggerShaderDXX::StartSourceDebugging()
 {
     m_LineStops.clear();
     m_ExecuteList.clear();
+    m_VariableList.clear();
     m_nStopsLeft = g_nCommandStopLimit;
     // The first line runs from the first instruction; no step leads to it.
     m_bLinePending = m_Instructions.size() > 1;
@@ -182,9 +202,13 @@ bool CShaderDebuggerShaderDXX::ExecuteLine()
         if (line == g_INVALID_LINE_NUMBER && !IsBetweenLines(m_Instructions[c].GetOpCode()))
         {
             line = GetSourceLine(c);
+            // The records of the line, whose variables the stops of the line write.
+            m_HLSLInstrumentation.GetLineRecords(m_VariableList, line);
+            SD_CHECK_MSG(GetHost(), !m_VariableList.empty(), "!m_VariableList.empty()");
         }
         // The branch and loop pass that come next are chosen from the items this stop found active.
-        if (m_nStopsLeft == 0 || !RunStop(&m_nCurrentInstruction, g_Reg_NULL) || !PostStepAsm())
+        if (m_nStopsLeft == 0 || !RunStop(&m_nCurrentInstruction, g_Reg_NULL, "SwitchShader(*pc)") ||
+            !PostStepAsm())
         {
             // Nothing of a line that could not run is shown: the results and the position are as before it.
             m_pDXXDebugger->UndoLineJournal();

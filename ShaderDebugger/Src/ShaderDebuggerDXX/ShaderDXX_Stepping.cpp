@@ -233,7 +233,13 @@ bool CShaderDebuggerShaderDXX::BackAsm()
 
 bool CShaderDebuggerShaderDXX::PostBack()
 {
-    return GetMode() == DM_Source ? !m_LineStops.empty() : PostBackAsm();
+    return GetMode() == DM_Source ? PostBackHLSL() : PostBackAsm();
+}
+
+bool CShaderDebuggerShaderDXX::PostBackHLSL()
+{
+    // Going back a line shows again the stops that line ended between, which its record kept.
+    return !m_LineStops.empty();
 }
 
 bool CShaderDebuggerShaderDXX::PostBackAsm()

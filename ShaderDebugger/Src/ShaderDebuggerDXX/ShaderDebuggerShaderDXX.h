@@ -41,6 +41,12 @@ std::uint32_t GetOutputKey(const RegisterID& reg);
 // The word of a program chunk at which its tokens start, after tag, size, version and length.
 inline constexpr std::size_t g_nProgramStartWord = 4;
 
+// Release a device object: SD_SAFE_RELEASE one that only the debugger references (the count must reach 0),
+// SD_RELEASE one that the application also references. Either way this reference is gone, so the pointer is
+// nulled whatever the count.
+void SD_SAFE_RELEASE(CShaderDebuggerHost* pHost, IDXXDeviceObject*& pObject);
+void SD_RELEASE(IDXXDeviceObject*& pObject);
+
 class CShaderDebuggerShaderDXX : public CShaderDebuggerShader
 {
 public:
@@ -86,6 +92,9 @@ public:
         RegisterComponent component;
         CVariableRegisterMapping record; // the line's record that this write belongs to
     };
+    // The records of the line being run whose variables the instruction at `pc` writes, each once, in the
+    // line's order (a record without components by its own program counter).
+    void GetVariablesAtInstruction(VariableRegisterList& vars, const ProgramCounter& pc) const;
     // What an instruction writes of HLSL variables; empty outside source mode.
     const std::vector<VariableWrite>& GetVariableWrites(const ProgramCounter& pc) const;
     // The first write of a variable of that name; null when no instruction writes one.
@@ -114,10 +123,10 @@ public:
     // Builds the patched program for the stop (or, with an input register, the capture of that input) and
     // binds it in place of the application's shader. False when it could not be built or bound; whatever
     // was switched is still put back by RestoreShader.
-    bool SwitchShader(const ProgramCounter& pc);
-    bool SwitchShader(const Register& inputReg);
+    virtual bool SwitchShader(const Register& inputReg) = 0;
+    virtual bool SwitchShader(const ProgramCounter& pc) = 0;
     // Puts back exactly what the switch displaced. With `bRelease` the patched shader is dropped too.
-    bool RestoreShader(bool bRelease);
+    virtual bool RestoreShader(bool bRelease) = 0;
 
     // A new container holding the patched program for the stop or input; null when the patch failed.
     std::unique_ptr<IBlob> CreatePatchedContainer(const ProgramCounter& target, const Register& inputReg);
@@ -188,12 +197,24 @@ protected:
     virtual bool AllocateStageRegisters(std::uint32_t& nNextTemp);
     // Whether the stage is one the subclass debugs (pixel in the base); otherwise the refusal's text.
     virtual bool IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const;
-    // Whether a patched vertex program's replay runs with an empty pixel stage, so that a device that
-    // rasterises the stream output draws nothing into the application's targets.
-    virtual bool EmptiesPixelStageForStreamOut() const { return false; }
-    // The signature changes of the stage's patched container.
-    virtual bool PatchOutputSignature(D3D10ShaderObject& patched) const;
+    // The resource-definition changes of the stage's patched container.
     virtual bool PatchResourceDefinitions(D3D10ShaderObject& patched) const;
+    // Writes the patched program chunk of this container's program into the stream.
+    virtual bool PatchShaderCodeChunk(DXXOutputTokenStream& stream, const ProgramCounter& target,
+                                      const Register& inputReg);
+
+    // The emitters of the pixel and vertex patches: the input capture, the declarations and clears written
+    // before the first executable instruction, the outputs written before every return, and the rest of a
+    // vertex program after its stop.
+    virtual void WriteInputCapture(DXXOutputTokenStream& stream, const Register& inputReg);
+    virtual void PatchPixelInputCapture(DXXOutputTokenStream& stream, const Register& inputReg);
+    virtual void PatchVertexInputCapture(DXXOutputTokenStream& stream, const Register& inputReg);
+    virtual void WritePixelDeclarations(DXXOutputTokenStream& stream);
+    virtual void WriteVertexDeclarations(DXXOutputTokenStream& stream);
+    virtual void WritePixelOutputs(DXXOutputTokenStream& stream);
+    virtual void WriteVertexOutputs(DXXOutputTokenStream& stream);
+    virtual void CopyPositionWrites(DXXOutputTokenStream& stream, DXXInputTokenStream& in,
+                                    std::uint32_t nTarget);
 
     bool Refuse(const std::string& strMessage);
     // The text kind that DM_Current stands for.
@@ -215,20 +236,51 @@ protected:
     void RefuseSource(const std::string& strMessage);
 
     // Patching steps (ShaderDXX_Patching.cpp).
-    // The words of the program chunk (tag, size, version, length, tokens); empty when it is too short.
+    // The patched program chunk for a stop (or an input capture), written into the stream: the program's
+    // declarations but its outputs and temporaries, the patch's own, the instructions before the stop, the
+    // stop with its value copied out, the open constructs closed and the outputs. False when the analysis
+    // did not succeed or the chunk is not there.
+    bool PatchSHDRChunk(const void* pOriginalChunkHeader, DXXOutputTokenStream& stream,
+                        const ProgramCounter& nTargetInstruction, const Register& targetInputReg);
+    // What both program chunks share (the walk above).
+    bool PatchProgram(const void* pOriginalChunkHeader, DXXOutputTokenStream& stream,
+                      const ProgramCounter& nTargetInstruction, const Register& targetInputReg);
+    // The output signature of m_PatchedShaderObject for the patch's outputs.
+    bool PatchOSGNChunk();
+    // Writes one flow-control instruction before or at the stop and keeps m_FlowControlStack; false for
+    // the constructs the analysis refuses, which are not written.
+    bool PatchFlowControlInstruction(DXXOutputTokenStream& stream, std::uint32_t nCurrentInstruction,
+                                     const ProgramCounter& nTargetInstruction,
+                                     const CShaderDebuggerInstructionDXX& instruction);
+    // Closes what is still open at the stop: the rest of the outermost loop as written, then an endif for
+    // every if outside it.
+    bool FinalizeFlowControl(DXXInputTokenStream& in, DXXOutputTokenStream& stream, std::uint32_t nTarget);
+    // Whether a loop is open on m_FlowControlStack; the last open construct's instruction, taken off it.
+    bool InLoop() const;
+    const CShaderDebuggerInstructionDXX& PopFlowControlInstruction();
+    // The stop instruction, its outputs redirected, and the copy of its destination (or both) into the
+    // output temporaries.
+    void WriteTargetInstruction(DXXOutputTokenStream& stream, CShaderDebuggerInstructionDXX instruction,
+                                const Register& destReg, std::uint32_t nOutputTemp) const;
+    void WriteTargetInstruction2(DXXOutputTokenStream& stream, CShaderDebuggerInstructionDXX instruction,
+                                 const Register& destReg, std::uint32_t nOutputTemp, const Register& destReg2,
+                                 std::uint32_t nOutputTemp2) const;
+    // mov r[exec].xyzw, l(1.0, 1.0, 1.0, 1.0)
+    void WriteExecMaskTempReg(DXXOutputTokenStream& stream) const;
+    // The words of a program chunk (tag, size, version, length, tokens); empty when it is too short.
     // The program's tokens start at g_nProgramStartWord.
-    std::vector<std::uint32_t> CopyProgramChunk() const;
+    static std::vector<std::uint32_t> CopyProgramChunk(const void* pChunkHeader);
     // A rewritten chunk begins with the chunk's tag and version and is finished with its sizes.
     static void BeginProgramChunk(DXXOutputTokenStream& out, const std::vector<std::uint32_t>& words);
-    static std::vector<std::uint32_t> FinishProgramChunk(const DXXOutputTokenStream& out);
+    static void FinishProgramChunk(DXXOutputTokenStream& out);
+    static bool ReadExecutable(DXXInputTokenStream& in, CShaderDebuggerInstructionDXX& instruction);
     void WriteClears(DXXOutputTokenStream& out, std::uint32_t nFirst, std::uint32_t nCount) const;
-    bool WriteBeforeTarget(DXXOutputTokenStream& out, CShaderDebuggerInstructionDXX instruction,
-                           const ProgramCounter& target) const;
-    void WriteTarget(DXXOutputTokenStream& out, CShaderDebuggerInstructionDXX instruction,
-                     const ProgramCounter& target) const;
-    void WriteAfterTarget(DXXOutputTokenStream& out, DXXInputTokenStream& in, std::uint32_t nTarget) const;
-    void CopyRestOfProgram(DXXOutputTokenStream& out, DXXInputTokenStream& in, std::uint32_t nTarget) const;
-    void WriteOutputDeclarations(DXXOutputTokenStream& out) const;
+    bool WriteBeforeTarget(DXXOutputTokenStream& out, CShaderDebuggerInstructionDXX instruction) const;
+    void WriteTarget(DXXOutputTokenStream& out, const CShaderDebuggerInstructionDXX& instruction,
+                     const ProgramCounter& nTargetInstruction) const;
+    Register RedirectedDestination(const Register& destReg) const;
+    void WriteTargetCopy(DXXOutputTokenStream& stream, const Register& destReg,
+                         std::uint32_t nOutputTemp) const;
     bool RedirectOutputs(CShaderDebuggerInstructionDXX& instruction) const;
     bool IsDroppedWrite(const CShaderDebuggerInstructionDXX& instruction) const;
     void WriteLoopHead(DXXOutputTokenStream& out, const CDXX_Loop& loop, const ProgramCounter& target) const;
@@ -236,10 +288,22 @@ protected:
     void WriteExecMask(DXXOutputTokenStream& out, const ProgramCounter& target) const;
 
     // Execution steps (ShaderDXX_Execution.cpp).
-    bool RunStop(const ProgramCounter* pPC, const Register& inputReg);
-    bool CreateDeviceShader(std::unique_ptr<IBlob> pContainer);
-    bool BindPatchedShader();
-    bool BindStage(ShaderUtils::ShaderType type, const CDeviceObjectRef& shader);
+    // Runs one stop (or input capture) on the debugger's targets and reads it back; the check text is
+    // logged when the switch fails.
+    bool RunStop(const ProgramCounter* pPC, const Register& inputReg, const char* szSwitchCheck);
+    // What the subclasses' CreatePatchedShader share: the patched container for the stop or input, made a
+    // device shader by the host; null when either fails.
+    IDXXDeviceObject* CreatePatchedDeviceShader(const ProgramCounter& nTargetInstruction,
+                                                const Register& targetInputReg);
+    // The host's device shader from a container; null when it fails.
+    IDXXDeviceObject* CreateDeviceShader(IBlob* pContainer, ShaderUtils::ShaderType type);
+    // The stream-output geometry shader of the patched vertex container.
+    IDXXDeviceObject* CreateStreamOutShader();
+    // Binds a shader at a stage, keeping what was bound there (null included) so that RestoreStage puts
+    // back exactly that.
+    bool SwitchStage(ShaderUtils::ShaderType type, IDXXDeviceObject* pShader, IDXXDeviceObject*& pOriginal,
+                     bool& bSwitched);
+    bool RestoreStage(ShaderUtils::ShaderType type, IDXXDeviceObject*& pOriginal, bool& bSwitched);
 
     // Assembly mode: puts the current instruction into the execute list, after emptying it with bClear.
     bool UpdateTargetInstruction(bool bClear);
@@ -263,6 +327,7 @@ protected:
     // are not renewed.
     bool ChooseNextLine();
     bool PostStepHLSL();
+    bool PostBackHLSL();
     bool BackHLSL();
     bool RunHLSL();
     bool RunBackHLSL();
@@ -300,6 +365,8 @@ protected:
     std::vector<CShaderDebuggerInstructionDXX> m_Instructions;
     std::vector<std::unique_ptr<CDXX_FCConstruct>> m_Constructs; // owns what m_FlowControl points at
     std::map<std::uint32_t, CDXX_FCConstruct*> m_FlowControl;
+    // While a patch is written: the positions of the ifs, elses and loops open there, outermost first.
+    std::deque<std::uint32_t> m_FlowControlStack;
     std::map<ProgramCounter, std::uint64_t> m_ExecMaskHistory;
     std::map<std::uint32_t, Register> m_RegisterOutput;
     std::map<std::uint32_t, Register> m_RegisterOutput2;
@@ -314,6 +381,8 @@ protected:
     // Source mode: the line and variable writes of every instruction, and the lines run so far, newest last,
     // each with the stops it ended between.
     CShaderDebuggerDXX_HLSLInstrumentation m_HLSLInstrumentation;
+    // The HLSL records of the line being run.
+    VariableRegisterList m_VariableList;
     std::vector<LineNumber> m_SourceLines;
     std::vector<std::vector<VariableWrite>> m_VariableWrites;
     struct LineStop
@@ -326,19 +395,8 @@ protected:
     bool m_bLinePending = false;
     std::uint32_t m_nStopsLeft = 0; // of the current step or run
 
-    // What a switch bound, and per stage that it switched what was bound there before (null included),
-    // so that the restore puts back exactly those stages. A vertex program's outputs leave through a
-    // stream-output shader made from the same container, bound at the geometry stage.
-    CDeviceObjectRef m_PatchedShader;
-    CDeviceObjectRef m_StreamOutShader;
-    struct SwitchedStage
-    {
-        ShaderUtils::ShaderType type = ShaderUtils::ST_Unknown;
-        CDeviceObjectRef original;
-    };
-    std::vector<SwitchedStage> m_SwitchedStages;
-    ProgramCounter m_PatchedPC;
-    bool m_bHasPatchedPC = false;
+    // The program counter for which the subclass's patched shader was built; g_PC_NULL when none.
+    ProgramCounter m_PatchedPC = g_PC_NULL;
 };
 
 } // namespace NEB_ShaderDebugger
