@@ -184,7 +184,7 @@ std::uint32_t CShaderDebuggerShaderDXX::GetRegisterDataType(const ProgramCounter
 void CShaderDebuggerShaderDXX::UpdateExecMaskHistory(const ProgramCounter& pc,
                                                      const CShaderDebuggerBuffer* pExecMask)
 {
-    if (!SD_CHECK(GetHost(), pExecMask != nullptr))
+    if (!SD_CHECK_MSG(GetHost(), pExecMask != nullptr, "pExecMask != NULL"))
     {
         return;
     }

@@ -126,6 +126,9 @@ void CShaderDebuggerShaderDXX::EnterOrRepeatLoops()
         m_Instructions[m_nNextInstruction.m_nPos].GetOpCode() == DXXOp::Loop)
     {
         const CDXX_Loop* pLoop = GetLoopAt(m_nNextInstruction.m_nPos);
+        SD_CHECK_MSG(GetHost(), pLoop != nullptr, "pLoop != NULL");
+        SD_CHECK_MSG(GetHost(), pLoop == nullptr || pLoop->GetStart() == m_nNextInstruction.m_nPos,
+                     "pLoop->GetStart() == m_nNextInstruction.m_nPos");
         const bool bRepeat = !m_nNextInstruction.m_LoopStack.empty() &&
                              m_nNextInstruction.m_LoopStack.back().nLoopStart == m_nNextInstruction.m_nPos;
         if (pLoop != nullptr && !bRepeat)
@@ -233,7 +236,7 @@ bool CShaderDebuggerShaderDXX::BackAsm()
 
 bool CShaderDebuggerShaderDXX::PostBack()
 {
-    return GetMode() == DM_Source ? !m_LineStops.empty() : PostBackAsm();
+    return GetMode() == DM_Source ? PostBackHLSL() : PostBackAsm();
 }
 
 bool CShaderDebuggerShaderDXX::PostBackAsm()
@@ -248,22 +251,30 @@ bool CShaderDebuggerShaderDXX::Run()
 
 bool CShaderDebuggerShaderDXX::RunAsm()
 {
-    if (!StepAsm())
+    if (m_Instructions.empty() || m_nNextInstruction == m_nCurrentInstruction ||
+        m_nNextInstruction.m_nPos + 1 >= m_Instructions.size())
     {
         return false;
     }
-    for (std::uint32_t nStops = 0; !m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()); ++nStops)
+    // Every stop that the run passes is captured on its own (not only each register's last write), so
+    // that going back over any of them shows exactly what it showed. The run ends with a breakpoint's line
+    // as the next line, or at the last stop; the instruction at the next position runs first, so a run
+    // begun before a breakpoint goes past it.
+    for (std::uint32_t nStops = 0;; ++nStops)
     {
-        if (nStops == g_nRunStopLimit || !m_pDXXDebugger->DoExecute(true) || !PostStepAsm())
+        if (nStops == g_nRunStopLimit || !StepAsm() || !m_pDXXDebugger->Execute() || !PostStepAsm())
         {
             return false;
         }
-        if (!StepAsm())
+        if (m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) ||
+            m_nNextInstruction == m_nCurrentInstruction ||
+            m_nNextInstruction.m_nPos + 1 >= m_Instructions.size())
         {
-            return true; // the end: the debugger's own run captures where the run stopped
+            // Where the run stopped has been captured: the debugger's own run has nothing left to run.
+            m_ExecuteList.clear();
+            return true;
         }
     }
-    return true;
 }
 
 bool CShaderDebuggerShaderDXX::RunBack()
@@ -277,7 +288,8 @@ bool CShaderDebuggerShaderDXX::RunBackAsm()
     {
         return false;
     }
-    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()) && m_ExecutedStepHistory.size() >= 2)
+    // The run back ends when the line it just stepped back over has a breakpoint.
+    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) && m_ExecutedStepHistory.size() >= 2)
     {
         if (!m_pDXXDebugger->DoExecute(false) || !BackAsm())
         {

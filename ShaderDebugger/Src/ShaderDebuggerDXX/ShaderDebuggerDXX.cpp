@@ -58,7 +58,8 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
                                         ShaderLinkage* pLinkageData, ShaderUtils::ThreadID* pDimensions,
                                         Mode mode)
 {
-    if (!CShaderDebuggerBase::StartDebugging(pShaderData, nShaderSize, pLinkageData, pDimensions, mode))
+    if (!SD_CHECK_MSG(m_pHost, !m_bIsDebugging, "!m_bIsDebugging") ||
+        !CShaderDebuggerBase::StartDebugging(pShaderData, nShaderSize, pLinkageData, pDimensions, mode))
     {
         return false;
     }
@@ -68,16 +69,20 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
     m_LineJournals.clear();
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    if (pShader == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "m_pCurrentShader"))
     {
         return false;
     }
     ShaderInfo info;
-    pShader->GetShaderInfo(info);
+    if (!pShader->GetShaderInfo(info))
+    {
+        SetCurrentShader(nullptr);
+        return false;
+    }
     ScaleToThreads(info);
     if (mode == DM_Current)
     {
-        mode = DM_Asm;
+        mode = GetMode(); // the mode the analysis chose for the shader
     }
     if (!pShader->StartDebugging(mode) || !CreateTargetBuffers())
     {
@@ -165,7 +170,8 @@ bool CShaderDebuggerDXX::GetShaderInfo(const void* pShaderData, std::size_t nSha
 
 bool CShaderDebuggerDXX::DoExecute(bool bUpdateHistory)
 {
-    if (!SD_CHECK(m_pHost, m_pHost != nullptr) || GetCurrentShader() == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, m_pHost != nullptr, "m_pHost") ||
+        !SD_CHECK_MSG(m_pHost, GetCurrentShader() != nullptr, "GetCurrentShader()"))
     {
         return false;
     }
@@ -179,7 +185,9 @@ bool CShaderDebuggerDXX::Execute()
 
 bool CShaderDebuggerDXX::Draw()
 {
-    return m_pHost != nullptr && GetCurrentShader() != nullptr && GetCurrentShader()->Draw();
+    return SD_CHECK_MSG(m_pHost, m_pHost != nullptr, "m_pHost") &&
+           SD_CHECK_MSG(m_pHost, GetCurrentShader() != nullptr, "GetCurrentShader()") &&
+           GetCurrentShader()->Draw();
 }
 
 bool CShaderDebuggerDXX::Step()

@@ -40,11 +40,16 @@ bool CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc)
     {
         return false;
     }
+    // Kept in every mode: the next step's choice of blocks and loop passes needs the count of this stop.
     pShader->UpdateExecMaskHistory(pc, readBack.pExecMask.get());
     if (GetMode() == DM_Source)
     {
         UpdateVariables(pc, readBack);
         return true;
+    }
+    if (GetMode() != DM_Asm)
+    {
+        return true; // only an instruction's own mode names its results
     }
     const Register reg = pShader->GetDestRegister(pc);
     const Register reg2 = pShader->GetDestRegister2(pc);
@@ -184,8 +189,14 @@ CShaderDebuggerResult* CShaderDebuggerDXX::GetResult(const Register& reg)
 void CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounter& pc)
 {
     CShaderDebuggerResult* pResult = FindResult(reg);
+    if (pResult == nullptr)
+    {
+        return; // the stop recorded no value of the register
+    }
     // Only the step that this instruction recorded is undone.
-    if (pResult == nullptr || pResult->GetLastStep() != pc)
+    if (!SD_CHECK_MSG(m_pHost, pResult->GetLastStep().m_nPos == pc.m_nPos,
+                      "pResult->GetLastStep().m_nPos == m_nNextInstruction.m_nPos") ||
+        pResult->GetLastStep() != pc)
     {
         return;
     }

@@ -224,6 +224,7 @@ protected:
     bool ChooseNextLine();
     bool PostStepHLSL();
     bool BackHLSL();
+    bool PostBackHLSL();
     bool RunHLSL();
     bool RunBackHLSL();
     // Runs the line that the last source step chose, stop by stop, until the next stop belongs to another

@@ -287,7 +287,8 @@ TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
     app.ExpectBindingsUnchanged();
 }
 
-// A run to a breakpoint shows what stepping there shows.
+// A run stops with the breakpoint's line next, having run every stop before it: the step onto the
+// breakpoint shows what stepping there shows.
 TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
 {
     Fixture fixture;
@@ -301,6 +302,9 @@ TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
         static_cast<LineNumber>(std::count(strText.begin(), strText.begin() + nAt, '\n'));
     ASSERT_TRUE(fixture.pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
     ASSERT_TRUE(fixture.pDebugger->Run());
+    EXPECT_EQ(fixture.pDebugger->GetCurrentInstruction().m_nPos, 8u);
+    EXPECT_EQ(fixture.pDebugger->GetNextLine(), nLine);
+    ASSERT_TRUE(fixture.pDebugger->Step());
     EXPECT_EQ(fixture.pDebugger->GetCurrentInstruction().m_nPos, 9u);
     for (std::uint32_t i = 0; i < g_nItems; ++i)
     {
