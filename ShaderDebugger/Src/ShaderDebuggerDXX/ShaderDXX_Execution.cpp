@@ -9,6 +9,7 @@
 #include "ShaderDebuggerDXX.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
+#include "ShaderTextUtils.h"
 
 #include <algorithm>
 
@@ -42,6 +43,12 @@ bool CShaderDebuggerShaderDXX::SetMode(Mode mode)
     case DM_Source:
         break;
     default:
+        // No mode of its own: the shader steps as in assembly mode and records no results, unless that
+        // would turn a run begun by lines into one by instructions.
+        if (!(IsDebugging() && !m_LineStops.empty() && m_Mode == DM_Source))
+        {
+            m_Mode = DM_Unknown;
+        }
         return false;
     }
     // Positions of a run are instructions or lines from its start to its end.
@@ -114,7 +121,14 @@ LineNumber CShaderDebuggerShaderDXX::GetPreviousLine()
 {
     if (GetMode() == DM_Source)
     {
-        return m_LineStops.size() >= 2 ? m_LineStops[m_LineStops.size() - 2].line.m_nPos : GetCurrentLine();
+        // The first executable line of the source text after the current one, or the current one.
+        std::string strSource;
+        LineNumber nLine = GetCurrentLine();
+        if (m_ShaderObject.GetSource(strSource) && GetNextExecutableLine(nLine, strSource, GetCurrentLine()))
+        {
+            return nLine;
+        }
+        return GetCurrentLine();
     }
     return GetLine(m_nCurrentInstruction.m_nPos - 1);
 }
@@ -331,7 +345,8 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
     }
     const bool bRanCurrent =
         std::find(m_ExecuteList.begin(), m_ExecuteList.end(), m_nCurrentInstruction) != m_ExecuteList.end();
-    if (bUpdateHistory && bRanCurrent &&
+    // Only an assembly run keeps a history of instructions to go back over.
+    if (bUpdateHistory && bRanCurrent && GetMode() == DM_Asm &&
         (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != m_nCurrentInstruction))
     {
         m_ExecutedStepHistory.push(m_nCurrentInstruction);
@@ -341,7 +356,16 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
 
 bool CShaderDebuggerShaderDXX::Draw()
 {
-    return RunStop(&m_nCurrentInstruction, g_Reg_NULL);
+    // The patched program of the current stop draws into the application's own targets, for the front end
+    // to look at; nothing is read back or recorded.
+    // A draw whose patched program could not be bound does not run: it would report the application's own
+    // draw as the patched one.
+    const bool bSwitched =
+        SD_CHECK_MSG(GetHost(), GetHost() != nullptr && SwitchShader(GetCurrentInstruction()),
+                     "SwitchShader(GetCurrentInstruction())");
+    const bool bExecuted = bSwitched && GetHost()->ExecuteShader();
+    SD_CHECK_MSG(GetHost(), RestoreShader(false), "RestoreShader()");
+    return bExecuted;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -118,6 +118,17 @@ public:
         return m_Results;
     }
 
+    // Element by element (`nWidth` x `nHeight` x `nCount` of four channels): each channel c whose map entry
+    // is below 4 takes the source's channel of that entry. *ppData, when null, becomes a new zeroed block
+    // (the caller's, freed with delete[]). False, with *ppData null, for a map that names no channel, and
+    // for a format without four channels.
+    bool CreateDataWithChannelMap(unsigned char** ppData, const void* pSource, unsigned nWidth,
+                                  unsigned nHeight, unsigned nCount, ShaderUtils::BufferFormat format,
+                                  const unsigned char* channelMap) const;
+    // Sets to zero, at every element, each channel outside `mask`.
+    bool ClearDataWithMask(unsigned char* pData, unsigned nWidth, unsigned nHeight, unsigned nCount,
+                           ShaderUtils::BufferFormat format, RegisterMask mask) const;
+
 protected:
     // A new shader object (analysed) for the container, or null.
     virtual CShaderDebuggerShaderDXX* CreateShader(const void* pShaderData, std::size_t nShaderSize) = 0;
@@ -184,16 +195,6 @@ protected:
     MergeUnderMask(const CShaderDebuggerBuffer* pBefore, RegisterMask variableMask,
                    const unsigned char* channelMap, const CShaderDebuggerBuffer& values,
                    const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask) const;
-    // Element by element (`nWidth` x `nHeight` x `nCount` of four channels): each channel c whose map entry
-    // is below 4 takes the source's channel of that entry. *ppData, when null, becomes a new zeroed block
-    // (the caller's, freed with delete[]). False, with *ppData null, for a map that names no channel, and
-    // for a format without four channels.
-    bool CreateDataWithChannelMap(unsigned char** ppData, const void* pSource, unsigned nWidth,
-                                  unsigned nHeight, unsigned nCount, ShaderUtils::BufferFormat format,
-                                  const unsigned char* channelMap) const;
-    // Sets to zero, at every element, each channel outside `mask`.
-    bool ClearDataWithMask(unsigned char* pData, unsigned nWidth, unsigned nHeight, unsigned nCount,
-                           ShaderUtils::BufferFormat format, RegisterMask mask) const;
     // The components of the record's variable that the lines run so far (and not undone) wrote under the
     // result's name. A loop's earlier line sees none of the records of its later lines, yet on the next
     // pass those lines have written their components, which keep their values.

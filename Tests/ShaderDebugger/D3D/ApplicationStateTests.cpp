@@ -4,6 +4,7 @@
 #include "RecordingHost.h"
 #include "ShaderDebuggerDX10.h"
 #include "ShaderDebuggerDX11.h"
+#include "ShaderDebuggerVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,65 @@ TEST(ApplicationState, AVertexReplayRunsWithAnEmptyPixelStageOnDirect3D10)
         EXPECT_EQ(app.pHost->Device().BoundShader(ShaderUtils::ST_Pixel), pPixelShader);
         EXPECT_EQ(app.pHost->Device().nLiveShaders, 2) << "only the application's two shaders are alive";
     }
+}
+
+// A draw shows the patched program of the current stop in the application's own targets: the debugger's
+// targets stay out, nothing is read back, and no result changes.
+TEST(ApplicationState, ADrawRunsThePatchedProgramOnTheApplicationsTargetsAndRecordsNothing)
+{
+    Application app(ShaderUtils::ST_Pixel, {0, 1, 2});
+    ASSERT_TRUE(app.Start(DXXTest::TwoMovPixelShader(DXXTest::PS_5_0))) << app.pHost->log;
+    ASSERT_TRUE(app.pDebugger->Step());
+    const CShaderDebuggerBuffer* pShown = app.LastTouched();
+    ASSERT_NE(pShown, nullptr);
+    const std::size_t nLive = app.pHost->Device().nLiveShaders;
+    ASSERT_TRUE(app.pDebugger->Draw());
+    EXPECT_EQ(app.pHost->Device().bindingsAtExecution.back(), app.initial) << "the application's targets";
+    EXPECT_NE(app.pHost->Device().pixelShadersAtExecution.back(), app.pShader) << "the patched program";
+    EXPECT_EQ(app.LastTouched(), pShown) << "the results are the same objects";
+    app.ExpectUnchanged(ShaderUtils::ST_Pixel, "draw");
+    // The step's patched program of the same stop is drawn, and kept for the next one.
+    EXPECT_EQ(app.pHost->Device().nLiveShaders, nLive);
+
+    app.pHost->Device().failures.bExecute = true;
+    EXPECT_FALSE(app.pDebugger->Draw());
+    app.ExpectUnchanged(ShaderUtils::ST_Pixel, "failed draw");
+}
+
+// A mode that is none of the three steps by instructions and records nothing, as does the mixed mode; only
+// assembly mode records results and the instructions to go back over.
+TEST(ApplicationState, OnlyAssemblyModeRecordsResultsAndHistory)
+{
+    Application app(ShaderUtils::ST_Compute, {0});
+    ASSERT_TRUE(app.Start(DXXTest::SquaresComputeShader()));
+    const CShaderDebuggerBuffer* pShown = app.LastTouched();
+    ASSERT_NE(pShown, nullptr);
+    EXPECT_FALSE(app.pDebugger->SetMode(static_cast<Mode>(3)));
+    EXPECT_EQ(app.pDebugger->GetMode(), DM_Unknown);
+    ASSERT_TRUE(app.pDebugger->Step());
+    EXPECT_EQ(app.pDebugger->GetCurrentInstruction().m_nPos, 1u);
+    EXPECT_EQ(app.LastTouched(), pShown) << "no result was recorded";
+    ASSERT_TRUE(app.pDebugger->SetMode(DM_Mixed));
+    ASSERT_TRUE(app.pDebugger->Step());
+    EXPECT_EQ(app.pDebugger->GetCurrentInstruction().m_nPos, 2u);
+    EXPECT_EQ(app.LastTouched(), pShown) << "no result was recorded";
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = "r1";
+    EXPECT_EQ(app.pDebugger->GetRegisterResultsBuffer(id), nullptr) << "only the two steps wrote r1";
+    // Back in assembly mode the stop at 3 writes r0.z, and the list marks it as written there.
+    ASSERT_TRUE(app.pDebugger->SetMode(DM_Asm));
+    ASSERT_TRUE(app.pDebugger->Step());
+    ShaderUtils::ThreadID first{};
+    first.type = ShaderUtils::TID_2D;
+    const std::unique_ptr<CShaderDebuggerVariables> pVariables(app.pDebugger->GetVariables(first));
+    RegisterMask changed = 0;
+    for (const auto& variable : pVariables->GetVariables())
+    {
+        changed |= variable.m_strName == "r0" ? variable.m_ChangedMask : RegisterMask{0};
+    }
+    EXPECT_EQ(changed, RegisterMask{0x4});
+    app.ExpectUnchanged(ShaderUtils::ST_Compute, "steps in three modes");
 }
 
 TEST(ApplicationState, AFailingHostGivesFalseAndNoValue)
