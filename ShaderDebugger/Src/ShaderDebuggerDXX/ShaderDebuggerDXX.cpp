@@ -66,6 +66,7 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
     m_pLastTouchedResult = nullptr;
     m_Results.clear();
     m_ValueHistory.clear();
+    m_UncapturedResults.clear();
     m_LineJournals.clear();
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
@@ -120,6 +121,7 @@ void CShaderDebuggerDXX::EndDebugging(bool bUpdateOriginalBuffers)
     }
     m_Results.clear();
     m_ValueHistory.clear();
+    m_UncapturedResults.clear();
     m_LineJournals.clear();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }

@@ -210,6 +210,9 @@ protected:
     bool BackAsm();
     bool PostBackAsm();
     bool RunAsm();
+    // Captures the registers that a run wrote without capturing them, each at its last write, and the
+    // current stop unless it ran already.
+    bool CaptureRunWrites(std::map<std::string, ProgramCounter>& pending, bool bCurrentRan);
     bool RunBackAsm();
     void SequentialSuccessor(std::uint32_t c);
     bool LeaveBlockAfterExit(std::uint32_t c);

@@ -210,6 +210,44 @@ TEST(ApplicationState, OnlyAssemblyModeRecordsResultsAndHistory)
     app.ExpectUnchanged(ShaderUtils::ST_Compute, "steps in three modes");
 }
 
+// A run records the straight-line stops it passes and replays each register once, at its last write; going
+// back over a write that it did not capture replays the write before it.
+TEST(ApplicationState, ARunCapturesEachRegisterOnceAndGoingBackRecapturesWhatItPassed)
+{
+    auto* pHost = new RecordingHost();
+    const std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    auto* pDebugger = new CShaderDebuggerDX11(pHost);
+    pHost->RegisterDebugger(pDebugger);
+    pHost->Device().BindApplicationShader(ShaderUtils::ST_Compute);
+    const DXXTest::Bytes shader = DXXTest::SquaresComputeShader();
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    auto steps = [&](const char* szName)
+    {
+        const auto it = pDebugger->GetResults().find(szName);
+        return it != pDebugger->GetResults().end() ? it->second->GetStepCount() : 0;
+    };
+    // Stops 1 to 5 (r1, r1, r0, r0, the store) are straight-line: r0 at 4, r1 at 2 and the store at 5 run.
+    int nBefore = pHost->Device().nExecutions;
+    ASSERT_TRUE(pDebugger->Run());
+    EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, 5u);
+    EXPECT_EQ(pHost->Device().nExecutions - nBefore, 3);
+    EXPECT_EQ(steps("r0"), 3u) << "r0 is written at 0, 3 and 4";
+    EXPECT_EQ(steps("r1"), 2u);
+    // Back to 4 runs 4; back to 3 runs 3 (r0's write there was not captured); back to 2 runs 2 only.
+    for (const std::uint32_t nPos : {4u, 3u, 2u})
+    {
+        nBefore = pHost->Device().nExecutions;
+        ASSERT_TRUE(pDebugger->Back());
+        EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, nPos);
+        EXPECT_EQ(pHost->Device().nExecutions - nBefore, 1) << "back to " << nPos;
+    }
+    EXPECT_EQ(steps("r0"), 1u);
+    EXPECT_EQ(steps("r1"), 2u);
+}
+
 TEST(ApplicationState, AFailingHostGivesFalseAndNoValue)
 {
     struct Case
