@@ -9,6 +9,7 @@
 #include "ShaderDebuggerDXX.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
+#include "ShaderTextUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,7 +135,14 @@ LineNumber CShaderDebuggerShaderDXX::GetPreviousLine()
 {
     if (GetMode() == DM_Source)
     {
-        return m_LineStops.size() >= 2 ? m_LineStops[m_LineStops.size() - 2].line.m_nPos : GetCurrentLine();
+        // The first executable line of the source text after the current one, or the current one.
+        std::string strSource;
+        LineNumber nLine = GetCurrentLine();
+        if (m_ShaderObject.GetSource(strSource) && GetNextExecutableLine(nLine, strSource, GetCurrentLine()))
+        {
+            return nLine;
+        }
+        return GetCurrentLine();
     }
     return GetLine(m_nCurrentInstruction.m_nPos - 1);
 }
@@ -214,7 +222,7 @@ std::uint32_t CShaderDebuggerShaderDXX::GetRegisterDataType(const ProgramCounter
 void CShaderDebuggerShaderDXX::UpdateExecMaskHistory(const ProgramCounter& pc,
                                                      const CShaderDebuggerBuffer* pExecMask)
 {
-    if (!SD_CHECK(GetHost(), pExecMask != nullptr))
+    if (!SD_CHECK_MSG(GetHost(), pExecMask != nullptr, "pExecMask != NULL"))
     {
         return;
     }
@@ -374,7 +382,8 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
     }
     const bool bRanCurrent =
         std::find(m_ExecuteList.begin(), m_ExecuteList.end(), m_nCurrentInstruction) != m_ExecuteList.end();
-    if (bUpdateHistory && bRanCurrent &&
+    // Only an assembly run keeps a history of instructions to go back over.
+    if (bUpdateHistory && bRanCurrent && GetMode() == DM_Asm &&
         (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != m_nCurrentInstruction))
     {
         m_ExecutedStepHistory.push(m_nCurrentInstruction);
@@ -384,8 +393,16 @@ bool CShaderDebuggerShaderDXX::Execute(bool bUpdateHistory)
 
 bool CShaderDebuggerShaderDXX::Draw()
 {
-    // The stop is run on the debugger's targets, so that the application's keep what its draw left.
-    return RunStop(&m_nCurrentInstruction, g_Reg_NULL, "SwitchShader(GetCurrentInstruction())");
+    // The patched program of the current stop draws into the application's own targets, for the front end
+    // to look at; nothing is read back or recorded.
+    // A draw whose patched program could not be bound does not run: it would report the application's own
+    // draw as the patched one.
+    const bool bSwitched =
+        SD_CHECK_MSG(GetHost(), GetHost() != nullptr && SwitchShader(GetCurrentInstruction()),
+                     "SwitchShader(GetCurrentInstruction())");
+    const bool bExecuted = bSwitched && GetHost()->ExecuteShader();
+    SD_CHECK_MSG(GetHost(), RestoreShader(false), "RestoreShader()");
+    return bExecuted;
 }
 
 } // namespace NEB_ShaderDebugger

@@ -262,18 +262,26 @@ bool CShaderDebuggerShaderDXX::RunHLSL()
     {
         return false;
     }
-    // A breakpoint stops the run on its line: that line is the one the debugger's own run then runs.
-    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(LineOfNextStop()))
+    // Line after line until the next one has a breakpoint; the line chosen first runs in any case.
+    for (;;)
     {
         if (!ExecuteLine() || !PostStepHLSL())
         {
             return false;
         }
+        if (m_pDXXDebugger->HasBreakPointAtLineNumber(LineOfNextStop()))
+        {
+            return true; // every line passed has run: the debugger's own run has nothing left to run
+        }
         if (!ChooseNextLine())
         {
-            return true; // the end: the last line has run
+            return false; // the end, and no breakpoint was reached; every line passed has run
         }
     }
+}
+
+bool CShaderDebuggerShaderDXX::PostBackHLSL()
+{
     return true;
 }
 
@@ -283,7 +291,8 @@ bool CShaderDebuggerShaderDXX::RunBackHLSL()
     {
         return false;
     }
-    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()) && BackHLSL())
+    // The run back ends when the line it just stepped back over has a breakpoint.
+    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) && PostBackHLSL() && BackHLSL())
     {
     }
     return true;

@@ -4,6 +4,7 @@
 // left.
 #include "ShaderDebuggerShaderDXX.h"
 
+#include "DX10OpCodeTable.h"
 #include "DXXOpcodes.h"
 #include "DXXRegisterEncoding.h"
 #include "ShaderDebuggerDXX.h"
@@ -126,6 +127,9 @@ void CShaderDebuggerShaderDXX::EnterOrRepeatLoops()
         m_Instructions[m_nNextInstruction.m_nPos].GetOpCode() == DXXOp::Loop)
     {
         const CDXX_Loop* pLoop = GetLoopAt(m_nNextInstruction.m_nPos);
+        SD_CHECK_MSG(GetHost(), pLoop != nullptr, "pLoop != NULL");
+        SD_CHECK_MSG(GetHost(), pLoop == nullptr || pLoop->GetStart() == m_nNextInstruction.m_nPos,
+                     "pLoop->GetStart() == m_nNextInstruction.m_nPos");
         const bool bRepeat = !m_nNextInstruction.m_LoopStack.empty() &&
                              m_nNextInstruction.m_LoopStack.back().nLoopStart == m_nNextInstruction.m_nPos;
         if (pLoop != nullptr && !bRepeat)
@@ -218,15 +222,19 @@ bool CShaderDebuggerShaderDXX::BackAsm()
     const ProgramCounter undone = m_ExecutedStepHistory.top();
     m_ExecutedStepHistory.pop();
     m_nCurrentInstruction = m_ExecutedStepHistory.top();
-    // The registers the undone instruction wrote show again what they showed before it.
+    // The registers the undone instruction wrote show again what they showed before it; a write before it
+    // that a run passed without capturing is captured again, before the current stop.
+    m_ExecuteList.clear();
     for (const Register& reg : {GetDestRegister(undone), GetDestRegister2(undone)})
     {
-        if (reg.mask != 0)
+        const ProgramCounter earlier =
+            reg.mask != 0 ? m_pDXXDebugger->UndoResultStep(reg, undone) : g_PC_NULL;
+        if (earlier != g_PC_NULL && earlier != m_nCurrentInstruction)
         {
-            m_pDXXDebugger->UndoResultStep(reg, undone);
+            m_ExecuteList.push_back(earlier);
         }
     }
-    UpdateTargetInstruction(true);
+    UpdateTargetInstruction(false);
     m_pDXXDebugger->FindLastResult(m_nCurrentInstruction);
     return true;
 }
@@ -234,12 +242,6 @@ bool CShaderDebuggerShaderDXX::BackAsm()
 bool CShaderDebuggerShaderDXX::PostBack()
 {
     return GetMode() == DM_Source ? PostBackHLSL() : PostBackAsm();
-}
-
-bool CShaderDebuggerShaderDXX::PostBackHLSL()
-{
-    // Going back a line shows again the stops that line ended between, which its record kept.
-    return !m_LineStops.empty();
 }
 
 bool CShaderDebuggerShaderDXX::PostBackAsm()
@@ -252,24 +254,90 @@ bool CShaderDebuggerShaderDXX::Run()
     return GetMode() == DM_Source ? RunHLSL() : RunAsm();
 }
 
+bool CShaderDebuggerShaderDXX::CaptureRunWrites(std::map<std::string, ProgramCounter>& pending,
+                                                bool bCurrentRan)
+{
+    // Each register at its last write, then the current stop, so that the last result touched is its own.
+    m_ExecuteList.clear();
+    bool bCurrentPending = false;
+    for (const auto& [strName, pc] : pending)
+    {
+        if (pc == m_nCurrentInstruction)
+        {
+            bCurrentPending = true;
+        }
+        else
+        {
+            m_ExecuteList.push_back(pc);
+        }
+    }
+    if (bCurrentPending || !bCurrentRan)
+    {
+        // Also a stop without a register of its own: the choice of the branch after it needs its count.
+        m_ExecuteList.push_back(m_nCurrentInstruction);
+    }
+    pending.clear();
+    const bool bOk = m_ExecuteList.empty() || m_pDXXDebugger->DoExecute(false);
+    m_ExecuteList.clear();
+    return bOk;
+}
+
 bool CShaderDebuggerShaderDXX::RunAsm()
 {
-    if (!StepAsm())
+    if (m_Instructions.empty() || m_nNextInstruction == m_nCurrentInstruction ||
+        m_nNextInstruction.m_nPos + 1 >= m_Instructions.size())
     {
         return false;
     }
-    for (std::uint32_t nStops = 0; !m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()); ++nStops)
+    // Straight-line stops are only recorded, and each register they write is captured once, at its last
+    // write before the next flow-control instruction or the end of the run; flow control (and a stop with
+    // two destinations) runs on its own, its post-step choosing the branch. Going back over a write that
+    // was not captured captures the write before it again. The run ends with a breakpoint's line as the
+    // next line, or at the last stop; the stop at the next position runs first, so a run begun before a
+    // breakpoint goes past it.
+    const bool bRecord = GetMode() == DM_Asm;
+    std::map<std::string, ProgramCounter> pending; // by register name, its last write not captured yet
+    bool bCurrentRan = true;
+    bool bOk = true;
+    for (std::uint32_t nStops = 0; bOk; ++nStops)
     {
-        if (nStops == g_nRunStopLimit || !m_pDXXDebugger->DoExecute(true) || !PostStepAsm())
+        const ProgramCounter next = m_nNextInstruction;
+        const bool bStraight = bRecord && !IsDX10FlowControlOpCode(m_Instructions[next.m_nPos].GetOpCode()) &&
+                               GetDestRegister2(next).mask == 0;
+        if (nStops == g_nRunStopLimit)
         {
-            return false;
+            bOk = false;
         }
-        if (!StepAsm())
+        else if (bStraight)
         {
-            return true; // the end: the debugger's own run captures where the run stopped
+            m_nCurrentInstruction = next;
+            const Register reg = GetDestRegister(next);
+            if (reg.mask != 0 && m_pDXXDebugger->RecordUncapturedStep(reg, next))
+            {
+                pending[GetDXXRegisterName(reg.reg)] = next;
+            }
+            if (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != next)
+            {
+                m_ExecutedStepHistory.push(next);
+            }
+            SequentialSuccessor(next.m_nPos);
+            bCurrentRan = false;
+        }
+        else
+        {
+            bOk = CaptureRunWrites(pending, bCurrentRan) && StepAsm() && m_pDXXDebugger->Execute() &&
+                  PostStepAsm();
+            bCurrentRan = true;
+        }
+        if (m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) ||
+            m_nNextInstruction == m_nCurrentInstruction ||
+            m_nNextInstruction.m_nPos + 1 >= m_Instructions.size())
+        {
+            break;
         }
     }
-    return true;
+    // Where the run stopped has been captured: the debugger's own run has nothing left to run.
+    return CaptureRunWrites(pending, bCurrentRan) && bOk;
 }
 
 bool CShaderDebuggerShaderDXX::RunBack()
@@ -283,7 +351,8 @@ bool CShaderDebuggerShaderDXX::RunBackAsm()
     {
         return false;
     }
-    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetCurrentLine()) && m_ExecutedStepHistory.size() >= 2)
+    // The run back ends when the line it just stepped back over has a breakpoint.
+    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) && m_ExecutedStepHistory.size() >= 2)
     {
         if (!m_pDXXDebugger->DoExecute(false) || !BackAsm())
         {

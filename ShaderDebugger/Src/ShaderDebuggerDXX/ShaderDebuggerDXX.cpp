@@ -58,26 +58,32 @@ bool CShaderDebuggerDXX::StartDebugging(const void* pShaderData, std::size_t nSh
                                         ShaderLinkage* pLinkageData, ShaderUtils::ThreadID* pDimensions,
                                         Mode mode)
 {
-    if (!CShaderDebuggerBase::StartDebugging(pShaderData, nShaderSize, pLinkageData, pDimensions, mode))
+    if (!SD_CHECK_MSG(m_pHost, !m_bIsDebugging, "!m_bIsDebugging") ||
+        !CShaderDebuggerBase::StartDebugging(pShaderData, nShaderSize, pLinkageData, pDimensions, mode))
     {
         return false;
     }
     m_pLastTouchedResult = nullptr;
     m_Results.clear();
     m_ValueHistory.clear();
+    m_UncapturedResults.clear();
     m_LineJournals.clear();
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
     CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
-    if (pShader == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "m_pCurrentShader"))
     {
         return false;
     }
     ShaderInfo info;
-    pShader->GetShaderInfo(info);
+    if (!pShader->GetShaderInfo(info))
+    {
+        SetCurrentShader(nullptr);
+        return false;
+    }
     ScaleToThreads(info);
     if (mode == DM_Current)
     {
-        mode = DM_Asm;
+        mode = GetMode(); // the mode the analysis chose for the shader
     }
     if (!pShader->StartDebugging(mode) || !CreateTargetBuffers())
     {
@@ -115,6 +121,7 @@ void CShaderDebuggerDXX::EndDebugging(bool bUpdateOriginalBuffers)
     }
     m_Results.clear();
     m_ValueHistory.clear();
+    m_UncapturedResults.clear();
     m_LineJournals.clear();
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }
@@ -165,7 +172,8 @@ bool CShaderDebuggerDXX::GetShaderInfo(const void* pShaderData, std::size_t nSha
 
 bool CShaderDebuggerDXX::DoExecute(bool bUpdateHistory)
 {
-    if (!SD_CHECK(m_pHost, m_pHost != nullptr) || GetCurrentShader() == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, m_pHost != nullptr, "m_pHost") ||
+        !SD_CHECK_MSG(m_pHost, GetCurrentShader() != nullptr, "GetCurrentShader()"))
     {
         return false;
     }
@@ -179,7 +187,9 @@ bool CShaderDebuggerDXX::Execute()
 
 bool CShaderDebuggerDXX::Draw()
 {
-    return m_pHost != nullptr && GetCurrentShader() != nullptr && GetCurrentShader()->Draw();
+    return SD_CHECK_MSG(m_pHost, m_pHost != nullptr, "m_pHost") &&
+           SD_CHECK_MSG(m_pHost, GetCurrentShader() != nullptr, "GetCurrentShader()") &&
+           GetCurrentShader()->Draw();
 }
 
 bool CShaderDebuggerDXX::Step()

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,14 @@ public:
     CShaderDebuggerResult* FindResult(const Register& reg) const;
     CShaderDebuggerResult* GetResult(const std::string& strName);
     CShaderDebuggerResult* GetResult(const Register& reg);
+    // Records the step of a stop that a run passes without capturing it; the register is captured once, at
+    // its last write of the run. False for a register of which the patch traces no value.
+    bool RecordUncapturedStep(const Register& reg, const ProgramCounter& pc);
     // Undoes the step that `pc` recorded for the register: the result shows again the values it showed
-    // before that step (and is deleted when it had none).
-    void UndoResultStep(const Register& reg, const ProgramCounter& pc);
+    // before that step (and is deleted when it had none). When those values were never captured (a run
+    // passed the write before), the result goes back to the last values it showed and the program counter of
+    // that earlier write is returned, to be captured again into them; g_PC_NULL otherwise.
+    ProgramCounter UndoResultStep(const Register& reg, const ProgramCounter& pc);
     // Points the last-touched result at the newest write at or before `pc`; false when there is none.
     bool FindLastResult(const ProgramCounter& pc);
     // Source mode keeps, per line run, what each result it changed was before; undoing the newest line
@@ -117,6 +123,17 @@ public:
     {
         return m_Results;
     }
+
+    // Element by element (`nWidth` x `nHeight` x `nCount` of four channels): each channel c whose map entry
+    // is below 4 takes the source's channel of that entry. *ppData, when null, becomes a new zeroed block
+    // (the caller's, freed with delete[]). False, with *ppData null, for a map that names no channel, and
+    // for a format without four channels.
+    bool CreateDataWithChannelMap(unsigned char** ppData, const void* pSource, unsigned nWidth,
+                                  unsigned nHeight, unsigned nCount, ShaderUtils::BufferFormat format,
+                                  const unsigned char* channelMap) const;
+    // Sets to zero, at every element, each channel outside `mask`.
+    bool ClearDataWithMask(unsigned char* pData, unsigned nWidth, unsigned nHeight, unsigned nCount,
+                           ShaderUtils::BufferFormat format, RegisterMask mask) const;
 
 protected:
     // A new shader object (analysed) for the container, or null.
@@ -184,16 +201,6 @@ protected:
     MergeUnderMask(const CShaderDebuggerBuffer* pBefore, RegisterMask variableMask,
                    const unsigned char* channelMap, const CShaderDebuggerBuffer& values,
                    const CShaderDebuggerBuffer* pExecMask, RegisterMask definedMask) const;
-    // Element by element (`nWidth` x `nHeight` x `nCount` of four channels): each channel c whose map entry
-    // is below 4 takes the source's channel of that entry. *ppData, when null, becomes a new zeroed block
-    // (the caller's, freed with delete[]). False, with *ppData null, for a map that names no channel, and
-    // for a format without four channels.
-    bool CreateDataWithChannelMap(unsigned char** ppData, const void* pSource, unsigned nWidth,
-                                  unsigned nHeight, unsigned nCount, ShaderUtils::BufferFormat format,
-                                  const unsigned char* channelMap) const;
-    // Sets to zero, at every element, each channel outside `mask`.
-    bool ClearDataWithMask(unsigned char* pData, unsigned nWidth, unsigned nHeight, unsigned nCount,
-                           ShaderUtils::BufferFormat format, RegisterMask mask) const;
     // The components of the record's variable that the lines run so far (and not undone) wrote under the
     // result's name. A loop's earlier line sees none of the records of its later lines, yet on the next
     // pass those lines have written their components, which keep their values.
@@ -223,7 +230,14 @@ protected:
     std::map<std::string, std::unique_ptr<CShaderDebuggerResult>> m_Results;
     // Per result, the values it showed before each of its steps, newest last: going back shows them again
     // exactly, whichever items a re-run would reach.
-    std::map<std::string, std::vector<std::unique_ptr<CShaderDebuggerBuffer>>> m_ValueHistory;
+    struct ValueBefore
+    {
+        bool bKnown = true;                            // false: a write that a run did not capture came first
+        std::unique_ptr<CShaderDebuggerBuffer> pValue; // known and null: the result had no value
+    };
+    std::map<std::string, std::vector<ValueBefore>> m_ValueHistory;
+    // The results whose last step a run recorded without capturing it yet.
+    std::set<std::string> m_UncapturedResults;
     CShaderDebuggerResult* m_pLastTouchedResult = nullptr; // points into m_Results
     struct SavedResult
     {

@@ -10,6 +10,9 @@
 #include "ShaderDebuggerShaderDXX.h"
 #include "ShaderDebuggerVariables.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace NEB_ShaderDebugger
 {
 
@@ -40,11 +43,16 @@ bool CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc)
     {
         return false;
     }
+    // Kept in every mode: the next step's choice of blocks and loop passes needs the count of this stop.
     pShader->UpdateExecMaskHistory(pc, readBack.pExecMask.get());
     if (GetMode() == DM_Source)
     {
         UpdateVariables(pc, readBack);
         return true;
+    }
+    if (GetMode() != DM_Asm)
+    {
+        return true; // only an instruction's own mode names its results
     }
     const Register reg = pShader->GetDestRegister(pc);
     const Register reg2 = pShader->GetDestRegister2(pc);
@@ -73,8 +81,9 @@ void CShaderDebuggerDXX::UpdateResults(const ProgramCounter& pc, const Register&
     {
         const CShaderDebuggerBuffer* pBefore = pResult->GetResult();
         m_ValueHistory[pResult->GetName()].push_back(
-            pBefore != nullptr ? std::make_unique<CShaderDebuggerBuffer>(*pBefore) : nullptr);
+            {true, pBefore != nullptr ? std::make_unique<CShaderDebuggerBuffer>(*pBefore) : nullptr});
     }
+    m_UncapturedResults.erase(pResult->GetName());
     pResult->SetProgramCounter(pc, reg.mask);
     auto pMask = std::make_unique<CShaderDebuggerBuffer>(execMask);
     pResult->UpdateResult(pResultBuffer.release(), pMask.get(), 0, 0, 0);
@@ -181,23 +190,76 @@ CShaderDebuggerResult* CShaderDebuggerDXX::GetResult(const Register& reg)
     return GetResult(GetDXXRegisterName(reg.reg));
 }
 
-void CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounter& pc)
+bool CShaderDebuggerDXX::RecordUncapturedStep(const Register& reg, const ProgramCounter& pc)
 {
-    CShaderDebuggerResult* pResult = FindResult(reg);
-    // Only the step that this instruction recorded is undone.
-    if (pResult == nullptr || pResult->GetLastStep() != pc)
+    if (!IsCaptured(reg))
     {
-        return;
+        return false; // the patch traces no value of it
+    }
+    CShaderDebuggerResult* pResult = GetResult(reg);
+    if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult") || pResult->GetLastStep() == pc)
+    {
+        return pResult != nullptr;
     }
     const std::string strName = pResult->GetName();
-    std::vector<std::unique_ptr<CShaderDebuggerBuffer>>& history = m_ValueHistory[strName];
-    std::unique_ptr<CShaderDebuggerBuffer> pBefore;
+    // The values before the run's first write of the register are the ones shown now; before a later
+    // write they are those of an earlier write, which the run does not capture.
+    const bool bKnown = m_UncapturedResults.count(strName) == 0;
+    const CShaderDebuggerBuffer* pBefore = pResult->GetResult();
+    m_ValueHistory[strName].push_back(
+        {bKnown, bKnown && pBefore != nullptr ? std::make_unique<CShaderDebuggerBuffer>(*pBefore) : nullptr});
+    m_UncapturedResults.insert(strName);
+    pResult->SetProgramCounter(pc, reg.mask);
+    return true;
+}
+
+ProgramCounter CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounter& pc)
+{
+    CShaderDebuggerResult* pResult = FindResult(reg);
+    if (pResult == nullptr)
+    {
+        return g_PC_NULL; // the stop recorded no value of the register
+    }
+    // Only the step that this instruction recorded is undone.
+    if (!SD_CHECK_MSG(m_pHost, pResult->GetLastStep().m_nPos == pc.m_nPos,
+                      "pResult->GetLastStep().m_nPos == m_nNextInstruction.m_nPos") ||
+        pResult->GetLastStep() != pc)
+    {
+        return g_PC_NULL;
+    }
+    const std::string strName = pResult->GetName();
+    std::vector<ValueBefore>& history = m_ValueHistory[strName];
+    ValueBefore before;
     if (!history.empty())
     {
-        pBefore = std::move(history.back());
+        before = std::move(history.back());
         history.pop_back();
     }
-    if (pResult->PopLastStep() == g_PC_NULL || pBefore == nullptr)
+    m_UncapturedResults.erase(strName);
+    const ProgramCounter earlier = pResult->PopLastStep();
+    if (earlier != g_PC_NULL && !before.bKnown)
+    {
+        // The values after the earlier write: what the result showed before the run's first write of it
+        // (zero where it showed nothing), with the earlier write captured into it again.
+        auto known =
+            std::find_if(history.rbegin(), history.rend(), [](const ValueBefore& v) { return v.bKnown; });
+        std::unique_ptr<CShaderDebuggerBuffer> pValue;
+        if (known != history.rend() && known->pValue != nullptr)
+        {
+            pValue = std::make_unique<CShaderDebuggerBuffer>(*known->pValue);
+        }
+        else if (pResult->GetResult() != nullptr)
+        {
+            pValue = std::make_unique<CShaderDebuggerBuffer>(*pResult->GetResult());
+            std::memset(pValue->GetData(), 0, pValue->GetSize());
+        }
+        if (pValue != nullptr)
+        {
+            pResult->UpdateResult(pValue.release(), nullptr, 0, 0, 0);
+        }
+        return earlier;
+    }
+    if (earlier == g_PC_NULL || before.pValue == nullptr)
     {
         if (m_pLastTouchedResult == pResult)
         {
@@ -205,9 +267,10 @@ void CShaderDebuggerDXX::UndoResultStep(const Register& reg, const ProgramCounte
         }
         m_ValueHistory.erase(strName);
         m_Results.erase(strName);
-        return;
+        return g_PC_NULL;
     }
-    pResult->UpdateResult(pBefore.release(), nullptr, 0, 0, 0);
+    pResult->UpdateResult(before.pValue.release(), nullptr, 0, 0, 0);
+    return g_PC_NULL;
 }
 
 bool CShaderDebuggerDXX::FindLastResult(const ProgramCounter& pc)

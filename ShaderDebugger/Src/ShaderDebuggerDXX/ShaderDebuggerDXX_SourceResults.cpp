@@ -164,6 +164,16 @@ CShaderDebuggerDXX::MergeUnderMask(const CShaderDebuggerBuffer* pBefore, Registe
     const unsigned nCount = values.GetSubResourceCount();
     auto pVariable = std::make_unique<CShaderDebuggerBuffer>(values);
     auto* pDest = static_cast<unsigned char*>(pVariable->GetData());
+    if (pBefore != nullptr)
+    {
+        // Every read-back of one target has the target's geometry; a value of another is not merged into.
+        SD_CHECK_MSG(m_pHost, pBefore->GetWidth() == values.GetWidth(),
+                     "dwWidth == pResultBuffer->GetWidth()");
+        SD_CHECK_MSG(m_pHost, pBefore->GetHeight() == values.GetHeight(),
+                     "dwHeight == pResultBuffer->GetHeight()");
+        SD_CHECK_MSG(m_pHost, pBefore->GetFormat() == values.GetFormat(),
+                     "format == pResultBuffer->GetFormat()");
+    }
     if (pBefore != nullptr && SameShape(*pBefore, values))
     {
         std::memcpy(pDest, pBefore->GetData(), pVariable->GetSize());
@@ -315,6 +325,10 @@ bool CShaderDebuggerDXX::WriteVariable(const ProgramCounter* pPC, const std::str
     }
     KeepForUndo(strName);
     CShaderDebuggerResult* pResult = GetResult(strName);
+    if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult != NULL"))
+    {
+        return false;
+    }
     pResult->UpdateResult(
         MergeUnderMask(pResult->GetResult(), variableMask, channelMap, values, pExecMask, definedMask)
             .release(),

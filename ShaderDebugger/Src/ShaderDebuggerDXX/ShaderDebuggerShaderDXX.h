@@ -314,6 +314,9 @@ protected:
     bool BackAsm();
     bool PostBackAsm();
     bool RunAsm();
+    // Captures the registers that a run wrote without capturing them, each at its last write, and the
+    // current stop unless it ran already.
+    bool CaptureRunWrites(std::map<std::string, ProgramCounter>& pending, bool bCurrentRan);
     bool RunBackAsm();
     void SequentialSuccessor(std::uint32_t c);
     bool LeaveBlockAfterExit(std::uint32_t c);
@@ -329,6 +332,7 @@ protected:
     bool PostStepHLSL();
     bool PostBackHLSL();
     bool BackHLSL();
+    bool PostBackHLSL();
     bool RunHLSL();
     bool RunBackHLSL();
     // Runs the line that the last source step chose, stop by stop, until the next stop belongs to another

@@ -4,6 +4,7 @@
 #include "RecordingHost.h"
 #include "ShaderDebuggerDX10.h"
 #include "ShaderDebuggerDX11.h"
+#include "ShaderDebuggerVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,103 @@ TEST(ApplicationState, AVertexReplayRunsWithAnEmptyPixelStageOnDirect3D10)
         EXPECT_EQ(app.pHost->Device().BoundShader(ShaderUtils::ST_Pixel), pPixelShader);
         EXPECT_EQ(app.pHost->Device().nLiveShaders, 2) << "only the application's two shaders are alive";
     }
+}
+
+// A draw shows the patched program of the current stop in the application's own targets: the debugger's
+// targets stay out, nothing is read back, and no result changes.
+TEST(ApplicationState, ADrawRunsThePatchedProgramOnTheApplicationsTargetsAndRecordsNothing)
+{
+    Application app(ShaderUtils::ST_Pixel, {0, 1, 2});
+    ASSERT_TRUE(app.Start(DXXTest::TwoMovPixelShader(DXXTest::PS_5_0))) << app.pHost->log;
+    ASSERT_TRUE(app.pDebugger->Step());
+    const CShaderDebuggerBuffer* pShown = app.LastTouched();
+    ASSERT_NE(pShown, nullptr);
+    const std::size_t nLive = app.pHost->Device().nLiveShaders;
+    ASSERT_TRUE(app.pDebugger->Draw());
+    EXPECT_EQ(app.pHost->Device().bindingsAtExecution.back(), app.initial) << "the application's targets";
+    EXPECT_NE(app.pHost->Device().pixelShadersAtExecution.back(), app.pShader) << "the patched program";
+    EXPECT_EQ(app.LastTouched(), pShown) << "the results are the same objects";
+    app.ExpectUnchanged(ShaderUtils::ST_Pixel, "draw");
+    // The step's patched program of the same stop is drawn, and kept for the next one.
+    EXPECT_EQ(app.pHost->Device().nLiveShaders, nLive);
+
+    app.pHost->Device().failures.bExecute = true;
+    EXPECT_FALSE(app.pDebugger->Draw());
+    app.ExpectUnchanged(ShaderUtils::ST_Pixel, "failed draw");
+}
+
+// A mode that is none of the three steps by instructions and records nothing, as does the mixed mode; only
+// assembly mode records results and the instructions to go back over.
+TEST(ApplicationState, OnlyAssemblyModeRecordsResultsAndHistory)
+{
+    Application app(ShaderUtils::ST_Compute, {0});
+    ASSERT_TRUE(app.Start(DXXTest::SquaresComputeShader()));
+    const CShaderDebuggerBuffer* pShown = app.LastTouched();
+    ASSERT_NE(pShown, nullptr);
+    EXPECT_FALSE(app.pDebugger->SetMode(static_cast<Mode>(3)));
+    EXPECT_EQ(app.pDebugger->GetMode(), DM_Unknown);
+    ASSERT_TRUE(app.pDebugger->Step());
+    EXPECT_EQ(app.pDebugger->GetCurrentInstruction().m_nPos, 1u);
+    EXPECT_EQ(app.LastTouched(), pShown) << "no result was recorded";
+    ASSERT_TRUE(app.pDebugger->SetMode(DM_Mixed));
+    ASSERT_TRUE(app.pDebugger->Step());
+    EXPECT_EQ(app.pDebugger->GetCurrentInstruction().m_nPos, 2u);
+    EXPECT_EQ(app.LastTouched(), pShown) << "no result was recorded";
+    VariableID id;
+    id.type = VID_ByName;
+    id.strName = "r1";
+    EXPECT_EQ(app.pDebugger->GetRegisterResultsBuffer(id), nullptr) << "only the two steps wrote r1";
+    // Back in assembly mode the stop at 3 writes r0.z, and the list marks it as written there.
+    ASSERT_TRUE(app.pDebugger->SetMode(DM_Asm));
+    ASSERT_TRUE(app.pDebugger->Step());
+    ShaderUtils::ThreadID first{};
+    first.type = ShaderUtils::TID_2D;
+    const std::unique_ptr<CShaderDebuggerVariables> pVariables(app.pDebugger->GetVariables(first));
+    RegisterMask changed = 0;
+    for (const auto& variable : pVariables->GetVariables())
+    {
+        changed |= variable.m_strName == "r0" ? variable.m_ChangedMask : RegisterMask{0};
+    }
+    EXPECT_EQ(changed, RegisterMask{0x4});
+    app.ExpectUnchanged(ShaderUtils::ST_Compute, "steps in three modes");
+}
+
+// A run records the straight-line stops it passes and replays each register once, at its last write; going
+// back over a write that it did not capture replays the write before it.
+TEST(ApplicationState, ARunCapturesEachRegisterOnceAndGoingBackRecapturesWhatItPassed)
+{
+    auto* pHost = new RecordingHost();
+    const std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    auto* pDebugger = new CShaderDebuggerDX11(pHost);
+    pHost->RegisterDebugger(pDebugger);
+    pHost->Device().BindApplicationShader(ShaderUtils::ST_Compute);
+    const DXXTest::Bytes shader = DXXTest::SquaresComputeShader();
+    ShaderUtils::ThreadID groups{};
+    groups.type = ShaderUtils::TID_3D;
+    groups.x = groups.y = groups.z = groups.nSubResource = 1;
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+    auto steps = [&](const char* szName)
+    {
+        const auto it = pDebugger->GetResults().find(szName);
+        return it != pDebugger->GetResults().end() ? it->second->GetStepCount() : 0;
+    };
+    // Stops 1 to 5 (r1, r1, r0, r0, the store) are straight-line: r0 at 4, r1 at 2 and the store at 5 run.
+    int nBefore = pHost->Device().nExecutions;
+    ASSERT_TRUE(pDebugger->Run());
+    EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, 5u);
+    EXPECT_EQ(pHost->Device().nExecutions - nBefore, 3);
+    EXPECT_EQ(steps("r0"), 3u) << "r0 is written at 0, 3 and 4";
+    EXPECT_EQ(steps("r1"), 2u);
+    // Back to 4 runs 4; back to 3 runs 3 (r0's write there was not captured); back to 2 runs 2 only.
+    for (const std::uint32_t nPos : {4u, 3u, 2u})
+    {
+        nBefore = pHost->Device().nExecutions;
+        ASSERT_TRUE(pDebugger->Back());
+        EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, nPos);
+        EXPECT_EQ(pHost->Device().nExecutions - nBefore, 1) << "back to " << nPos;
+    }
+    EXPECT_EQ(steps("r0"), 1u);
+    EXPECT_EQ(steps("r1"), 2u);
 }
 
 TEST(ApplicationState, AFailingHostGivesFalseAndNoValue)

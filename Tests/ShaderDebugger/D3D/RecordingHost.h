@@ -261,6 +261,7 @@ public:
     int nLiveShaders = 0;
     int nExecutions = 0;
     std::vector<const FakeShader*> pixelShadersAtExecution; // what the pixel stage held at each replay
+    std::vector<Bindings> bindingsAtExecution;              // and the bindings
 
 private:
     std::map<int, FakeShader*> m_Shaders;
@@ -276,6 +277,7 @@ public:
     {
         ++Device().nExecutions;
         Device().pixelShadersAtExecution.push_back(Device().BoundShader(ShaderUtils::ST_Pixel));
+        Device().bindingsAtExecution.push_back(Device().bindings);
         return !Device().failures.bExecute;
     }
     void LogMessage(SD::LogType, const std::string& strMessage) override { log += strMessage; }

@@ -332,14 +332,16 @@ TEST_F(SourceStepping, AComponentWrittenByALaterLineOfALoopKeepsItsValueOnTheNex
     }
     m_pDebugger->EndDebugging(false);
 
-    // A run that stops on the loop's line each pass shows what stepping showed there.
+    // A run stops with the loop's line next, each pass, and shows what stepping showed on the line it
+    // stopped at.
     ASSERT_TRUE(Start(shader)) << LastError();
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(L_For, 0, nullptr));
-    for (const auto& expected : {onlyX, both, both})
+    for (const std::size_t n : {5u, 7u, 9u})
     {
-        ASSERT_TRUE(m_pDebugger->Run());
-        ASSERT_EQ(m_pDebugger->GetCurrentLine(), std::uint32_t(L_For));
-        EXPECT_EQ(i(), expected);
+        ASSERT_TRUE(m_pDebugger->Run()) << "run to step " << n;
+        ASSERT_EQ(m_pDebugger->GetNextLine(), std::uint32_t(L_For));
+        ASSERT_EQ(m_pDebugger->GetCurrentLine(), stops[n - 1].first) << "run to step " << n;
+        EXPECT_EQ(i(), stops[n - 1].second) << "run to step " << n;
     }
     m_pDebugger->EndDebugging(false);
 }

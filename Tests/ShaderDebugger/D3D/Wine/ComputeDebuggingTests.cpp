@@ -287,7 +287,8 @@ TEST(ComputeDebugging, SteppingThroughALoopVisitsEveryPassAThreadRuns)
     app.ExpectBindingsUnchanged();
 }
 
-// A run to a breakpoint shows what stepping there shows.
+// A run stops with the breakpoint's line next, having run every stop before it: the step onto the
+// breakpoint shows what stepping there shows.
 TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
 {
     Fixture fixture;
@@ -301,6 +302,9 @@ TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
         static_cast<LineNumber>(std::count(strText.begin(), strText.begin() + nAt, '\n'));
     ASSERT_TRUE(fixture.pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
     ASSERT_TRUE(fixture.pDebugger->Run());
+    EXPECT_EQ(fixture.pDebugger->GetCurrentInstruction().m_nPos, 8u);
+    EXPECT_EQ(fixture.pDebugger->GetNextLine(), nLine);
+    ASSERT_TRUE(fixture.pDebugger->Step());
     EXPECT_EQ(fixture.pDebugger->GetCurrentInstruction().m_nPos, 9u);
     for (std::uint32_t i = 0; i < g_nItems; ++i)
     {
@@ -310,6 +314,44 @@ TEST(ComputeDebugging, RunToABreakpointShowsWhatSteppingShows)
                   (std::array<std::uint32_t, 4>{x, x * y, 0xFFFFFFFFu, 4 * (4 * y + x)}))
             << "thread " << x << "," << y;
     }
+}
+
+// A run passes straight-line stops without replaying each of them: going back from where it ended shows,
+// at every stop, what stepping showed there.
+TEST(ComputeDebugging, GoingBackFromARunShowsWhatSteppingShowed)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.Start(DXXTest::SquaresComputeShader()));
+    IShaderDebugger& debugger = *fixture.pDebugger;
+    auto registers = [&]
+    {
+        std::vector<std::array<std::uint32_t, 4>> values;
+        for (std::uint32_t i = 0; i < g_nItems; ++i)
+        {
+            values.push_back(ValueAt(debugger, "r0", i % g_nWidth, i / g_nWidth));
+            values.push_back(ValueAt(debugger, "r1", i % g_nWidth, i / g_nWidth));
+        }
+        return values;
+    };
+    std::map<std::uint32_t, std::vector<std::array<std::uint32_t, 4>>> seen;
+    do
+    {
+        seen[debugger.GetCurrentInstruction().m_nPos] = registers();
+    } while (debugger.Step());
+    debugger.EndDebugging(false);
+
+    ASSERT_TRUE(fixture.Start(DXXTest::SquaresComputeShader()));
+    ASSERT_TRUE(debugger.Run());
+    ASSERT_EQ(debugger.GetCurrentInstruction().m_nPos, 5u);
+    EXPECT_EQ(registers(), seen[5]);
+    while (debugger.Back())
+    {
+        const std::uint32_t nPos = debugger.GetCurrentInstruction().m_nPos;
+        EXPECT_EQ(registers(), seen[nPos]) << "back at " << nPos;
+    }
+    EXPECT_EQ(debugger.GetCurrentInstruction().m_nPos, 0u);
+    debugger.EndDebugging(false);
+    EXPECT_EQ(fixture.app.Output(), std::vector<std::uint32_t>(g_nItems, g_nUntouched));
 }
 
 // Odd threads break in the then-part in pass 1, even ones in the else-part of pass 0: the else-part is

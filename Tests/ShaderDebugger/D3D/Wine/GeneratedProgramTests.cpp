@@ -627,8 +627,9 @@ private:
         return Start();
     }
 
-    // A run without breakpoints ends where stepping does; runs to a few breakpoint lines stop at the first
-    // stop on one of them that stepping reached, each, and show what stepping showed there.
+    // A run without breakpoints ends where stepping does; runs to a few breakpoint lines stop, each, at the
+    // stop that stepping reached right before the next one on such a line (that one is then the next line),
+    // and show what stepping showed there.
     ::testing::AssertionResult RunToBreakpoints()
     {
         ::testing::AssertionResult result = Restart();
@@ -657,7 +658,8 @@ private:
                 lines.insert(nLine);
             }
         }
-        for (std::size_t n = 1;; ++n)
+        // The stop at which a run begins runs in any case: the first that can end one is the second after.
+        for (std::size_t n = 2;; ++n)
         {
             while (n < m_Stops.size() && lines.count(m_Stops[n].nLine) == 0)
             {
@@ -677,9 +679,9 @@ private:
                 return ::testing::AssertionFailure() << "a run to the breakpoint of stop " << n << " failed";
             }
             stop = Capture();
-            if (!(stop == m_Stops[n]))
+            if (!(stop == m_Stops[n - 1]) || m_pDebugger->GetNextLine() != m_Stops[n].nLine)
             {
-                return Differs("a run to a breakpoint:", n, stop, m_Stops[n]);
+                return Differs("a run to a breakpoint:", n - 1, stop, m_Stops[n - 1]);
             }
         }
     }

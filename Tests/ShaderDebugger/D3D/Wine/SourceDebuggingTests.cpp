@@ -84,26 +84,30 @@ TEST_P(SourceDebugging, ARunStopsOnEachBreakpointLineAsSteppingWouldAndRunsBackT
     EXPECT_EQ(nPlaced, LineNumber(SourceModeTest::L_Else));
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Body, 0, nullptr));
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Return, 0, nullptr));
+    // A run stops with a breakpoint's line next; the line the run begins with runs in any case.
     std::size_t nRuns = 0;
-    for (std::size_t n = 1; n < m_Reference.size(); ++n)
+    for (std::size_t n = 2; n < m_Reference.size(); ++n)
     {
         const std::uint32_t line = m_Reference[n].line;
         if (line == SourceModeTest::L_Body || line == SourceModeTest::L_Return)
         {
             ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
-            ExpectStop(*m_pDebugger, m_Reference[n], g_nWidth, "run to line run " + std::to_string(n));
+            EXPECT_EQ(m_pDebugger->GetNextLine(), line) << "run to line run " << n;
+            ExpectStop(*m_pDebugger, m_Reference[n - 1], g_nWidth, "run to line run " + std::to_string(n));
             ++nRuns;
         }
     }
     EXPECT_EQ(nRuns, 5u) << "four passes of the body, then the return";
-    // Back to the then-line, over the loop and the else-line.
+    // Back over the then-line, the loop and the else-line: the run back ends once it stepped back over it.
     m_pDebugger->RemoveAllBreakPoints();
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_Then, 0, nullptr));
     ASSERT_TRUE(m_pDebugger->RunBack());
-    ExpectStop(*m_pDebugger, m_Reference[3], g_nWidth, "run back to the then-line");
-    // Forward again without breakpoints: the run ends on the last line as stepping did.
+    EXPECT_EQ(m_pDebugger->GetNextLine(), LineNumber(SourceModeTest::L_Then));
+    ExpectStop(*m_pDebugger, m_Reference[2], g_nWidth, "run back over the then-line");
+    // Forward again without breakpoints: the run ends on the last line as stepping did, and reports that
+    // it reached no breakpoint.
     m_pDebugger->RemoveAllBreakPoints();
-    ASSERT_TRUE(m_pDebugger->Run());
+    EXPECT_FALSE(m_pDebugger->Run());
     ExpectStop(*m_pDebugger, m_Reference.back(), g_nWidth, "run to the end");
     m_pDebugger->EndDebugging(false);
     EXPECT_EQ(m_App.Target(), std::vector<float>(g_nWidth * g_nHeight * 4, -7.0f));
@@ -137,12 +141,14 @@ TEST_P(SourceDebugging, BreaksAndReturnsInBranchesLeaveWherePixelsDoAndRunsStopW
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Exits::L_Break, 0, nullptr));
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Exits::L_Times, 0, nullptr));
     std::size_t nRuns = 0;
-    for (std::size_t n = 1; n < reference.size(); ++n)
+    for (std::size_t n = 2; n < reference.size(); ++n)
     {
         if (reference[n].line == Exits::L_Break || reference[n].line == Exits::L_Times)
         {
             ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
-            ExpectStop(*m_pDebugger, reference[n], g_nWidth, "run to line run " + std::to_string(n), names);
+            EXPECT_EQ(m_pDebugger->GetNextLine(), reference[n].line) << "run to line run " << n;
+            ExpectStop(*m_pDebugger, reference[n - 1], g_nWidth, "run to line run " + std::to_string(n),
+                       names);
             ++nRuns;
         }
     }
@@ -177,12 +183,13 @@ TEST_P(SourceDebugging, AComponentThatALaterLineOfALoopWroteKeepsItsValueWhenThe
     ASSERT_TRUE(Start(shader)) << LastError();
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(SourceModeTest::L_For, 0, nullptr));
     std::size_t nRuns = 0;
-    for (std::size_t n = 1; n < reference.size(); ++n)
+    for (std::size_t n = 2; n < reference.size(); ++n)
     {
         if (reference[n].line == SourceModeTest::L_For)
         {
             ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
-            PairInLoop::ExpectPair(*m_pDebugger, reference[n], g_nWidth,
+            EXPECT_EQ(m_pDebugger->GetNextLine(), reference[n].line) << "run to line run " << n;
+            PairInLoop::ExpectPair(*m_pDebugger, reference[n - 1], g_nWidth,
                                    "run to line run " + std::to_string(n));
             ++nRuns;
         }

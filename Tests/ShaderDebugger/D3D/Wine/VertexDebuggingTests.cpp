@@ -289,7 +289,8 @@ TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplication
     m_pDebugger->EndDebugging(false);
     app.ExpectUnchanged("end");
 
-    // A run to a breakpoint on the last output write shows what stepping showed there.
+    // A run stops with a breakpoint's line, the last output write, next; stepping onto it shows what
+    // stepping showed there.
     ASSERT_TRUE(m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm));
     std::string strText;
     ASSERT_TRUE(m_pDebugger->GetShaderText(strText, DM_Asm));
@@ -300,6 +301,9 @@ TEST_P(VertexDebugging, EveryVertexShowsItsOwnValuesAtEveryStopAndTheApplication
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(nLine, 0, nullptr)) << strText;
     ASSERT_TRUE(m_pDebugger->Run());
     app.ExpectUnchanged("run");
+    EXPECT_EQ(m_pDebugger->GetCurrentInstruction().m_nPos, 14u);
+    EXPECT_EQ(m_pDebugger->GetNextLine(), nLine);
+    ASSERT_TRUE(m_pDebugger->Step());
     EXPECT_EQ(m_pDebugger->GetCurrentInstruction().m_nPos, 15u);
     for (std::uint32_t n = 0; n < g_nVertices; ++n)
     {
@@ -368,12 +372,13 @@ TEST_P(VertexDebugging, EveryLineShowsEachVertexsVariablesAsThePlainSourceGivesA
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Vertices::L_Body, 0, nullptr));
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Vertices::L_Colour, 0, nullptr));
     std::size_t nRuns = 0;
-    for (std::size_t n = 1; n < reference.size(); ++n)
+    for (std::size_t n = 2; n < reference.size(); ++n)
     {
         if (reference[n].line == Vertices::L_Body || reference[n].line == Vertices::L_Colour)
         {
             ASSERT_TRUE(m_pDebugger->Run()) << "run to line run " << n;
-            SourceModeTest::ExpectStop(*m_pDebugger, reference[n], g_nVertices,
+            EXPECT_EQ(m_pDebugger->GetNextLine(), reference[n].line) << "run to line run " << n;
+            SourceModeTest::ExpectStop(*m_pDebugger, reference[n - 1], g_nVertices,
                                        "run to line run " + std::to_string(n), names, ShaderUtils::TID_1D);
             app.ExpectUnchanged("run");
             ++nRuns;
@@ -383,10 +388,11 @@ TEST_P(VertexDebugging, EveryLineShowsEachVertexsVariablesAsThePlainSourceGivesA
     m_pDebugger->RemoveAllBreakPoints();
     ASSERT_TRUE(m_pDebugger->AddBreakPointAtLineNumber(Vertices::L_Then, 0, nullptr));
     ASSERT_TRUE(m_pDebugger->RunBack());
-    SourceModeTest::ExpectStop(*m_pDebugger, reference[3], g_nVertices, "run back to the then-line", names,
+    EXPECT_EQ(m_pDebugger->GetNextLine(), LineNumber(Vertices::L_Then));
+    SourceModeTest::ExpectStop(*m_pDebugger, reference[2], g_nVertices, "run back over the then-line", names,
                                ShaderUtils::TID_1D);
     m_pDebugger->RemoveAllBreakPoints();
-    ASSERT_TRUE(m_pDebugger->Run());
+    EXPECT_FALSE(m_pDebugger->Run()) << "no breakpoint ahead";
     SourceModeTest::ExpectStop(*m_pDebugger, reference.back(), g_nVertices, "run to the end", names,
                                ShaderUtils::TID_1D);
     m_pDebugger->EndDebugging(false);
