@@ -226,7 +226,7 @@ bool CShaderDebuggerShaderIL::CopyOne(PatchWalk& walk, CShaderDebuggerInstructio
     if (bAddOutputsBeforeReturn && IsReturn(instruction.GetOpCode()))
     {
         // A work-item that leaves here after the stop point still delivers its capture.
-        WriteOutputs(walk.dest);
+        WriteOutputs(walk.dest, walk.target.m_nPos);
     }
     return instruction.WriteInstruction(walk.dest);
 }
@@ -261,7 +261,7 @@ void CShaderDebuggerShaderIL::WriteLoopCounterStart(PatchWalk& walk, const CIL_L
         // An outer loop before its target pass lets this one run as the kernel does.
         WriteIf(walk.dest, IL_OP_IF_LOGICALNZ,
                 Register(RegisterID(RT_Temp, pOuter->GetCountRegister(), 0), pOuter->GetCountComponent()));
-        MovDestSrc(walk.dest, counter, Literal(LR_MinusOne, loop.GetCountComponent()));
+        MovDestSrc(walk.dest, counter, LiteralRegister(GetLiteralRegisterMinus1(), loop.GetCountComponent()));
         WriteInstruction(walk.dest, IL_OP_ENDIF);
     }
 }
@@ -339,7 +339,8 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
     {
         const Register counter(RegisterID(RT_Temp, pLoop->GetCountRegister(), 0), pLoop->GetCountComponent());
         WriteIf(walk.dest, IL_OP_BREAK_LOGICALZ, counter);
-        IAddDestSrcSrc(walk.dest, counter, counter, Literal(LR_MinusOne, pLoop->GetCountComponent()));
+        IAddDestSrcSrc(walk.dest, counter, counter,
+                       LiteralRegister(GetLiteralRegisterMinus1(), pLoop->GetCountComponent()));
     }
     return true;
 }
@@ -361,7 +362,7 @@ void CShaderDebuggerShaderIL::WriteCaptureAtTarget(PatchWalk& walk, const std::v
         ++nOpened;
     }
     WriteRegsToOutputTempReg(walk.dest, vTargetRegs);
-    MovDestSrc(walk.dest, Temp(TR_ExecMask), Literal(LR_One));
+    WriteExecMaskTempReg(walk.dest, true);
     for (std::size_t i = 0; i < nOpened; ++i)
     {
         WriteInstruction(walk.dest, IL_OP_ENDIF);
@@ -403,14 +404,14 @@ bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebug
     if (bReturn && !walk.stack.empty())
     {
         // A return inside a construct stays in place; the work-items it releases store their capture first.
-        WriteOutputs(walk.dest);
+        WriteOutputs(walk.dest, walk.target.m_nPos);
         target.WriteInstruction(walk.dest);
     }
     if (!CopyRestOfOpenConstructs(walk))
     {
         return false;
     }
-    WriteOutputs(walk.dest);
+    WriteOutputs(walk.dest, walk.target.m_nPos);
     WriteInstruction(walk.dest, IL_OP_RET_DYN);
     if (bFunctionEnd && op != IL_OP_END)
     {
