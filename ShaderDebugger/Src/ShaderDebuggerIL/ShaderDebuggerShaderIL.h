@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -312,17 +313,29 @@ protected:
 
     // ---- patching
     struct PatchWalk;
-    bool PatchIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest, const ProgramCounter& target,
+    // The patched kernel's binary IL for a stop point and its registers; for the null stop point, the
+    // kernel that captures the declared input registers.
+    bool PatchIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest, ProgramCounter nTargetInstruction,
                  const std::vector<Register>& vTargetRegs);
+    bool PatchNonInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool PatchDeclaration(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool PatchMacroDefinition(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    bool WriteInputCaptureKernel(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool PatchFlowControlInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     void WriteLoopCounterStart(PatchWalk& walk, const CIL_Loop& loop, std::size_t nStateIndex);
     void WriteCaptureAtTarget(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool FinishAtTarget(PatchWalk& walk, const CShaderDebuggerInstructionIL& target,
                         const std::vector<Register>& vTargetRegs);
-    bool CopyRestOfOpenConstructs(PatchWalk& walk);
+    bool WriteTargetInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& target);
+    // Closes what is open at the stop point; m_FlowControlStack is empty afterwards.
+    bool FinalizeFlowControl(PatchWalk& walk);
+    bool CopyRestOfConstructs(PatchWalk& walk, std::size_t nDepth);
     bool FinalizeFunctions(PatchWalk& walk);
+    // Takes the innermost open flow-control instruction off m_FlowControlStack.
+    const CShaderDebuggerInstructionIL& PopFlowControlInstruction();
+    void PopFlowControlUntil(std::initializer_list<ILOpCode> ops);
+    bool InLoop() const;
+    bool InSwitch() const;
     bool CopyOne(PatchWalk& walk, CShaderDebuggerInstructionIL& instruction, bool bAddOutputsBeforeReturn);
     bool WritesOutput(const PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction) const;
 
@@ -460,6 +473,7 @@ protected:
     std::set<Register> m_StaleRegisters; // written while untracked: shown from before until read again
     std::optional<bool> m_PendingNext;   // the next instruction is known for this move (a run computed it)
     ProgramCounter m_lastGlobalStore;
+    std::deque<std::uint32_t> m_FlowControlStack; // open if, else, while and switch while a patch is written
     std::deque<PatchPoint> m_ExecuteList;
     std::map<ProgramCounter, std::uint64_t> m_ExecMaskHistory;
 

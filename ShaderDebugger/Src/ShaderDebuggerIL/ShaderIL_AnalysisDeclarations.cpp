@@ -135,7 +135,8 @@ bool CShaderDebuggerShaderIL::AnalyzeComputeDeclaration(const CShaderDebuggerIns
     {
     case IL_DCL_MAX_THREAD_PER_GROUP:
         if (!SD_CHECK(GetHost(), instruction.GetLength() == 2) ||
-            !SD_CHECK(GetHost(), m_maxThreadPerGroup.find(nFunction) == m_maxThreadPerGroup.end()))
+            !SD_CHECK_MSG(GetHost(), m_maxThreadPerGroup.find(nFunction) == m_maxThreadPerGroup.end(),
+                          "m_maxThreadPerGroup.find(nCurrentFunction) == m_maxThreadPerGroup.end()"))
         {
             return false;
         }
@@ -143,7 +144,8 @@ bool CShaderDebuggerShaderIL::AnalyzeComputeDeclaration(const CShaderDebuggerIns
         return true;
     case IL_OP_DCL_NUM_THREAD_PER_GROUP:
         if (!SD_CHECK(GetHost(), instruction.GetLength() == 4) ||
-            !SD_CHECK(GetHost(), m_numThreadPerGroup.find(nFunction) == m_numThreadPerGroup.end()))
+            !SD_CHECK_MSG(GetHost(), m_numThreadPerGroup.find(nFunction) == m_numThreadPerGroup.end(),
+                          "m_numThreadPerGroup.find(nCurrentFunction) == m_numThreadPerGroup.end()"))
         {
             return false;
         }

@@ -213,7 +213,10 @@ const CShaderDebuggerShaderIL::IL*
 CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
                                              const std::vector<Register>& vTargetRegs)
 {
-    if (!IsShaderDebuggable(GetMode()) || GetHost() == nullptr)
+    ShaderDebuggerPerfMarker marker("CreatePatchedShader", nullptr);
+    if (!SD_CHECK_MSG(GetHost(), target != g_PC_NULL || !vTargetRegs.empty(),
+                      "nTargetInstruction != g_PC_NULL || !vTargetRegs.empty()") ||
+        !IsShaderDebuggable(GetMode()) || GetHost() == nullptr)
     {
         return nullptr;
     }
@@ -236,6 +239,7 @@ void CShaderDebuggerShaderIL::LogListing(const std::vector<IL>& vTokens)
 {
     if (GetHost()->GetLoggingLevel() > logTRACE)
     {
+        ShaderDebuggerPerfMarker marker("CreatePatchedShader Logging bit", nullptr);
         std::string strText;
         if (GetHost()->DisassembleShader(vTokens.data(), vTokens.size() * sizeof(IL), strText))
         {
