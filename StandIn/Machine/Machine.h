@@ -26,7 +26,8 @@
 //     * an instruction budget.
 //   A work-group holds at most 1024 work-items; its size must equal a declared dcl_num_thread_per_group and
 //   stay within a declared dcl_max_thread_per_group. Every sampler that a sampling instruction names must
-//   be bound, also those that a debugger's patched kernel samples with in its prologue.
+//   be bound, also those that a debugger's patched kernel samples with in its prologue. A UAV id is declared
+//   in one form only (raw, arena, typeless, typed, ...).
 //   The machine builds cb0 itself (`RuntimeConstants`). The thread-id registers hold ids without the global
 //   offset (vAbsTid = group id * local size + local id); a kernel adds cb0[6] for its global id. Everything
 //   else a kernel reads is zero: temporaries start at 0 in every work-item, local memory starts at 0 in every

@@ -247,7 +247,7 @@ private:
             uav.form = op == 424 ? UavDeclaration::Form::Typeless : UavDeclaration::Form::Typed;
             uav.stride = op == 424 ? Trailing(item, 0) : 0;
             uav.size = op == 424 ? Trailing(item, 1) : 0;
-            info.uavs.push_back(uav);
+            AddUav(i, uav);
             if (uav.access == UavAccess::Private)
                 PrivateUav(uav.id, uav.size);
             return;
@@ -263,7 +263,7 @@ private:
                        : op == 230 ? UavDeclaration::Form::Arena
                        : op == 221 ? UavDeclaration::Form::Plain
                                    : UavDeclaration::Form::Struct;
-            info.uavs.push_back(uav);
+            AddUav(i, uav);
             return;
         }
         case 128: // dcl_resource
@@ -318,6 +318,16 @@ private:
         if (m_ImmediateConstants && *m_ImmediateConstants != item.primaryLiterals)
             Fail(i, "declares the immediate constants again with other values");
         m_ImmediateConstants = item.primaryLiterals;
+    }
+
+    // One UAV id names one view: a declaration of it in another form than before is no program, as a
+    // device compiler refuses it. The same declaration again is allowed.
+    void AddUav(std::size_t i, const UavDeclaration& uav)
+    {
+        for (const UavDeclaration& known : m_Program->info.uavs)
+            if (known.id == uav.id && known.form != uav.form)
+                Fail(i, "declares UAV " + std::to_string(uav.id) + " again in another form");
+        m_Program->info.uavs.push_back(uav);
     }
 
     void PrivateUav(std::uint32_t id, std::uint32_t size)

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,15 @@ struct PatchPoint
     PatchPoint() = default;
     explicit PatchPoint(const ProgramCounter& pc) : m_pc(pc) {}
     PatchPoint(const ProgramCounter& pc, const Register& reg) : m_pc(pc), m_registers{reg} {}
+};
+
+// How a raw UAV access uses the cache; the debugger's own accesses leave it to the shader compiler.
+enum IL_UAV_CACHE_TYPE : std::uint32_t
+{
+    IL_UAV_SC_DECIDE = 0,
+    IL_UAV_FORCE_CACHED = 1,
+    IL_UAV_FORCE_UNCACHED = 2,
+    IL_UAV_CACHE_LAST = 3
 };
 
 class CShaderDebuggerShaderIL : public CShaderDebuggerShader
@@ -78,6 +88,11 @@ public:
     // The most entries a kernel's argument buffer can have: the debugger's three (results, execution mask,
     // register selector) follow them within one constant buffer of 4096 entries.
     static constexpr std::uint32_t MAX_KERNEL_ABI_ENTRIES = 4096 - 3;
+    // A write through an index known only when the kernel runs captures every element of its array, one
+    // run each: the analysis refuses a kernel that writes a larger array that way. An element of private
+    // memory is a 16-byte slot.
+    static constexpr std::uint32_t MAX_EXPANDED_ELEMENTS = 1024;
+    static constexpr std::uint32_t PRIVATE_SLOT_BYTES = 16;
 
     // Analyses the kernel at once. `pDebugger` is the engine that owns this object (not owned here).
     CShaderDebuggerShaderIL(CShaderDebuggerIL* pDebugger, const void* pShaderData, std::size_t nShaderSize);
@@ -132,6 +147,21 @@ public:
     // Queues the current instruction with its destination register.
     virtual bool UpdateTargetInstruction(bool bClearExecuteList);
 
+    // The debugger's registers in a patched kernel, as the analysis reserved them: its temps, the output
+    // registers of shaders other than compute shaders, and its literals (values 0, 1, 2, -1 and 16).
+    std::uint32_t GetOutputTempRegister() const { return m_nTempRegisters[0]; }
+    std::uint32_t GetOutputAddressTempRegister() const { return m_nTempRegisters[1]; }
+    std::uint32_t GetExecMaskTempRegister() const { return m_nTempRegisters[2]; }
+    std::uint32_t GetExecMaskAddressTempRegister() const { return m_nTempRegisters[3]; }
+    std::uint32_t GetGIDTempRegister() const { return m_nTempRegisters[4]; }
+    std::uint32_t GetResultsOutputRegister() const { return m_nResultsOutputRegIndex; }
+    std::uint32_t GetExecMaskOutputRegister() const { return m_nExecMaskOutputRegIndex; }
+    std::uint32_t GetLiteralRegister0() const { return m_nLiteralRegisters[0]; }
+    std::uint32_t GetLiteralRegister1() const { return m_nLiteralRegisters[1]; }
+    std::uint32_t GetLiteralRegister2() const { return m_nLiteralRegisters[2]; }
+    std::uint32_t GetLiteralRegisterMinus1() const { return m_nLiteralRegisters[3]; }
+    std::uint32_t GetLiteralRegister16() const { return m_nLiteralRegisters[4]; }
+
     // Results layout, read by the engine.
     std::uint32_t GetOutputConstantBufferIndex() const { return m_nKernelABIConstantBufferSize; }
     std::uint32_t GetExecMaskConstantBufferIndex() const { return m_nKernelABIConstantBufferSize + 1; }
@@ -162,20 +192,54 @@ public:
 
     std::uint32_t GetInstructionCount() const { return m_nInstructionCount; }
     const std::vector<CShaderDebuggerInstructionIL>& GetInstructions() const { return m_Instructions; }
-    CShaderDebuggerIL* GetEngine() const { return m_pDebugger; }
 
 protected:
+    CShaderDebuggerIL* GetDebugger() const { return m_pDebugger; }
+
     // ---- analysis
+    struct AnalysisWalk;
+    // Where one instruction stands among the flow-control constructs, as its classification finds it.
+    struct InstructionPlace
+    {
+        CIL_FCConstruct* pEntry = nullptr; // the construct recorded for it in m_FlowControl
+        CIL_FCConstruct* pOpen = nullptr;  // the innermost construct still open after it
+        bool bScope = true;                // it belongs to the function being read
+    };
     bool AnalyzeShader();
-    bool AnalyzeMetadata(const std::string& strMetadata);
+    void ResetAnalysis();
+    bool AnalyzeMetadata(std::string strMetadata);
     bool LoadShaderIL(std::vector<IL>& vTokens, bool& bIsElf, std::string* pMetadata);
+    void LogShaderListing(const std::vector<IL>& vTokens);
     bool ReadHeader(CInputTokenStream<IL>& src, std::uint32_t& nLineNumber);
+    bool WalkShader(CInputTokenStream<IL>& src, AnalysisWalk& walk);
+    bool WalkMacroDefinition(CInputTokenStream<IL>& src, AnalysisWalk& walk,
+                             const CShaderDebuggerInstructionIL& instruction);
     bool AnalyzeDeclaration(const CShaderDebuggerInstructionIL& instruction, std::uint32_t nFunction);
+    bool AnalyzeComputeDeclaration(const CShaderDebuggerInstructionIL& instruction, std::uint32_t nFunction);
+    void AnalyzeInputOutputDeclaration(const CShaderDebuggerInstructionIL& instruction);
+    bool WalkInstruction(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    bool ClassifyInstruction(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction,
+                             InstructionPlace& place);
+    bool ClassifyIfPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);
+    bool ClassifyLoopEnd(AnalysisWalk& walk, InstructionNumber n, InstructionPlace& place);
+    bool ClassifySwitchPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);
+    bool ClassifyJump(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);
+    bool ClassifyBodyBoundary(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction,
+                              InstructionPlace& place);
+    bool OpenConstruct(AnalysisWalk& walk, std::unique_ptr<CIL_FCConstruct> pConstruct,
+                       InstructionPlace& place);
+    bool RefuseUnsupported(ILOpCode op);
     bool AnalyzeInstruction(const CShaderDebuggerInstructionIL& instruction, std::uint32_t nLineNumber);
+    void MarkTempRegisters(const CShaderDebuggerInstructionIL& instruction);
+    bool RecordConstructRegisters(const AnalysisWalk& walk, InstructionNumber n);
     bool AnalyzeAfterWalk();
+    bool RefuseArraysTooLargeToShow();
     bool ReserveRegisters(std::uint32_t nMaxLoopDepth);
+    bool AssignLoopCounters(const std::vector<std::uint32_t>& vLoopTempRegs,
+                            const std::vector<std::uint32_t>& vLoopLiteralRegs);
     bool ChooseUAVs();
     void SummariseFunctions();
+    void LogInstructionTable() const;
     bool Refuse(const std::string& strMessage, bool bSetLastError);
     bool IsPrivateUAVWrite(const CShaderDebuggerInstructionIL& instruction) const;
     Register DestinationOf(const CShaderDebuggerInstructionIL& instruction) const;
@@ -193,47 +257,85 @@ protected:
     void WriteSourceReg(COutputTokenStream<IL>& dest, const Register& srcReg, ComponentExtend extend);
     void WriteSourceReg(COutputTokenStream<IL>& dest, ILRegType type, std::uint32_t nRegNum,
                         RegisterMask mask, std::int64_t nIndex, ComponentExtend extend);
-    void WriteImmediate32(COutputTokenStream<IL>& dest, std::uint32_t value);
+    void WriteImmediate32(COutputTokenStream<IL>& dest, std::uint32_t i);
+    void WriteImmediate32_3(COutputTokenStream<IL>& dest, std::uint32_t x, std::uint32_t y, std::uint32_t z);
+    void WriteImmediate32_4(COutputTokenStream<IL>& dest, std::uint32_t x, std::uint32_t y, std::uint32_t z,
+                            std::uint32_t w);
+    void WriteImmediate32f(COutputTokenStream<IL>& dest, float f);
+    void WriteImmediate32f_4(COutputTokenStream<IL>& dest, float x, float y, float z, float w);
     void MovDestSrc(COutputTokenStream<IL>& dest, const Register& destReg, const Register& srcReg);
-    void IAddDestSrcSrc(COutputTokenStream<IL>& dest, const Register& destReg, const Register& src0,
-                        const Register& src1, ComponentExtend extend1 = EXTD_Repeat);
+    // The sources are written by their type, number and mask only: no index, no index register.
+    void IAddDestSrcSrc(COutputTokenStream<IL>& dest, const Register& destReg, const Register& srcReg0,
+                        const Register& srcReg1);
     void UavRawLoad(COutputTokenStream<IL>& dest, std::uint32_t nId, const Register& destReg,
-                    const Register& addrReg);
+                    const Register& srcReg, IL_UAV_CACHE_TYPE readType);
     void UavRawStore(COutputTokenStream<IL>& dest, std::uint32_t nId, const Register& destReg,
-                     const Register& addrReg, const Register& valueReg);
+                     const Register& offsetReg, const Register& srcReg, IL_UAV_CACHE_TYPE writeType);
+    // A comment with at least one terminating zero byte.
     void WriteComment(COutputTokenStream<IL>& dest, const std::string& strComment);
+    // A comment of (length + 3) / 4 text tokens, with no terminating zero when the length is a multiple of
+    // 4; nothing when its buffer cannot be had.
+    void WriteCommentInstruction(COutputTokenStream<IL>& dest, const std::string& strComment);
     bool WriteFollowingComment(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest);
     bool PeekFollowingComment(const CInputTokenStream<IL>& src, std::string& strComment);
+    // True when the capture at this stop point waits until its switch is closed (a switch, or a break that
+    // leaves one).
+    bool DeferTempRegistersWrite(InstructionNumber nTargetInstruction);
+    bool IsPatchedOutputRegister(const Register& reg);
     void WriteIf(COutputTokenStream<IL>& dest, ILOpCode op, const Register& cond);
+    Register TempRegister(std::uint32_t nNumber, RegisterMask mask = COMP_All) const;
+    Register LiteralRegister(std::uint32_t nNumber, RegisterMask mask = COMP_All) const;
+    Register CB(std::uint32_t nBuffer, std::uint32_t nEntry, RegisterMask mask = COMP_All) const;
+    RegisterMask AddressMask() const { return m_b64BitAddressSpace ? COMP_xy : COMP_x; }
 
     // ---- debugger declarations and output writers
-    void InitResourcesAndRegisters(COutputTokenStream<IL>& dest, bool bInitLoopRegisters,
-                                   const ProgramCounter& pc);
+    // The declarations of one function; false, writing nothing, for a function without any.
+    bool WriteDecls(COutputTokenStream<IL>& dest, std::uint32_t nFuncLabel);
+    virtual void InitResourcesAndRegisters(COutputTokenStream<IL>& dest, bool bInitLoopRegisters,
+                                           const ProgramCounter& pc);
+    void WriteResultDeclarations(COutputTokenStream<IL>& dest);
+    void WriteSamplingWithEverySampler(COutputTokenStream<IL>& dest);
     void WriteDebuggerNumericLiteralDeclarations(COutputTokenStream<IL>& dest);
     void WriteDebuggerLoopLiteralDeclarations(COutputTokenStream<IL>& dest, const ProgramCounter& pc);
     void WriteZeroedTemps(COutputTokenStream<IL>& dest);
     void WriteExecMaskTempReg(COutputTokenStream<IL>& dest, bool bVal);
     void WriteRegsToOutputTempReg(COutputTokenStream<IL>& dest, const std::vector<Register>& vTargetRegs);
     void WriteCaptureOne(COutputTokenStream<IL>& dest, const Register& reg, std::deque<std::uint32_t>& queue);
-    void WriteOutputs(COutputTokenStream<IL>& dest);
-    Register Temp(std::uint32_t nIndex, RegisterMask mask = COMP_All) const;
-    Register Literal(std::uint32_t nIndex, RegisterMask mask = COMP_All) const;
-    Register CB(std::uint32_t nBuffer, std::uint32_t nEntry, RegisterMask mask = COMP_All) const;
-    RegisterMask AddressMask() const { return m_b64BitAddressSpace ? COMP_xy : COMP_x; }
+    // The body of the kernel that captures the declared input registers of a shader other than a compute
+    // shader.
+    virtual void CopyInputRegs(COutputTokenStream<IL>& dest, const std::vector<Register>& vTargetInputRegs);
+    virtual void WriteOutputs(COutputTokenStream<IL>& dest, InstructionNumber nCurrentInstruction);
+    void WriteAddressOf(COutputTokenStream<IL>& dest, std::uint32_t nAddressTemp, std::uint32_t nEntry);
+    // The thread-group size that function `nFunction` declares (or, when it declares none, the kernel's).
+    void WriteThreadGroupDeclaration(COutputTokenStream<IL>& dest, std::uint32_t nFunction);
+    // The function the main program calls first: the kernel function; 0 when it calls none.
+    std::uint32_t KernelFunctionScope() const;
 
     // ---- patching
     struct PatchWalk;
-    bool PatchIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest, const ProgramCounter& target,
+    // The patched kernel's binary IL for a stop point and its registers; for the null stop point, the
+    // kernel that captures the declared input registers.
+    bool PatchIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest, ProgramCounter nTargetInstruction,
                  const std::vector<Register>& vTargetRegs);
+    bool PatchNonInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool PatchDeclaration(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool PatchMacroDefinition(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    bool WriteInputCaptureKernel(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool PatchFlowControlInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     void WriteLoopCounterStart(PatchWalk& walk, const CIL_Loop& loop, std::size_t nStateIndex);
     void WriteCaptureAtTarget(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool FinishAtTarget(PatchWalk& walk, const CShaderDebuggerInstructionIL& target,
                         const std::vector<Register>& vTargetRegs);
-    bool CopyRestOfOpenConstructs(PatchWalk& walk);
+    bool WriteTargetInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& target);
+    // Closes what is open at the stop point; m_FlowControlStack is empty afterwards.
+    bool FinalizeFlowControl(PatchWalk& walk);
+    bool CopyRestOfConstructs(PatchWalk& walk, std::size_t nDepth);
     bool FinalizeFunctions(PatchWalk& walk);
+    // Takes the innermost open flow-control instruction off m_FlowControlStack.
+    const CShaderDebuggerInstructionIL& PopFlowControlInstruction();
+    void PopFlowControlUntil(std::initializer_list<ILOpCode> ops);
+    bool InLoop() const;
+    bool InSwitch() const;
     bool CopyOne(PatchWalk& walk, CShaderDebuggerInstructionIL& instruction, bool bAddOutputsBeforeReturn);
     bool WritesOutput(const PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction) const;
 
@@ -245,11 +347,23 @@ protected:
         std::vector<char> bytes;
         std::string strMetadata; // the patched kernel's metadata text
     };
-    // Built on first use, for patched kernels or for the dump kernel; null (logged) when it cannot be.
-    const ImageBase* GetImageBase(bool bIsDumpKernel);
+    // Built on first use; null (logged) when it cannot be.
+    const ImageBase* GetImageBase();
     bool PatchMetadata(::CCLMetadata& metadata, std::string* pDest);
-    bool StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel);
+    bool StoreImage(const std::vector<IL>& vTokens);
+    bool PatchMetadataAppendOutputBuffers(::CCLMetadata& metadata);
+    bool PatchMetadataAppendValue(::CCLMetadata& metadata);
+    // The dump kernel's image (or bare IL) in a block from the C allocator that the caller frees.
+    bool CreateCBDumpShader(IL** ppPatchedKernel, std::size_t* pSize);
+    // The same, kept as the installed kernel's buffer for the dump's run.
     bool CreateCBDumpShader();
+    bool CreateCBDumpImage(std::vector<IL>& vTokens, std::vector<char>& image);
+    bool CreateCBDumpTokens(std::vector<IL>& vTokens, const std::string& strKernelName,
+                            std::uint32_t nUniqueID, std::uint32_t nFuncLabel);
+    // Always true.
+    bool CreateCBDumpShaderIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest,
+                              std::string strKernelName, std::uint32_t nUniqueID, std::uint32_t nFuncLabel);
+    void WriteCBDumpStores(COutputTokenStream<IL>& dest);
     // A generated kernel's IL text, logged at the verbose level only.
     void LogListing(const std::vector<IL>& vTokens);
 
@@ -336,6 +450,8 @@ protected:
     std::uint32_t m_nKernelABIConstantBufferSize = 0xFFFFFFFFu;
     std::uint32_t m_KernelABIFromDeclaration = 0xFFFFFFFFu; // dcl_cb cb1, used without metadata
     std::uint32_t m_nTempRegisters[5] = {};
+    std::uint32_t m_nResultsOutputRegIndex = 0;  // output register of the value, shaders other than compute
+    std::uint32_t m_nExecMaskOutputRegIndex = 1; // output register of the execution mask
     std::uint32_t m_nLiteralRegisters[5] = {};
     std::uint32_t m_nRawUAVNum = 0xFFFFFFFFu;
     std::set<std::uint32_t> m_UAVNums;
@@ -347,12 +463,15 @@ protected:
     bool m_b64BitAddressSpace = false;
     std::map<std::uint32_t, std::int32_t> m_maxThreadPerGroup;
     std::map<std::uint32_t, ShaderUtils::ThreadID> m_numThreadPerGroup;
+    bool m_bReadInputRegisters = false; // the next execution also captures the declared input registers
     std::map<InstructionNumber, Register> m_RegisterOutput;
+    std::map<RegisterID, RegisterMask> m_InputRegisters;    // declared inputs (shaders other than compute)
+    std::map<std::uint32_t, RegisterMask> m_OutputRegMasks; // declared outputs, by register number
     std::set<InstructionNumber> m_GlobalWrites;  // global stores and atomics: never stepped over fast
     std::set<InstructionNumber> m_OutputWriters; // write an output register, which a patched kernel drops
     std::vector<IL> m_KernelTokens;              // the kernel's binary IL, as the analysis read it
     bool m_bKernelIsImage = false;               // the kernel came as an image, not as bare IL
-    std::optional<ImageBase> m_ImageBases[2];    // for patched kernels, for the dump kernel
+    std::optional<ImageBase> m_ImageBase;        // shared by the session's patched kernels
 
     // Session state.
     bool m_bHasBeenExecuted = false;
@@ -365,6 +484,7 @@ protected:
     // The register each result was captured from, by result name, to capture it again when stepping back.
     std::map<std::string, Register> m_CapturedRegisters;
     ProgramCounter m_lastGlobalStore;
+    std::deque<std::uint32_t> m_FlowControlStack; // open if, else, while and switch while a patch is written
     std::deque<PatchPoint> m_ExecuteList;
     std::map<ProgramCounter, std::uint64_t> m_ExecMaskHistory;
 

@@ -7,7 +7,10 @@
 #include "ShaderTextUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace NEB_ShaderDebugger
@@ -27,16 +30,26 @@ IL_Dst MakeDest(ILRegType type, std::uint32_t nRegNum, bool bModifier, bool bImm
     dst.bits.immediate_present = bImmediate ? 1 : 0;
     return dst;
 }
+
+IL UavOpToken(ILOpCode op, std::uint32_t nId, IL_UAV_CACHE_TYPE cacheType, bool b64BitAddresses)
+{
+    IL_UavOpCode token{};
+    token.bits.code = op;
+    token.bits.id = nId & g_UavIdMask;
+    token.bits.cache_control = cacheType & 3;
+    token.bits.addr_mode = b64BitAddresses ? 1 : 0;
+    return token.u32All;
+}
 } // namespace
 
-Register CShaderDebuggerShaderIL::Temp(std::uint32_t nIndex, RegisterMask mask) const
+Register CShaderDebuggerShaderIL::TempRegister(std::uint32_t nNumber, RegisterMask mask) const
 {
-    return Register(RegisterID(RT_Temp, m_nTempRegisters[nIndex], 0), mask);
+    return Register(RegisterID(RT_Temp, nNumber, 0), mask);
 }
 
-Register CShaderDebuggerShaderIL::Literal(std::uint32_t nIndex, RegisterMask mask) const
+Register CShaderDebuggerShaderIL::LiteralRegister(std::uint32_t nNumber, RegisterMask mask) const
 {
-    return Register(RegisterID(RT_LITERAL, m_nLiteralRegisters[nIndex], 0), mask);
+    return Register(RegisterID(RT_LITERAL, nNumber, 0), mask);
 }
 
 Register CShaderDebuggerShaderIL::CB(std::uint32_t nBuffer, std::uint32_t nEntry, RegisterMask mask) const
@@ -50,9 +63,39 @@ void CShaderDebuggerShaderIL::WriteInstruction(COutputTokenStream<IL>& dest, ILO
     dest.WriteToken(static_cast<IL>(opCode) | (nControls & g_ControlsMask) << 16);
 }
 
-void CShaderDebuggerShaderIL::WriteImmediate32(COutputTokenStream<IL>& dest, std::uint32_t value)
+void CShaderDebuggerShaderIL::WriteImmediate32(COutputTokenStream<IL>& dest, std::uint32_t i)
 {
-    dest.WriteToken(value);
+    dest.WriteToken(i);
+}
+
+void CShaderDebuggerShaderIL::WriteImmediate32_3(COutputTokenStream<IL>& dest, std::uint32_t x,
+                                                 std::uint32_t y, std::uint32_t z)
+{
+    for (std::uint32_t value : {x, y, z})
+    {
+        WriteImmediate32(dest, value);
+    }
+}
+
+void CShaderDebuggerShaderIL::WriteImmediate32_4(COutputTokenStream<IL>& dest, std::uint32_t x,
+                                                 std::uint32_t y, std::uint32_t z, std::uint32_t w)
+{
+    WriteImmediate32_3(dest, x, y, z);
+    WriteImmediate32(dest, w);
+}
+
+void CShaderDebuggerShaderIL::WriteImmediate32f(COutputTokenStream<IL>& dest, float f)
+{
+    WriteImmediate32(dest, std::bit_cast<std::uint32_t>(f));
+}
+
+void CShaderDebuggerShaderIL::WriteImmediate32f_4(COutputTokenStream<IL>& dest, float x, float y, float z,
+                                                  float w)
+{
+    for (float value : {x, y, z, w})
+    {
+        WriteImmediate32f(dest, value);
+    }
 }
 
 void CShaderDebuggerShaderIL::WriteDestReg(COutputTokenStream<IL>& dest, ILRegType type,
@@ -119,42 +162,41 @@ void CShaderDebuggerShaderIL::MovDestSrc(COutputTokenStream<IL>& dest, const Reg
 }
 
 void CShaderDebuggerShaderIL::IAddDestSrcSrc(COutputTokenStream<IL>& dest, const Register& destReg,
-                                             const Register& src0, const Register& src1,
-                                             ComponentExtend extend1)
+                                             const Register& srcReg0, const Register& srcReg1)
 {
     WriteInstruction(dest, IL_OP_I_ADD);
     WriteDestReg(dest, ShaderDebuggerUtilsIL::SDtoILRegisterType(destReg.reg.type), destReg.reg.number,
                  destReg.mask);
-    WriteSourceReg(dest, src0, EXTD_Repeat);
-    WriteSourceReg(dest, src1, extend1);
+    for (const Register* pSrc : {&srcReg0, &srcReg1})
+    {
+        WriteSourceReg(dest, ShaderDebuggerUtilsIL::SDtoILRegisterType(pSrc->reg.type), pSrc->reg.number,
+                       pSrc->mask, -1, EXTD_Repeat);
+    }
 }
 
 void CShaderDebuggerShaderIL::UavRawLoad(COutputTokenStream<IL>& dest, std::uint32_t nId,
-                                         const Register& destReg, const Register& addrReg)
+                                         const Register& destReg, const Register& srcReg,
+                                         IL_UAV_CACHE_TYPE readType)
 {
-    IL_UavOpCode op{};
-    op.bits.code = IL_OP_UAV_RAW_LOAD;
-    op.bits.id = nId & g_UavIdMask;
-    op.bits.addr_mode = m_b64BitAddressSpace ? 1 : 0;
-    dest.WriteToken(op.u32All);
+    dest.WriteToken(UavOpToken(IL_OP_UAV_RAW_LOAD, nId, readType, m_b64BitAddressSpace));
     WriteDestReg(dest, ShaderDebuggerUtilsIL::SDtoILRegisterType(destReg.reg.type), destReg.reg.number,
                  destReg.mask);
-    WriteSourceReg(dest, addrReg, EXTD_Repeat);
+    WriteSourceReg(dest, ShaderDebuggerUtilsIL::SDtoILRegisterType(srcReg.reg.type), srcReg.reg.number,
+                   srcReg.mask, -1, EXTD_Repeat);
 }
 
 void CShaderDebuggerShaderIL::UavRawStore(COutputTokenStream<IL>& dest, std::uint32_t nId,
-                                          const Register& destReg, const Register& addrReg,
-                                          const Register& valueReg)
+                                          const Register& destReg, const Register& offsetReg,
+                                          const Register& srcReg, IL_UAV_CACHE_TYPE writeType)
 {
-    IL_UavOpCode op{};
-    op.bits.code = IL_OP_UAV_RAW_STORE;
-    op.bits.id = nId & g_UavIdMask;
-    op.bits.addr_mode = m_b64BitAddressSpace ? 1 : 0;
-    dest.WriteToken(op.u32All);
+    dest.WriteToken(UavOpToken(IL_OP_UAV_RAW_STORE, nId, writeType, m_b64BitAddressSpace));
     WriteDestReg(dest, ShaderDebuggerUtilsIL::SDtoILRegisterType(destReg.reg.type), destReg.reg.number,
                  destReg.mask);
-    WriteSourceReg(dest, addrReg, EXTD_Repeat);
-    WriteSourceReg(dest, valueReg, EXTD_Repeat);
+    for (const Register* pSrc : {&offsetReg, &srcReg})
+    {
+        WriteSourceReg(dest, ShaderDebuggerUtilsIL::SDtoILRegisterType(pSrc->reg.type), pSrc->reg.number,
+                       pSrc->mask, -1, EXTD_Repeat);
+    }
 }
 
 void CShaderDebuggerShaderIL::WriteIf(COutputTokenStream<IL>& dest, ILOpCode op, const Register& cond)
@@ -177,6 +219,24 @@ void CShaderDebuggerShaderIL::WriteComment(COutputTokenStream<IL>& dest, const s
     }
 }
 
+void CShaderDebuggerShaderIL::WriteCommentInstruction(COutputTokenStream<IL>& dest,
+                                                      const std::string& strComment)
+{
+    const std::size_t nTokens = (strComment.size() + 3) / 4;
+    std::unique_ptr<IL[]> pText(new (std::nothrow) IL[nTokens == 0 ? 1 : nTokens]());
+    if (pText == nullptr)
+    {
+        return;
+    }
+    std::memcpy(pText.get(), strComment.data(), strComment.size());
+    WriteInstruction(dest, IL_OP_COMMENT);
+    dest.WriteToken(static_cast<IL>(nTokens));
+    for (std::size_t i = 0; i < nTokens; ++i)
+    {
+        dest.WriteToken(pText[i]);
+    }
+}
+
 bool CShaderDebuggerShaderIL::WriteFollowingComment(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest)
 {
     IL next = 0;
@@ -193,24 +253,47 @@ bool CShaderDebuggerShaderIL::WriteFollowingComment(CInputTokenStream<IL>& src, 
 
 bool CShaderDebuggerShaderIL::PeekFollowingComment(const CInputTokenStream<IL>& src, std::string& strComment)
 {
-    if (src.GetTokensLeft() < 2)
+    IL next = 0;
+    if (!src.PeekToken(next) || (next & 0xFFFF) != IL_OP_COMMENT || src.GetTokensLeft() < 2)
     {
         return false;
     }
-    const IL* pNext = src.GetStreamPos();
-    if ((pNext[0] & 0xFFFF) != IL_OP_COMMENT)
-    {
-        return false;
-    }
-    const std::size_t nLength = pNext[1] & 0xFFFF;
+    // The length token is taken whole: a comment of 0 tokens has no text to compare.
+    const std::size_t nLength = src.GetStreamPos()[1];
     if (nLength == 0 || nLength > src.GetTokensLeft() - 2)
     {
         return false;
     }
-    const char* pText = reinterpret_cast<const char*>(pNext + 2);
-    const char* pEnd = pText + nLength * sizeof(IL);
-    strComment.assign(pText, std::find(pText, pEnd, '\0'));
+    std::unique_ptr<IL[]> pBuffer(new (std::nothrow) IL[nLength + 3]());
+    if (pBuffer == nullptr || !src.PeekTokens(pBuffer.get(), nLength + 2))
+    {
+        return false;
+    }
+    pBuffer[nLength + 2] = 0;
+    strComment = reinterpret_cast<const char*>(pBuffer.get() + 2);
     return true;
+}
+
+bool CShaderDebuggerShaderIL::DeferTempRegistersWrite(InstructionNumber nTargetInstruction)
+{
+    if (nTargetInstruction >= m_Instructions.size())
+    {
+        return false;
+    }
+    const ILOpCode op = m_Instructions[nTargetInstruction].GetOpCode();
+    if (op == IL_OP_SWITCH)
+    {
+        return true;
+    }
+    auto it = m_FlowControl.find(nTargetInstruction);
+    return op == IL_OP_BREAK && it != m_FlowControl.end() && it->second != nullptr &&
+           it->second->GetType() == FC_Switch;
+}
+
+bool CShaderDebuggerShaderIL::IsPatchedOutputRegister(const Register& reg)
+{
+    return reg.reg.type == RT_Output &&
+           (reg.reg.number == GetResultsOutputRegister() || reg.reg.number == GetExecMaskOutputRegister());
 }
 
 } // namespace NEB_ShaderDebugger

@@ -1,14 +1,14 @@
 // Patched kernel images: the patched IL put into a copy of the kernel's ELF image with metadata that
-// declares the debugger's three arguments, and the kernel that dumps the kernel-argument constant buffer.
+// declares the debugger's three arguments.
 #include "ShaderDebuggerIL.h"
 #include "ShaderDebuggerShaderIL.h"
-#include "ShaderIL_Roles.h"
 
 #include "CLMetadata.h"
 #include "ElfUtils.h"
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerMessages.h"
+#include "ShaderDebuggerPerfMarker.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +23,6 @@ namespace
 constexpr const char* RESULT_ARGUMENT = "__neb_debug_result";
 constexpr const char* EXECMASK_ARGUMENT = "__neb_debug_execMask";
 constexpr const char* SELECTOR_ARGUMENT = "__neb_debug_outputSelector";
-using namespace ILRoles;
 
 std::unique_ptr<CCLMetadataPointerEntry> MakePointerEntry(unsigned int nRevision)
 {
@@ -66,7 +65,7 @@ bool AddPointer(CCLMetadata& metadata, unsigned int nRevision, const char* szNam
 }
 } // namespace
 
-bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* pDest)
+bool CShaderDebuggerShaderIL::PatchMetadataAppendOutputBuffers(CCLMetadata& metadata)
 {
     if (!m_bVarnholm && metadata.GetUavNumber() != m_nRawUAVNum && !metadata.SetUavNumber(m_nRawUAVNum))
     {
@@ -77,11 +76,12 @@ bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* 
     {
         return false;
     }
-    if (!AddPointer(metadata, nRevision, RESULT_ARGUMENT, "float", GetResultsUAVNum(), 16) ||
-        !AddPointer(metadata, nRevision, EXECMASK_ARGUMENT, "i32", GetExecMaskUAVNum(), 4))
-    {
-        return false;
-    }
+    return AddPointer(metadata, nRevision, RESULT_ARGUMENT, "float", GetResultsUAVNum(), 16) &&
+           AddPointer(metadata, nRevision, EXECMASK_ARGUMENT, "i32", GetExecMaskUAVNum(), 4);
+}
+
+bool CShaderDebuggerShaderIL::PatchMetadataAppendValue(CCLMetadata& metadata)
+{
     auto pSelector = std::make_unique<CCLMetadataValueEntry>();
     pSelector->SetArgumentName(SELECTOR_ARGUMENT);
     pSelector->SetDataType("i32");
@@ -94,6 +94,16 @@ bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* 
     }
     // The metadata document owns the selector from here.
     static_cast<void>(pSelector.release());
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* pDest)
+{
+    ShaderDebuggerPerfMarker marker("PatchMetadata", nullptr);
+    if (!PatchMetadataAppendOutputBuffers(metadata) || !PatchMetadataAppendValue(metadata))
+    {
+        return false;
+    }
     if (pDest != nullptr)
     {
         *pDest = metadata.ToString();
@@ -101,9 +111,9 @@ bool CShaderDebuggerShaderIL::PatchMetadata(CCLMetadata& metadata, std::string* 
     return true;
 }
 
-const CShaderDebuggerShaderIL::ImageBase* CShaderDebuggerShaderIL::GetImageBase(bool bIsDumpKernel)
+const CShaderDebuggerShaderIL::ImageBase* CShaderDebuggerShaderIL::GetImageBase()
 {
-    std::optional<ImageBase>& cached = m_ImageBases[bIsDumpKernel ? 1 : 0];
+    std::optional<ImageBase>& cached = m_ImageBase;
     if (cached.has_value())
     {
         return &*cached;
@@ -124,7 +134,7 @@ const CShaderDebuggerShaderIL::ImageBase* CShaderDebuggerShaderIL::GetImageBase(
     {
         return nullptr;
     }
-    if (m_OutlineMacroLabel != 0 && !bIsDumpKernel)
+    if (m_OutlineMacroLabel != 0)
     {
         metadata.AddFunctionLabel(m_OutlineMacroLabel);
     }
@@ -162,7 +172,7 @@ const CShaderDebuggerShaderIL::ImageBase* CShaderDebuggerShaderIL::GetImageBase(
     return &*cached;
 }
 
-bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens, bool bIsDumpKernel)
+bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens)
 {
     std::vector<char> result;
     if (!m_bKernelIsImage)
@@ -173,7 +183,7 @@ bool CShaderDebuggerShaderIL::StoreImage(const std::vector<IL>& vTokens, bool bI
     }
     else
     {
-        const ImageBase* pBase = GetImageBase(bIsDumpKernel);
+        const ImageBase* pBase = GetImageBase();
         if (pBase == nullptr)
         {
             return false;
@@ -203,7 +213,10 @@ const CShaderDebuggerShaderIL::IL*
 CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
                                              const std::vector<Register>& vTargetRegs)
 {
-    if (!IsShaderDebuggable(GetMode()) || GetHost() == nullptr)
+    ShaderDebuggerPerfMarker marker("CreatePatchedShader", nullptr);
+    if (!SD_CHECK_MSG(GetHost(), target != g_PC_NULL || !vTargetRegs.empty(),
+                      "nTargetInstruction != g_PC_NULL || !vTargetRegs.empty()") ||
+        !IsShaderDebuggable(GetMode()) || GetHost() == nullptr)
     {
         return nullptr;
     }
@@ -214,7 +227,7 @@ CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
         SD_LOG(GetHost(), logERROR, "Failed to patch IL");
         return nullptr;
     }
-    if (!StoreImage(vTokens, false))
+    if (!StoreImage(vTokens))
     {
         return nullptr;
     }
@@ -222,78 +235,11 @@ CShaderDebuggerShaderIL::CreatePatchedShader(const ProgramCounter& target,
     return m_pPatchedShader;
 }
 
-bool CShaderDebuggerShaderIL::CreateCBDumpTokens(std::vector<IL>& vTokens)
-{
-    // One store per entry: a shader whose argument buffer has no known size (not a kernel) has nothing to
-    // dump.
-    if (m_nKernelABIConstantBufferSize > MAX_KERNEL_ABI_ENTRIES)
-    {
-        return false;
-    }
-    if (m_KernelTokens.empty())
-    {
-        return false;
-    }
-    CInputTokenStream<IL> src(m_pDebugger, m_KernelTokens.data(), m_KernelTokens.size());
-    COutputTokenStream<IL> dest(m_pDebugger, 256);
-    IL token = 0;
-    if (src.PeekToken(token) && (token & 0xFFFF) == IL_OP_MACRODEF && !CopyMacros(src, dest))
-    {
-        return false;
-    }
-    IL header[2] = {};
-    if (!src.ReadTokens(header, 2))
-    {
-        return false;
-    }
-    dest.WriteToken(header[0]);
-    dest.WriteToken(header[1]);
-    // A main program alone: every entry of cb1 stored 16 bytes apart from the address in cb1[K].
-    InitResourcesAndRegisters(dest, false, ProgramCounter(0));
-    WriteInstruction(dest, IL_DCL_MAX_THREAD_PER_GROUP);
-    WriteImmediate32(dest, 256);
-    const Register address = Temp(TR_OutputAddress, AddressMask());
-    MovDestSrc(dest, address,
-               CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, GetOutputConstantBufferIndex(), AddressMask()));
-    for (std::uint32_t i = 0; i < m_nKernelABIConstantBufferSize; ++i)
-    {
-        MovDestSrc(dest, Temp(TR_Output), CB(OCL_KERNEL_ABI_CONSTANT_BUFFER, i));
-        UavRawStore(dest, GetResultsUAVNum(), Register(RegisterID(RT_GENERIC_MEM, 0, 0), COMP_All), address,
-                    Temp(TR_Output));
-        if (m_b64BitAddressSpace)
-        {
-            WriteInstruction(dest, IL_OP_I64_ADD);
-            WriteDestReg(dest, IL_REGTYPE_TEMP, address.reg.number, COMP_xy);
-            WriteSourceReg(dest, address, EXTD_Repeat);
-            WriteSourceReg(dest, Literal(LR_Sixteen, COMP_x), EXTD_ZeroFill);
-        }
-        else
-        {
-            IAddDestSrcSrc(dest, address, address, Literal(LR_Sixteen, COMP_x));
-        }
-    }
-    WriteInstruction(dest, IL_OP_RET_DYN);
-    WriteInstruction(dest, IL_OP_ENDMAIN);
-    WriteInstruction(dest, IL_OP_END);
-    vTokens.assign(dest.GetStream(), dest.GetStream() + dest.GetTokensWritten());
-    return true;
-}
-
-bool CShaderDebuggerShaderIL::CreateCBDumpShader()
-{
-    std::vector<IL> vTokens;
-    if (!CreateCBDumpTokens(vTokens) || !StoreImage(vTokens, true))
-    {
-        return false;
-    }
-    LogListing(vTokens);
-    return true;
-}
-
 void CShaderDebuggerShaderIL::LogListing(const std::vector<IL>& vTokens)
 {
     if (GetHost()->GetLoggingLevel() > logTRACE)
     {
+        ShaderDebuggerPerfMarker marker("CreatePatchedShader Logging bit", nullptr);
         std::string strText;
         if (GetHost()->DisassembleShader(vTokens.data(), vTokens.size() * sizeof(IL), strText))
         {

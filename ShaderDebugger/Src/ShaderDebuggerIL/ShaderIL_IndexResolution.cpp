@@ -11,6 +11,7 @@
 #include "ShaderDebuggerShaderIL.h"
 
 #include "ShaderDebuggerLog.h"
+#include "ShaderTextUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -172,7 +173,9 @@ bool DecodeReplayStep(const CShaderDebuggerInstructionIL& instruction, ReplaySte
 bool CShaderDebuggerShaderIL::ResolveIndexRegisterToConstant(Register& reg, InstructionNumber nInstruction,
                                                              std::uint32_t nMaxStepsBack)
 {
-    if (reg.reg.type != RT_IndexableTemp)
+    // Only indexed temps are resolved: the other indexed registers are read, never written.
+    if (!SD_CHECK_MSG(GetHost(), IsRegTypeIndexed(reg.reg.type), "IsRegTypeIndexed( reg->reg.type )") ||
+        reg.reg.type != RT_IndexableTemp)
     {
         return false;
     }
@@ -182,9 +185,15 @@ bool CShaderDebuggerShaderIL::ResolveIndexRegisterToConstant(Register& reg, Inst
     }
     const Register& index = *reg.reg.pIndexRegister;
     const std::uint32_t nIndexComponent = ComponentOf(index.mask);
-    if (nIndexComponent > 3 || index.reg.pIndexRegister != nullptr ||
-        (index.reg.type != RT_Temp && index.reg.type != RT_LITERAL))
+    if (!SD_CHECK_MSG(GetHost(), nIndexComponent <= 3,
+                      "reg->reg.pIndexRegister->mask == COMP_x || reg->reg.pIndexRegister->mask == COMP_y || "
+                      "reg->reg.pIndexRegister->mask == COMP_z || reg->reg.pIndexRegister->mask == COMP_w"))
     {
+        return false;
+    }
+    if (index.reg.pIndexRegister != nullptr || (index.reg.type != RT_Temp && index.reg.type != RT_LITERAL))
+    {
+        SD_LOG(GetHost(), logWARNING, "Can only track across simple registers.");
         return false;
     }
 
@@ -341,7 +350,8 @@ bool CShaderDebuggerShaderIL::ResolveIndexRegisterToConstant(Register& reg, Inst
     ReplaySource indexSource;
     indexSource.bLiteral = index.reg.type == RT_LITERAL;
     indexSource.number = index.reg.number;
-    if (!SD_CHECK(GetHost(), read(indexSource, nIndexComponent, nValue)))
+    if (!SD_CHECK_MSG(GetHost(), read(indexSource, nIndexComponent, nValue),
+                      "regValueIter != registerToValue.end()"))
     {
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include "ShaderDebuggerHost.h"
 #include "ShaderDebuggerLog.h"
+#include "ShaderDebuggerPerfMarker.h"
 #include "ShaderDebuggerUtilsIL.h"
 
 #include <algorithm>
@@ -52,7 +53,6 @@ struct CShaderDebuggerShaderIL::PatchWalk
     }
 
     InstructionNumber n = 0;
-    std::vector<InstructionNumber> stack; // open if, else, while and switch instructions, innermost last
     bool bInOutlineMacro = false;
     bool bOutlineMacroEncountered = false;
     std::string strKernelName;
@@ -77,10 +77,18 @@ bool CShaderDebuggerShaderIL::PatchILTokens(const ProgramCounter& target,
 }
 
 bool CShaderDebuggerShaderIL::PatchIL(CInputTokenStream<IL>& src, COutputTokenStream<IL>& dest,
-                                      const ProgramCounter& target, const std::vector<Register>& vTargetRegs)
+                                      ProgramCounter nTargetInstruction,
+                                      const std::vector<Register>& vTargetRegs)
 {
-    // The input-capture kernel belongs to shaders with declared inputs, which a kernel never has.
-    if (target == g_PC_NULL || target.m_nPos >= m_nInstructionCount || vTargetRegs.empty())
+    ShaderDebuggerPerfMarker marker("PatchIL", nullptr);
+    if (!SD_CHECK_MSG(GetHost(), nTargetInstruction != g_PC_NULL || !vTargetRegs.empty(),
+                      "nTargetInstruction != g_PC_NULL || !vTargetRegs.empty()"))
+    {
+        return false;
+    }
+    const bool bCaptureInputs = nTargetInstruction == g_PC_NULL;
+    // A stop beyond the last instruction would give a kernel without a capture: a failure, not a kernel.
+    if (vTargetRegs.empty() || (!bCaptureInputs && nTargetInstruction.m_nPos >= m_nInstructionCount))
     {
         return false;
     }
@@ -96,8 +104,13 @@ bool CShaderDebuggerShaderIL::PatchIL(CInputTokenStream<IL>& src, COutputTokenSt
     }
     dest.WriteToken(header[0]);
     dest.WriteToken(header[1]);
+    if (!SD_CHECK_MSG(GetHost(), m_FlowControlStack.empty(), "m_FlowControlStack.empty()"))
+    {
+        // What a walk cut short left open belongs to no construct of this patch.
+        m_FlowControlStack.clear();
+    }
 
-    PatchWalk walk(src, dest, target);
+    PatchWalk walk(src, dest, nTargetInstruction);
     walk.strKernelName =
         GetHost() != nullptr ? GetHost()->GetShaderFunctionName(GetShaderType()) : std::string();
     CShaderDebuggerInstructionIL instruction(m_pDebugger);
@@ -105,56 +118,81 @@ bool CShaderDebuggerShaderIL::PatchIL(CInputTokenStream<IL>& src, COutputTokenSt
     {
         if (!instruction.IsInstruction())
         {
-            const ILOpCode op = instruction.GetOpCode();
-            if (instruction.IsDCL())
-            {
-                PatchDeclaration(walk, instruction);
-            }
-            else if (op == IL_OP_COMMENT)
-            {
-                instruction.WriteInstruction(dest);
-            }
-            else if (op == IL_OP_MACRODEF)
-            {
-                if (!PatchMacroDefinition(walk, instruction))
-                {
-                    return false;
-                }
-            }
-            else if (op == IL_OP_MACROEND)
-            {
-                instruction.WriteInstruction(dest);
-                walk.bInOutlineMacro = false;
-            }
-            continue;
-        }
-        if (!SD_CHECK(GetHost(), walk.n < m_nInstructionCount &&
-                                     m_Instructions[walk.n].GetOpCode() == instruction.GetOpCode()))
-        {
-            return false;
-        }
-        if (walk.n == 0)
-        {
-            InitResourcesAndRegisters(dest, true, target);
-        }
-        if (walk.n == target.m_nPos)
-        {
-            return FinishAtTarget(walk, instruction, vTargetRegs);
-        }
-        if (instruction.IsFlowControlOp())
-        {
-            if (!PatchFlowControlInstruction(walk, instruction))
+            if (!PatchNonInstruction(walk, instruction))
             {
                 return false;
             }
+            continue;
         }
-        else if (!CopyOne(walk, instruction, false))
+        if (!SD_CHECK_MSG(GetHost(),
+                          walk.n < m_nInstructionCount &&
+                              m_Instructions[walk.n].GetOpCode() == instruction.GetOpCode(),
+                          "m_Instructions[nCurrentInstruction].GetOpCode() == instruction.GetOpCode()"))
+        {
+            return false;
+        }
+        if (walk.n == 0 && bCaptureInputs)
+        {
+            return WriteInputCaptureKernel(walk, vTargetRegs);
+        }
+        if (walk.n == 0)
+        {
+            InitResourcesAndRegisters(dest, true, nTargetInstruction);
+        }
+        if (walk.n == nTargetInstruction.m_nPos)
+        {
+            return FinishAtTarget(walk, instruction, vTargetRegs);
+        }
+        // A kernel written on after a failed instruction would run something else than the kernel.
+        if (instruction.IsFlowControlOp() && !PatchFlowControlInstruction(walk, instruction))
+        {
+            SD_CHECK_MSG(GetHost(), false,
+                         "PatchFlowControlInstruction( src, dest, nCurrentInstruction, nTargetInstruction, "
+                         "instruction )");
+            return false;
+        }
+        if (!instruction.IsFlowControlOp() && !CopyOne(walk, instruction, false))
         {
             return false;
         }
         ++walk.n;
     }
     return false;
+}
+
+bool CShaderDebuggerShaderIL::PatchNonInstruction(PatchWalk& walk,
+                                                  const CShaderDebuggerInstructionIL& instruction)
+{
+    const ILOpCode op = instruction.GetOpCode();
+    if (instruction.IsDCL())
+    {
+        return PatchDeclaration(walk, instruction);
+    }
+    if (op == IL_OP_COMMENT)
+    {
+        return instruction.WriteInstruction(walk.dest);
+    }
+    if (op == IL_OP_MACRODEF)
+    {
+        return PatchMacroDefinition(walk, instruction);
+    }
+    if (op == IL_OP_MACROEND)
+    {
+        walk.bInOutlineMacro = false;
+        return instruction.WriteInstruction(walk.dest);
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::WriteInputCaptureKernel(PatchWalk& walk,
+                                                      const std::vector<Register>& vTargetRegs)
+{
+    CopyInputRegs(walk.dest, vTargetRegs);
+    WriteExecMaskTempReg(walk.dest, true);
+    WriteOutputs(walk.dest, 0);
+    WriteInstruction(walk.dest, IL_OP_RET_DYN);
+    WriteInstruction(walk.dest, IL_OP_END);
+    return true;
 }
 
 bool CShaderDebuggerShaderIL::PatchDeclaration(PatchWalk& walk,
@@ -190,13 +228,30 @@ bool CShaderDebuggerShaderIL::PatchDeclaration(PatchWalk& walk,
 bool CShaderDebuggerShaderIL::PatchMacroDefinition(PatchWalk& walk,
                                                    const CShaderDebuggerInstructionIL& instruction)
 {
+    constexpr IL g_MacroHasCommentBit = 0x10000;
     instruction.WriteInstruction(walk.dest);
-    const std::uint32_t nLabel = (instruction.GetOpToken() >> 16) & 0x3FFF;
-    const bool bOutline =
-        m_OutlineMacroLabel != 0 && nLabel == m_OutlineMacroLabel && !walk.bOutlineMacroEncountered;
+    if (!SD_CHECK_MSG(GetHost(), !walk.bInOutlineMacro, "!bInOutlineMacro"))
+    {
+        return false;
+    }
+    std::string strComment;
+    bool bOutline = (instruction.GetToken(1) & g_MacroHasCommentBit) != 0 &&
+                    PeekFollowingComment(walk.src, strComment) && strComment == walk.strKernelName;
+    if (bOutline && !SD_CHECK_MSG(GetHost(), !walk.bOutlineMacroEncountered,
+                                  "!( bInOutlineMacro && bOutlineMacroEncountered )"))
+    {
+        bOutline = false;
+    }
+    const std::uint32_t label = (instruction.GetOpToken() >> 16) & 0x3FFF;
+    // Only the macro that the analysis took as the kernel body holds instructions it numbered.
+    if (bOutline && (m_OutlineMacroLabel == 0 ||
+                     !SD_CHECK_MSG(GetHost(), m_OutlineMacroLabel == label, "m_OutlineMacroLabel == label")))
+    {
+        bOutline = false;
+    }
     if (!bOutline)
     {
-        // An ordinary macro is copied whole.
+        // An ordinary macro is copied whole; the definitions after it are read in turn.
         CShaderDebuggerInstructionIL body(m_pDebugger);
         bool bEnded = false;
         while (!bEnded && body.ReadInstruction(walk.src))
@@ -226,7 +281,7 @@ bool CShaderDebuggerShaderIL::CopyOne(PatchWalk& walk, CShaderDebuggerInstructio
     if (bAddOutputsBeforeReturn && IsReturn(instruction.GetOpCode()))
     {
         // A work-item that leaves here after the stop point still delivers its capture.
-        WriteOutputs(walk.dest);
+        WriteOutputs(walk.dest, walk.target.m_nPos);
     }
     return instruction.WriteInstruction(walk.dest);
 }
@@ -261,7 +316,7 @@ void CShaderDebuggerShaderIL::WriteLoopCounterStart(PatchWalk& walk, const CIL_L
         // An outer loop before its target pass lets this one run as the kernel does.
         WriteIf(walk.dest, IL_OP_IF_LOGICALNZ,
                 Register(RegisterID(RT_Temp, pOuter->GetCountRegister(), 0), pOuter->GetCountComponent()));
-        MovDestSrc(walk.dest, counter, Literal(LR_MinusOne, loop.GetCountComponent()));
+        MovDestSrc(walk.dest, counter, LiteralRegister(GetLiteralRegisterMinus1(), loop.GetCountComponent()));
         WriteInstruction(walk.dest, IL_OP_ENDIF);
     }
 }
@@ -270,44 +325,38 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
                                                           const CShaderDebuggerInstructionIL& instruction)
 {
     const ILOpCode op = instruction.GetOpCode();
-    auto popUntil = [&walk, this](std::initializer_list<ILOpCode> ops)
-    {
-        while (!walk.stack.empty())
-        {
-            const ILOpCode popped = m_Instructions[walk.stack.back()].GetOpCode();
-            walk.stack.pop_back();
-            if (IsOneOf(popped, ops))
-            {
-                return;
-            }
-        }
-    };
     const CIL_Loop* pLoop = nullptr;
     std::size_t nStateIndex = 0;
     if (IsIf(op) || op == IL_OP_SWITCH)
     {
-        walk.stack.push_back(walk.n);
+        m_FlowControlStack.push_back(walk.n);
     }
     else if (op == IL_OP_ELSE)
     {
-        popUntil({IL_OP_IFC, IL_OP_IFNZ, IL_OP_IF_LOGICALZ, IL_OP_IF_LOGICALNZ});
-        walk.stack.push_back(walk.n);
+        PopFlowControlUntil({IL_OP_IFC, IL_OP_IFNZ, IL_OP_IF_LOGICALZ, IL_OP_IF_LOGICALNZ});
+        m_FlowControlStack.push_back(walk.n);
     }
     else if (op == IL_OP_ENDIF)
     {
-        popUntil({IL_OP_IFC, IL_OP_IFNZ, IL_OP_IF_LOGICALZ, IL_OP_IF_LOGICALNZ, IL_OP_ELSE});
+        PopFlowControlUntil({IL_OP_IFC, IL_OP_IFNZ, IL_OP_IF_LOGICALZ, IL_OP_IF_LOGICALNZ, IL_OP_ELSE});
     }
     else if (op == IL_OP_ENDLOOP)
     {
-        popUntil({IL_OP_WHILE});
+        PopFlowControlUntil({IL_OP_WHILE});
     }
     else if (op == IL_OP_ENDSWITCH)
     {
-        popUntil({IL_OP_SWITCH});
+        PopFlowControlUntil({IL_OP_SWITCH});
+    }
+    else if (op == IL_OP_LOOP)
+    {
+        // The analysis refuses loop; anything else here has no patched form.
+        SD_CHECK_MSG(GetHost(), false, "Unrecognized flow control instruction");
+        return false;
     }
     else if (op == IL_OP_WHILE)
     {
-        walk.stack.push_back(walk.n);
+        m_FlowControlStack.push_back(walk.n);
         auto it = m_FlowControl.find(walk.n);
         pLoop = it == m_FlowControl.end() ? nullptr : CIL_FCConstruct::AsLoop(it->second);
         if (!SD_CHECK_MSG(GetHost(), pLoop != nullptr, "pLoop != NULL"))
@@ -331,7 +380,9 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
     {
         return false;
     }
-    if (op == IL_OP_FUNC)
+    IL nextOpcode = 0;
+    if (op == IL_OP_FUNC &&
+        SD_CHECK_MSG(GetHost(), walk.src.PeekToken(nextOpcode), "src.PeekToken( nextOpcode )"))
     {
         WriteFollowingComment(walk.src, walk.dest);
     }
@@ -339,7 +390,8 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
     {
         const Register counter(RegisterID(RT_Temp, pLoop->GetCountRegister(), 0), pLoop->GetCountComponent());
         WriteIf(walk.dest, IL_OP_BREAK_LOGICALZ, counter);
-        IAddDestSrcSrc(walk.dest, counter, counter, Literal(LR_MinusOne, pLoop->GetCountComponent()));
+        IAddDestSrcSrc(walk.dest, counter, counter,
+                       LiteralRegister(GetLiteralRegisterMinus1(), pLoop->GetCountComponent()));
     }
     return true;
 }
@@ -361,11 +413,40 @@ void CShaderDebuggerShaderIL::WriteCaptureAtTarget(PatchWalk& walk, const std::v
         ++nOpened;
     }
     WriteRegsToOutputTempReg(walk.dest, vTargetRegs);
-    MovDestSrc(walk.dest, Temp(TR_ExecMask), Literal(LR_One));
+    WriteExecMaskTempReg(walk.dest, true);
     for (std::size_t i = 0; i < nOpened; ++i)
     {
         WriteInstruction(walk.dest, IL_OP_ENDIF);
     }
+}
+
+bool CShaderDebuggerShaderIL::WriteTargetInstruction(PatchWalk& walk,
+                                                     const CShaderDebuggerInstructionIL& target)
+{
+    Register destReg;
+    if (IsPrivateUAVWrite(target) || !target.HasDestReg() || !target.GetDestRegister(destReg))
+    {
+        return target.WriteInstruction(walk.dest);
+    }
+    auto recorded = m_RegisterOutput.find(walk.target.m_nPos);
+    if (recorded != m_RegisterOutput.end())
+    {
+        SD_CHECK_MSG(GetHost(), recorded->second.mask == destReg.mask,
+                     "m_RegisterOutput[nTargetInstruction.m_nPos].mask == destReg.mask");
+        SD_CHECK_MSG(GetHost(), recorded->second.reg.type == destReg.reg.type,
+                     "m_RegisterOutput[nTargetInstruction.m_nPos].reg.type == destReg.reg.type");
+        SD_CHECK_MSG(GetHost(), recorded->second.reg.number == destReg.reg.number,
+                     "m_RegisterOutput[nTargetInstruction.m_nPos].reg.number == destReg.reg.number");
+    }
+    if (destReg.reg.type != RT_Output)
+    {
+        return target.WriteInstruction(walk.dest);
+    }
+    // An output register is the debugger's own in a patched kernel: the value goes to the output temp.
+    SD_CHECK_MSG(GetHost(), false, "This won't work if doing a continue. Needs fixing in future.");
+    CShaderDebuggerInstructionIL redirected = target;
+    redirected.SetDestRegister(RegisterID(RT_Temp, GetOutputTempRegister(), 0));
+    return redirected.WriteInstruction(walk.dest);
 }
 
 bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebuggerInstructionIL& target,
@@ -386,31 +467,26 @@ bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebug
     else
     {
         // The target is written exactly once, whether it writes a register, memory or nothing.
-        if (target.IsFlowControlOp())
-        {
-            if (!PatchFlowControlInstruction(walk, target))
-            {
-                return false;
-            }
-        }
-        else if (!target.WriteInstruction(walk.dest))
+        const bool bWritten = target.IsFlowControlOp() ? PatchFlowControlInstruction(walk, target)
+                                                       : WriteTargetInstruction(walk, target);
+        if (!bWritten)
         {
             return false;
         }
         WriteFollowingComment(walk.src, walk.dest);
         WriteCaptureAtTarget(walk, vTargetRegs);
     }
-    if (bReturn && !walk.stack.empty())
+    if (bReturn && !m_FlowControlStack.empty())
     {
         // A return inside a construct stays in place; the work-items it releases store their capture first.
-        WriteOutputs(walk.dest);
+        WriteOutputs(walk.dest, walk.target.m_nPos);
         target.WriteInstruction(walk.dest);
     }
-    if (!CopyRestOfOpenConstructs(walk))
+    if (!FinalizeFlowControl(walk))
     {
         return false;
     }
-    WriteOutputs(walk.dest);
+    WriteOutputs(walk.dest, walk.target.m_nPos);
     WriteInstruction(walk.dest, IL_OP_RET_DYN);
     if (bFunctionEnd && op != IL_OP_END)
     {
@@ -427,17 +503,70 @@ bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebug
     return FinalizeFunctions(walk);
 }
 
-bool CShaderDebuggerShaderIL::CopyRestOfOpenConstructs(PatchWalk& walk)
+const CShaderDebuggerInstructionIL& CShaderDebuggerShaderIL::PopFlowControlInstruction()
 {
-    // The rest of every open loop and switch is the kernel's own code; the ifs inside them close there.
-    const auto firstRepeating = std::find_if(walk.stack.begin(), walk.stack.end(),
-                                             [this](InstructionNumber n)
-                                             {
-                                                 const ILOpCode op = m_Instructions[n].GetOpCode();
-                                                 return op == IL_OP_WHILE || op == IL_OP_SWITCH;
-                                             });
-    const std::size_t nKeep = static_cast<std::size_t>(firstRepeating - walk.stack.begin());
-    std::size_t nDepth = walk.stack.size() - nKeep;
+    const InstructionNumber n = m_FlowControlStack.back();
+    m_FlowControlStack.pop_back();
+    return m_Instructions[n];
+}
+
+void CShaderDebuggerShaderIL::PopFlowControlUntil(std::initializer_list<ILOpCode> ops)
+{
+    while (!m_FlowControlStack.empty())
+    {
+        if (IsOneOf(PopFlowControlInstruction().GetOpCode(), ops))
+        {
+            return;
+        }
+    }
+}
+
+bool CShaderDebuggerShaderIL::InLoop() const
+{
+    return std::any_of(m_FlowControlStack.begin(), m_FlowControlStack.end(),
+                       [this](InstructionNumber n) { return m_Instructions[n].GetOpCode() == IL_OP_WHILE; });
+}
+
+bool CShaderDebuggerShaderIL::InSwitch() const
+{
+    return std::any_of(m_FlowControlStack.begin(), m_FlowControlStack.end(),
+                       [this](InstructionNumber n) { return m_Instructions[n].GetOpCode() == IL_OP_SWITCH; });
+}
+
+bool CShaderDebuggerShaderIL::FinalizeFlowControl(PatchWalk& walk)
+{
+    // The rest of every open loop and switch is the kernel's own code, copied through its end: the capture
+    // at the stop point runs again in every pass until the loop counters end the loops. The constructs
+    // inside them close in the copied text; the ifs outside them close here.
+    std::size_t nDepth = 0;
+    while (InLoop() || InSwitch())
+    {
+        SD_LOG(GetHost(), logMESSAGE, "\t%s\n", PopFlowControlInstruction().GetOpCodeName());
+        ++nDepth;
+    }
+    if (!CopyRestOfConstructs(walk, nDepth))
+    {
+        return false;
+    }
+    while (!m_FlowControlStack.empty())
+    {
+        const CShaderDebuggerInstructionIL& open = PopFlowControlInstruction();
+        SD_LOG(GetHost(), logMESSAGE, "\t%s\n", open.GetOpCodeName());
+        const ILOpCode op = open.GetOpCode();
+        if (IsIf(op) || op == IL_OP_ELSE)
+        {
+            WriteInstruction(walk.dest, IL_OP_ENDIF);
+        }
+        else
+        {
+            SD_CHECK_MSG(GetHost(), false, "Unhandled flow control op");
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::CopyRestOfConstructs(PatchWalk& walk, std::size_t nDepth)
+{
     CShaderDebuggerInstructionIL instruction(m_pDebugger);
     while (nDepth > 0 && instruction.ReadInstruction(walk.src))
     {
@@ -464,27 +593,17 @@ bool CShaderDebuggerShaderIL::CopyRestOfOpenConstructs(PatchWalk& walk)
         }
         ++walk.n;
     }
-    if (nDepth > 0)
-    {
-        return false;
-    }
-    // What is left open is ifs outside every loop and switch: they close here.
-    for (std::size_t i = 0; i < nKeep; ++i)
-    {
-        WriteInstruction(walk.dest, IL_OP_ENDIF);
-    }
-    walk.stack.clear();
-    return true;
+    return nDepth == 0;
 }
 
 bool CShaderDebuggerShaderIL::FinalizeFunctions(PatchWalk& walk)
 {
     // The rest of the current function is dropped up to its end; every later function is copied.
     CShaderDebuggerInstructionIL instruction(m_pDebugger);
-    bool bEndOfFunction = walk.n > 0 && walk.n - 1 < m_nInstructionCount &&
-                          (m_Instructions[walk.n - 1].GetOpCode() == IL_OP_ENDFUNC ||
-                           m_Instructions[walk.n - 1].GetOpCode() == IL_OP_ENDMAIN);
-    while (!bEndOfFunction && instruction.ReadInstruction(walk.src))
+    bool bEndOfFunctionEncountered = walk.n > 0 && walk.n - 1 < m_nInstructionCount &&
+                                     (m_Instructions[walk.n - 1].GetOpCode() == IL_OP_ENDFUNC ||
+                                      m_Instructions[walk.n - 1].GetOpCode() == IL_OP_ENDMAIN);
+    while (!bEndOfFunctionEncountered && instruction.ReadInstruction(walk.src))
     {
         const ILOpCode op = instruction.GetOpCode();
         if (op == IL_OP_END)
@@ -495,10 +614,10 @@ bool CShaderDebuggerShaderIL::FinalizeFunctions(PatchWalk& walk)
         if (op == IL_OP_ENDMAIN || op == IL_OP_ENDFUNC || op == IL_OP_MACROEND)
         {
             instruction.WriteInstruction(walk.dest);
-            bEndOfFunction = true;
+            bEndOfFunctionEncountered = true;
         }
     }
-    if (!bEndOfFunction)
+    if (!SD_CHECK_MSG(GetHost(), bEndOfFunctionEncountered, "bEndOfFunctionEncountered"))
     {
         return false;
     }
@@ -522,7 +641,7 @@ bool CShaderDebuggerShaderIL::FinalizeFunctions(PatchWalk& walk)
             return true;
         }
     }
-    return false;
+    return SD_CHECK_MSG(GetHost(), false, "No END encounter before end of shader stream");
 }
 
 } // namespace NEB_ShaderDebugger
