@@ -7,9 +7,9 @@
 //  - the session ends (its context is no longer valid) and leaves no runtime object behind;
 //  - a front end whose enqueue succeeded has heard STARTED or ERROR, and its events are well formed.
 //
-// The calls are counted in a session without failures first. CI tries a sample of each session's calls (the
-// first, the last, and some between); QUILLON_FAILURE_POINTS=all tries every one, and the run prints how many
-// it tried and how long it took.
+// The calls are counted in a session without failures first. CI tries a sample of each session's calls (each
+// OpenCL entry's first and last calls; the first, the last and a few between of the other libraries);
+// QUILLON_FAILURE_POINTS=all tries every one. The run prints how many it tried and how long it took.
 #include "ApiSessionFixture.h"
 #include "Control/StandInControlClient.h"
 
@@ -42,20 +42,13 @@ bool EveryPoint()
     return szPoints != nullptr && std::string(szPoints) == "all";
 }
 
-// The calls of a session of `nCalls` to fail, counting from 1.
-std::set<unsigned long long> CallsToFail(unsigned long long nCalls)
+// A sample of the calls of a session of `nCalls`, counting from 1: the first two, the last two, and a few
+// spread between.
+std::set<unsigned long long> SampledCalls(unsigned long long nCalls)
 {
     std::set<unsigned long long> calls;
     if (nCalls == 0)
     {
-        return calls;
-    }
-    if (EveryPoint())
-    {
-        for (unsigned long long n = 1; n <= nCalls; ++n)
-        {
-            calls.insert(n);
-        }
         return calls;
     }
     for (unsigned long long n : {1ull, 2ull, nCalls - 1, nCalls})
@@ -71,6 +64,56 @@ std::set<unsigned long long> CallsToFail(unsigned long long nCalls)
     }
     return calls;
 }
+
+// Every OpenCL entry that the library calls; those a session does not call are skipped. CI samples the
+// runtime's calls entry by entry, so that each entry's first calls (where the session is set up) and its
+// last (where the copies are written back or the kernel runs unpatched) are failed.
+const char* const s_OpenCLEntries[] = {
+    "clBuildProgram",
+    "clCreateBuffer",
+    "clCreateCommandQueue",
+    "clCreateCommandQueueWithProperties",
+    "clCreateImage",
+    "clCreateImage2D",
+    "clCreateImage3D",
+    "clCreateKernel",
+    "clCreateProgramWithBinary",
+    "clCreateProgramWithSource",
+    "clEnqueueCopyBuffer",
+    "clEnqueueCopyImage",
+    "clEnqueueMapBuffer",
+    "clEnqueueMapImage",
+    "clEnqueueNDRangeKernel",
+    "clEnqueueUnmapMemObject",
+    "clFinish",
+    "clGetCommandQueueInfo",
+    "clGetContextInfo",
+    "clGetDeviceIDs",
+    "clGetDeviceInfo",
+    "clGetEventInfo",
+    "clGetExtensionFunctionAddress",
+    "clGetExtensionFunctionAddressForPlatform",
+    "clGetImageInfo",
+    "clGetKernelInfo",
+    "clGetKernelWorkGroupInfo",
+    "clGetMemObjectInfo",
+    "clGetPlatformIDs",
+    "clGetPlatformInfo",
+    "clGetProgramBuildInfo",
+    "clGetProgramInfo",
+    "clObjectGetValueForKey",
+    "clObjectSetValueForKey",
+    "clReleaseCommandQueue",
+    "clReleaseContext",
+    "clReleaseEvent",
+    "clReleaseKernel",
+    "clReleaseMemObject",
+    "clReleaseProgram",
+    "clRetainContext",
+    "clRetainKernel",
+    "clSetKernelArg",
+    "clWaitForEvents",
+};
 
 // How the front end drives the session.
 enum class Drive
@@ -192,18 +235,101 @@ unsigned long long RefusedReleases()
     return nRefused;
 }
 
-// A library of the platform whose calls are failed.
+// A library of the platform whose calls are failed, with the entries by which CI samples its calls (none:
+// its calls are sampled all together).
 struct Library
 {
     const char* szName;
     const StandInControlClient* pControl;
+    std::vector<std::string> entries;
 };
 
-std::string Describe(const Subject& subject, Drive drive, const Library& library, unsigned long long nCall,
-                     unsigned long long nCalls)
+// One call to fail: the library's rule ("entry:n", the entry "*" counting every call), and its name in a
+// report.
+struct Point
 {
-    return std::string(subject.szName) + ", " + DriveName(drive) + ", " + library.szName + " call " +
-           std::to_string(nCall) + " of " + std::to_string(nCalls);
+    std::string strRule;
+    std::string strName;
+};
+
+// The calls of a session, all together and by entry.
+struct CallCounts
+{
+    unsigned long long nAll = 0;
+    std::vector<std::pair<std::string, unsigned long long>> byEntry;
+};
+
+CallCounts CountCalls(const Library& library)
+{
+    CallCounts counts;
+    counts.nAll = library.pControl->Count("calls.*");
+    for (const std::string& strEntry : library.entries)
+    {
+        counts.byEntry.emplace_back(strEntry, library.pControl->Count("calls." + strEntry));
+    }
+    return counts;
+}
+
+CallCounts CallsBetween(const CallCounts& before, const CallCounts& after)
+{
+    CallCounts calls;
+    calls.nAll = after.nAll - before.nAll;
+    for (std::size_t i = 0; i < after.byEntry.size(); ++i)
+    {
+        calls.byEntry.emplace_back(after.byEntry[i].first,
+                                   after.byEntry[i].second - before.byEntry[i].second);
+    }
+    return calls;
+}
+
+// Every call of the session in a full run. In CI a sample, of which the run tries each kind of point once,
+// in the first session that has it: each entry's first two calls (where the session is set up) and its last
+// call in each drive (where the copies are written back or the kernel runs unpatched); for a library without
+// entries, the first two, the last two and a few between, of all its calls, in each drive.
+std::vector<Point> PointsToTry(const CallCounts& calls, Drive drive, std::set<std::string>& tried)
+{
+    std::vector<Point> points;
+    std::set<std::string> rules;
+    auto add = [&](const std::string& strEntry, unsigned long long nCall, unsigned long long nCalls,
+                   const std::string& strKind)
+    {
+        const std::string strRule = strEntry + ":" + std::to_string(nCall);
+        if ((EveryPoint() || tried.insert(strKind).second) && rules.insert(strRule).second)
+        {
+            points.push_back({strRule, (strEntry == "*" ? "call" : strEntry) + " " + std::to_string(nCall) +
+                                           " of " + std::to_string(nCalls)});
+        }
+    };
+    const std::string strDrive = DriveName(drive);
+    if (EveryPoint())
+    {
+        for (unsigned long long nCall = 1; nCall <= calls.nAll; ++nCall)
+        {
+            add("*", nCall, calls.nAll, std::string());
+        }
+        return points;
+    }
+    if (calls.byEntry.empty())
+    {
+        std::size_t nRank = 0;
+        for (unsigned long long nCall : SampledCalls(calls.nAll))
+        {
+            add("*", nCall, calls.nAll, "sample " + std::to_string(nRank++) + " " + strDrive);
+        }
+        return points;
+    }
+    for (const auto& [strEntry, nCalls] : calls.byEntry)
+    {
+        for (unsigned long long nCall = 1; nCall <= 2 && nCall <= nCalls; ++nCall)
+        {
+            add(strEntry, nCall, nCalls, strEntry + " " + std::to_string(nCall));
+        }
+        if (nCalls != 0)
+        {
+            add(strEntry, nCalls, nCalls, strEntry + " last " + strDrive);
+        }
+    }
+    return points;
 }
 
 class FailureRuns : public ApiSession
@@ -224,19 +350,22 @@ protected:
         std::string strLiveBefore = SettledLiveObjects();
         for (const Library& library : libraries)
         {
+            std::set<std::string> tried;
             for (const Subject& subject : subjects)
             {
                 for (Drive drive : {Drive::Step, Drive::FastContinue, Drive::Breakpoint})
                 {
-                    const unsigned long long nCalls = CleanRun(subject, drive, library);
-                    nAllPoints += nCalls;
+                    const CallCounts calls = CleanRun(subject, drive, library);
+                    nAllPoints += calls.nAll;
                     if (HasFatalFailure())
                     {
                         return;
                     }
-                    for (unsigned long long nCall : CallsToFail(nCalls))
+                    for (const Point& point : PointsToTry(calls, drive, tried))
                     {
-                        FailedRun(subject, drive, library, nCall, nCalls, strLiveBefore);
+                        const std::string strWhat = std::string(subject.szName) + ", " + DriveName(drive) +
+                                                    ", " + library.szName + " " + point.strName;
+                        FailedRun(subject, drive, library, point.strRule, strWhat, strLiveBefore);
                         ++nPoints;
                     }
                 }
@@ -284,28 +413,27 @@ private:
         return outcome;
     }
 
-    // The number of calls of `library` in a session without failures, which must give the kernel's result.
-    unsigned long long CleanRun(const Subject& subject, Drive drive, const Library& library)
+    // The calls of `library` in a session without failures, which must give the kernel's result.
+    CallCounts CleanRun(const Subject& subject, Drive drive, const Library& library)
     {
         subject.reset();
-        const unsigned long long nBefore = library.pControl->Count("calls.*");
+        const CallCounts before = CountCalls(library);
         const Outcome outcome = Run(subject, drive);
-        const unsigned long long nCalls = library.pControl->Count("calls.*") - nBefore;
+        const CallCounts calls = CallsBetween(before, CountCalls(library));
         EXPECT_EQ(outcome.enqueueResult, CL_SUCCESS) << subject.szName << ", " << DriveName(drive);
         EXPECT_EQ(outcome.eventStatus, CL_COMPLETE) << subject.szName << ", " << DriveName(drive);
         EXPECT_TRUE(outcome.frontEnd.events.size() >= 2 && WellFormed(outcome.frontEnd.events))
             << subject.szName << ", " << DriveName(drive);
         EXPECT_EQ(subject.read(), subject.expected) << subject.szName << ", " << DriveName(drive);
-        return nCalls;
+        return calls;
     }
 
-    void FailedRun(const Subject& subject, Drive drive, const Library& library, unsigned long long nCall,
-                   unsigned long long nCalls, std::string& strLiveBefore)
+    void FailedRun(const Subject& subject, Drive drive, const Library& library, const std::string& strRule,
+                   const std::string& strWhat, std::string& strLiveBefore)
     {
-        const std::string strWhat = Describe(subject, drive, library, nCall, nCalls);
         subject.reset();
         const unsigned long long nRefusedBefore = RefusedReleases();
-        EXPECT_TRUE(library.pControl->Configure("fail=*:" + std::to_string(nCall))) << strWhat;
+        EXPECT_TRUE(library.pControl->Configure("fail=" + strRule)) << strWhat;
         const Outcome outcome = Run(subject, drive);
         library.pControl->Reset();
         const bool bRefusedRelease = RefusedReleases() != nRefusedBefore;
@@ -499,7 +627,8 @@ class LowLevelRuntimeFailures : public FailureRuns, public ::testing::WithParamI
 
 TEST_P(SessionFailures, NoFailedCallOfTheRuntimeOrTheCompilerPassesAsSuccess)
 {
-    RunAll(GetParam(), {{"OpenCL", &Control()}, {"compiler", &CompilerControl()}});
+    RunAll(GetParam(), {{"OpenCL", &Control(), {std::begin(s_OpenCLEntries), std::end(s_OpenCLEntries)}},
+                        {"compiler", &CompilerControl(), {}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, SessionFailures, ::testing::Values("", s_Fallback));
@@ -511,9 +640,9 @@ TEST_P(LowLevelRuntimeFailures, NoFailedCallOfTheLowLevelRuntimePassesAsSuccess)
     static const StandInControlClient s_Compiler(STANDIN_VOXCOMPILER_PATH);
     static const StandInControlClient s_Driver(STANDIN_VOXDRIVER_PATH);
     RunAll(std::string(GetParam()) + (std::string(GetParam()).empty() ? "" : ";") + s_LowLevelRuntimeBuild,
-           {{"low-level runtime", &s_Runtime},
-            {"low-level compiler", &s_Compiler},
-            {"low-level driver", &s_Driver}});
+           {{"low-level runtime", &s_Runtime, {}},
+            {"low-level compiler", &s_Compiler, {}},
+            {"low-level driver", &s_Driver, {}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, LowLevelRuntimeFailures, ::testing::Values("", s_Fallback));

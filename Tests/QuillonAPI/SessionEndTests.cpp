@@ -15,8 +15,8 @@ namespace
 {
 
 constexpr const char* s_Fallback = "extensions=-cl_neb_object_metadata,-cl_ext_object_metadata";
-// EndlessLoop.il, lines counted from 0: the return behind the loop that never ends.
-constexpr nebclDebugPC s_BehindTheLoop = 9;
+// StoreThenEndlessLoop.il, lines counted from 0: the return behind the loop that never ends.
+constexpr nebclDebugPC s_BehindTheLoop = 16;
 
 struct Recorder
 {
@@ -99,24 +99,22 @@ protected:
 
 } // namespace
 
-// The runs of a kernel that never ends never get to their stop: the device aborts them. That is no stop, and
-// the dispatch, which the kernel alone could not complete either, ends with the device's error.
+// The run to the breakpoint behind the loop never gets there: the device aborts it. That is no stop, and the
+// dispatch, which the kernel alone could not complete either, ends with the device's error.
 TEST_P(SessionEnd, ARunThatTheDeviceAbortsFailsItsCommandAndTheDispatch)
 {
     StartPlatform(std::string(GetParam()) + ";budget=20000");
-    cl_kernel kernel = BuildKernel("EndlessLoop", "endless");
-    const cl_int n = 3;
-    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(n), &n), CL_SUCCESS);
+    cl_kernel kernel = BuildKernel("StoreThenEndlessLoop", "store_then_loop");
+    const std::vector<std::int32_t> initial = Ramp(4, 100, 1);
+    cl_mem data = Buffer(initial);
+    ASSERT_EQ(nebclInterceptSetKernelArg(kernel, 0, sizeof(cl_mem), &data), CL_SUCCESS);
     Recorder recorder;
     recorder.breakpoint = s_BehindTheLoop;
     cl_int status = CL_COMPLETE;
-    const cl_int result = Debug(kernel, 4, recorder, &status);
-    // Every patched run goes on into the loop after its capture, so even the first stop may fail: then the
-    // session cannot start. Either way no run of it ever counts as a stop.
-    const std::vector<nebclDebugEvent> noStart{NEBCLDEBUG_EVENT_ERROR};
-    const std::vector<nebclDebugEvent> noStop{NEBCLDEBUG_EVENT_STARTED, NEBCLDEBUG_EVENT_FINISHED};
-    EXPECT_TRUE(recorder.events == noStart || recorder.events == noStop)
-        << recorder.events.size() << " events: a halt behind a loop that never ends";
+    const cl_int result = Debug(kernel, initial.size(), recorder, &status);
+    EXPECT_EQ(recorder.events,
+              (std::vector<nebclDebugEvent>{NEBCLDEBUG_EVENT_STARTED, NEBCLDEBUG_EVENT_FINISHED}))
+        << "a halt behind a loop that never ends";
     if (Fallback())
     {
         EXPECT_EQ(result, NEBCLDEBUG_ENQUEUE_FAILED);
@@ -126,6 +124,10 @@ TEST_P(SessionEnd, ARunThatTheDeviceAbortsFailsItsCommandAndTheDispatch)
         EXPECT_EQ(result, CL_SUCCESS);
         EXPECT_EQ(status, CL_OUT_OF_RESOURCES) << "the dispatch of an aborted kernel completed";
     }
+    // The kernel alone stores before its loop, and is then aborted.
+    const std::vector<std::int32_t> stored = Ramp(4, 0, 1);
+    const std::vector<std::int32_t> after = ReadBack(data, initial.size());
+    EXPECT_TRUE(after == initial || after == stored) << "data[0] = " << after[0];
 }
 
 // The wait for the last, unpatched run fails, but the run itself completes: the dispatch is done, and the
@@ -141,10 +143,17 @@ TEST_F(SessionEnd, AFailedWaitForTheUnpatchedRunIsNotTheRunsFailure)
     }
     cl_mem data = nullptr;
     cl_kernel kernel = InPlaceKernelOn(initial, &data);
+    // On the fallback path the whole session runs inside the enqueue; without an event the test waits for
+    // nothing of its own.
+    const size_t global[1] = {initial.size()};
+    auto enqueue = [&](Recorder& recorder)
+    {
+        return nebclDebugEnqueueNDRangeKernel(m_Queue, kernel, 1, nullptr, global, nullptr, 0, nullptr,
+                                              nullptr, &Record, &recorder);
+    };
     Recorder clean;
-    cl_int status = CL_COMPLETE;
     const unsigned long long nWaitsBefore = Control().Count("calls.clWaitForEvents");
-    ASSERT_EQ(Debug(kernel, initial.size(), clean, &status), CL_SUCCESS);
+    ASSERT_EQ(enqueue(clean), CL_SUCCESS);
     const unsigned long long nWaits = Control().Count("calls.clWaitForEvents") - nWaitsBefore;
     ASSERT_EQ(ReadBack(data, initial.size()), expected);
 
@@ -154,9 +163,8 @@ TEST_F(SessionEnd, AFailedWaitForTheUnpatchedRunIsNotTheRunsFailure)
               CL_SUCCESS);
     ASSERT_TRUE(Control().Configure("fail=clWaitForEvents:" + std::to_string(nWaits)));
     Recorder recorder;
-    EXPECT_EQ(Debug(kernel, initial.size(), recorder, &status), CL_SUCCESS);
-    const std::vector<std::int32_t> atReturn = ReadBack(data, initial.size());
-    EXPECT_EQ(atReturn, expected);
+    EXPECT_EQ(enqueue(recorder), CL_SUCCESS);
+    EXPECT_EQ(ReadBack(data, initial.size()), expected);
     EXPECT_EQ(recorder.events,
               (std::vector<nebclDebugEvent>{NEBCLDEBUG_EVENT_STARTED, NEBCLDEBUG_EVENT_FINISHED}));
 }
