@@ -325,6 +325,11 @@ std::vector<Vec4> StepAndCompare(CApplication& app, const Program& program, std:
     pDebugger->EndDebugging(false);
     EXPECT_EQ(app.Bindings(), bindings);
     EXPECT_EQ(app.ReadTarget(), before) << "the application's target is untouched";
+    // The device keeps no reference to a patched shader once it is unbound: each one's last release ends it.
+    for (const std::string& strLine : pHost->GetLog())
+    {
+        EXPECT_EQ(strLine.find("ulRefCount == 0"), std::string::npos) << strLine;
+    }
     return last;
 }
 
