@@ -330,7 +330,6 @@ protected:
     // are not renewed.
     bool ChooseNextLine();
     bool PostStepHLSL();
-    bool PostBackHLSL();
     bool BackHLSL();
     bool PostBackHLSL();
     bool RunHLSL();
