@@ -166,6 +166,23 @@ private:
 
 // A staging object of one transfer. The queue is finished before the release, so that no command of a failed
 // transfer still holds the object when the call returns.
+// Finishes the queue. A finish that fails says nothing of the commands still on it, which may go on writing
+// an application's object after the caller has given up: it is tried again, a few times, so that nothing is
+// left running, and the failure is reported all the same.
+bool FinishQueue(cl_command_queue queue)
+{
+    constexpr int s_nDrainAttempts = 4;
+    const bool bFinished = CLCall(g_CLDispatchTable.Finish, queue) == CL_SUCCESS;
+    for (int nAttempt = 0; !bFinished && nAttempt < s_nDrainAttempts; ++nAttempt)
+    {
+        if (CLCall(g_CLDispatchTable.Finish, queue) == CL_SUCCESS)
+        {
+            break;
+        }
+    }
+    return bFinished;
+}
+
 class StagingObject
 {
 public:
@@ -174,7 +191,7 @@ public:
     {
         if (m_Object)
         {
-            CLCall(g_CLDispatchTable.Finish, m_Queue);
+            FinishQueue(m_Queue);
         }
     }
     StagingObject(const StagingObject&) = delete;
@@ -279,7 +296,7 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
         return false;
     }
     // The unmap must have completed before another queue runs a kernel on this object.
-    if (!SD_CHECK_MSG(m_pHost, CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS, "clFinish() failed"))
+    if (!SD_CHECK_MSG(m_pHost, FinishQueue(m_Queue), "clFinish() failed"))
     {
         SD_LOG_TEXT(m_pHost, logERROR,
                     "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clFinish() failed.\n");
@@ -457,7 +474,7 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
         return false;
     }
     // The contents are on the device, and the staging object unused, when the call returns.
-    if (!SD_CHECK_MSG(m_pHost, CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS, "clFinish() failed"))
+    if (!SD_CHECK_MSG(m_pHost, FinishQueue(m_Queue), "clFinish() failed"))
     {
         SD_LOG_TEXT(m_pHost, logERROR,
                     "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clFinish() failed.\n");
