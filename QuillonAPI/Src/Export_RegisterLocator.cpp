@@ -12,7 +12,8 @@ extern "C" NEBCLDEBUG_API nebclDebugError nebclDebugUtilStringToDebugRegisterLoc
     constexpr const char* szName = "nebclDebugUtilStringToDebugRegisterLocator";
     try
     {
-        LogCall(szName, static_cast<const void*>(registerName), debugRegisterLocator);
+        // The name is a C string: the call line shows its text (a null one as 0).
+        LogCall(szName, reinterpret_cast<const char*>(registerName), debugRegisterLocator);
         if (registerName == nullptr || debugRegisterLocator == nullptr)
         {
             return LogReturn(szName, nebclDebugError(NEBCLDEBUG_ERROR_NULL_POINTER));

@@ -32,6 +32,18 @@ class CShaderDebuggerBuffer;
 class CShaderDebuggerDeviceBufferCL : public CShaderDebuggerDeviceBuffer
 {
 public:
+    // The error lines of the steps that GetDataBuffer and UpdateData share, each the whole line that the
+    // session log receives from that operation.
+    struct TransferTexts
+    {
+        const char* szGetImageInfo;
+        const char* szCreateBuffer;
+        const char* szExpectingOpenCL12;
+        const char* szCreateImage;
+        const char* szCopyBuffer;
+        const char* szCopyImage;
+    };
+
     enum NullBufferType : std::uint32_t
     {
         CLNB_Unknown = 0,
@@ -96,9 +108,9 @@ private:
     bool WriteBuffer(cl_mem target, const void* pData, std::size_t nBufferSize, bool& bSizeMatched);
     bool WriteImage(cl_mem target, const void* pData, std::size_t nBufferSize, bool& bSizeMatched);
     // The true bytes per texel of an image, 0 when they cannot be read.
-    std::size_t ElementSizeOf(cl_mem image, const char* szOperation);
-    cl_mem CreateStaging(cl_mem mem, cl_mem_flags hostAccess, const char* szOperation);
-    bool CopyObject(cl_mem from, cl_mem to, const char* szOperation);
+    std::size_t ElementSizeOf(cl_mem image, const TransferTexts& texts);
+    cl_mem CreateStaging(cl_mem mem, cl_mem_flags hostAccess, const TransferTexts& texts);
+    bool CopyObject(cl_mem from, cl_mem to, const TransferTexts& texts);
 
     cl_device_id m_Device;
     cl_context m_Context;

@@ -22,8 +22,23 @@ using namespace ShaderUtils;
 namespace
 {
 
-constexpr const char* s_szGetDataBuffer = "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. ";
-constexpr const char* s_szUpdateData = "CShaderDebuggerDeviceBufferCL::UpdateData() failed. ";
+// The error lines of the steps that reading and writing share, as each operation logs them.
+constexpr CShaderDebuggerDeviceBufferCL::TransferTexts s_GetDataBufferTexts = {
+    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clGetImageInfo() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clCreateBuffer() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. Expecting OpenCL 1.2.\n",
+    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clCreateImage() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clEnqueueCopyBuffer() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clEnqueueCopyImage () failed.\n",
+};
+constexpr CShaderDebuggerDeviceBufferCL::TransferTexts s_UpdateDataTexts = {
+    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clGetImageInfo() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clCreateBuffer() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. Expecting OpenCL 1.2.\n",
+    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clCreateImage() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clEnqueueCopyBuffer() failed.\n",
+    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clEnqueueCopyImage () failed.\n",
+};
 
 // The rows that host memory holds for one object: slices one after another, rows of `nRowBytes`.
 struct HostRows
@@ -151,6 +166,23 @@ private:
 
 // A staging object of one transfer. The queue is finished before the release, so that no command of a failed
 // transfer still holds the object when the call returns.
+// Finishes the queue. A finish that fails says nothing of the commands still on it, which may go on writing
+// an application's object after the caller has given up: it is tried again, a few times, so that nothing is
+// left running, and the failure is reported all the same.
+bool FinishQueue(cl_command_queue queue)
+{
+    constexpr int s_nDrainAttempts = 4;
+    const bool bFinished = CLCall(g_CLDispatchTable.Finish, queue) == CL_SUCCESS;
+    for (int nAttempt = 0; !bFinished && nAttempt < s_nDrainAttempts; ++nAttempt)
+    {
+        if (CLCall(g_CLDispatchTable.Finish, queue) == CL_SUCCESS)
+        {
+            break;
+        }
+    }
+    return bFinished;
+}
+
 class StagingObject
 {
 public:
@@ -159,7 +191,7 @@ public:
     {
         if (m_Object)
         {
-            CLCall(g_CLDispatchTable.Finish, m_Queue);
+            FinishQueue(m_Queue);
         }
     }
     StagingObject(const StagingObject&) = delete;
@@ -187,13 +219,14 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferCL::GetDataBuffer(CShaderDebug
     }
     if (!SD_CHECK_MSG(m_pHost, m_Queue != nullptr, "m_Queue != 0"))
     {
-        SD_LOG(m_pHost, logERROR, "%sm_Queue == 0\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. m_Queue == 0\n");
         return nullptr;
     }
     const cl_mem mem = GetMemObject();
     if (mem == nullptr && m_isNullBuffer != CLNB_Is_A_Null_Buffer)
     {
-        SD_LOG(m_pHost, logERROR, "%smem == 0\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR, "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. mem == 0\n");
         return nullptr;
     }
     std::unique_ptr<CShaderDebuggerBuffer> pCreated;
@@ -202,7 +235,8 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferCL::GetDataBuffer(CShaderDebug
         pCreated.reset(new (std::nothrow) CShaderDebuggerBuffer(m_pHost));
         if (!SD_CHECK_MSG(m_pHost, pCreated != nullptr, "pDataBuffer != NULL"))
         {
-            SD_LOG(m_pHost, logERROR, "%spDataBuffer == NULL\n", s_szGetDataBuffer);
+            SD_LOG_TEXT(m_pHost, logERROR,
+                        "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. pDataBuffer == NULL\n");
             return nullptr;
         }
         // A buffer's read-back writes every byte of its size; anything else may leave zeros standing.
@@ -211,7 +245,9 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferCL::GetDataBuffer(CShaderDebug
             bOverwritten ? pCreated->CreateToOverwrite(m_Desc) : pCreated->Create(m_Desc, nullptr);
         if (!SD_CHECK_MSG(m_pHost, bCreated, "pDataBuffer->Create failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%spDataBuffer->Create failed.\n", s_szGetDataBuffer);
+            SD_LOG_TEXT(
+                m_pHost, logERROR,
+                "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. pDataBuffer->Create failed.\n");
             return nullptr;
         }
         if (bOverwritten && pCreated->GetSize() > m_Desc.m_nSize)
@@ -238,7 +274,8 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
                              nullptr) == CL_SUCCESS,
                       "clGetMemObjectInfo() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclGetMemObjectInfo() failed.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clGetMemObjectInfo() failed.\n");
         return false;
     }
     // The host cannot map such an object for reading: a host-readable copy is read instead.
@@ -246,8 +283,8 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
     CLObject<cl_mem>& staging = stagingObject.Object();
     if ((flags & (CL_MEM_HOST_WRITE_ONLY | CL_MEM_HOST_NO_ACCESS)) != 0)
     {
-        staging.Adopt(CreateStaging(mem, CL_MEM_HOST_READ_ONLY, s_szGetDataBuffer));
-        if (!staging || !CopyObject(mem, staging.Get(), s_szGetDataBuffer))
+        staging.Adopt(CreateStaging(mem, CL_MEM_HOST_READ_ONLY, s_GetDataBufferTexts));
+        if (!staging || !CopyObject(mem, staging.Get(), s_GetDataBufferTexts))
         {
             return false;
         }
@@ -259,14 +296,16 @@ bool CShaderDebuggerDeviceBufferCL::ReadContents(cl_mem mem, CShaderDebuggerBuff
         return false;
     }
     // The unmap must have completed before another queue runs a kernel on this object.
-    if (!SD_CHECK_MSG(m_pHost, CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS, "clFinish() failed"))
+    if (!SD_CHECK_MSG(m_pHost, FinishQueue(m_Queue), "clFinish() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclFinish() failed.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clFinish() failed.\n");
         return false;
     }
     if (!SD_CHECK_MSG(m_pHost, staging.Reset() == CL_SUCCESS, "clReleaseMemObject() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclReleaseMemObject() failed.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clReleaseMemObject() failed.\n");
         return false;
     }
     return true;
@@ -277,19 +316,23 @@ bool CShaderDebuggerDeviceBufferCL::ReadBuffer(cl_mem source, CShaderDebuggerBuf
     const HostRows rows = RowsOf(target);
     if (!SD_CHECK_MSG(m_pHost, rows.nSize >= m_Desc.m_nSize, "pDataBuffer holds the contents"))
     {
-        SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. pDataBuffer is too small.\n");
         return false;
     }
     Mapping mapping(m_Queue, source);
     if (!SD_CHECK_MSG(m_pHost, mapping.MapBuffer(CL_MAP_READ, m_Desc.m_nSize), "clEnqueueMapBuffer() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clEnqueueMapBuffer() failed.\n");
         return false;
     }
     std::memcpy(rows.pFirst, mapping.Data(), m_Desc.m_nSize);
     if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(
+            m_pHost, logERROR,
+            "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clEnqueueUnmapMemObject() failed.\n");
         return false;
     }
     return true;
@@ -297,7 +340,7 @@ bool CShaderDebuggerDeviceBufferCL::ReadBuffer(cl_mem source, CShaderDebuggerBuf
 
 bool CShaderDebuggerDeviceBufferCL::ReadImage(cl_mem source, CShaderDebuggerBuffer& target)
 {
-    const std::size_t nElementSize = ElementSizeOf(source, s_szGetDataBuffer);
+    const std::size_t nElementSize = ElementSizeOf(source, s_GetDataBufferTexts);
     if (nElementSize == 0)
     {
         return false;
@@ -307,7 +350,8 @@ bool CShaderDebuggerDeviceBufferCL::ReadImage(cl_mem source, CShaderDebuggerBuff
     const std::size_t nTexelBytes = extent.nWidth * nElementSize;
     if (!SD_CHECK_MSG(m_pHost, HoldsImage(rows, m_Desc, nTexelBytes), "pDataBuffer holds the contents"))
     {
-        SD_LOG(m_pHost, logERROR, "%spDataBuffer is too small.\n", s_szGetDataBuffer);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. pDataBuffer is too small.\n");
         return false;
     }
     // Every slice is mapped on its own, so that its rows start where the mapping does.
@@ -317,7 +361,9 @@ bool CShaderDebuggerDeviceBufferCL::ReadImage(cl_mem source, CShaderDebuggerBuff
         if (!SD_CHECK_MSG(m_pHost, mapping.MapImageSlice(CL_MAP_READ, extent, s),
                           "clEnqueueMapBuffer() failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szGetDataBuffer);
+            SD_LOG_TEXT(
+                m_pHost, logERROR,
+                "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clEnqueueMapBuffer() failed.\n");
             return false;
         }
         for (std::size_t r = 0; r < extent.nRows; ++r)
@@ -326,14 +372,16 @@ bool CShaderDebuggerDeviceBufferCL::ReadImage(cl_mem source, CShaderDebuggerBuff
         }
         if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szGetDataBuffer);
+            SD_LOG_TEXT(
+                m_pHost, logERROR,
+                "CShaderDebuggerDeviceBufferCL::GetDataBuffer() failed. clEnqueueUnmapMemObject() failed.\n");
             return false;
         }
     }
     return true;
 }
 
-std::size_t CShaderDebuggerDeviceBufferCL::ElementSizeOf(cl_mem image, const char* szOperation)
+std::size_t CShaderDebuggerDeviceBufferCL::ElementSizeOf(cl_mem image, const TransferTexts& texts)
 {
     std::size_t nElementSize = 0;
     if (!SD_CHECK_MSG(m_pHost,
@@ -341,7 +389,7 @@ std::size_t CShaderDebuggerDeviceBufferCL::ElementSizeOf(cl_mem image, const cha
                              sizeof(nElementSize), &nElementSize, nullptr) == CL_SUCCESS,
                       "clGetImageInfo() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclGetImageInfo() failed.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, texts.szGetImageInfo);
         return 0;
     }
     return nElementSize;
@@ -373,7 +421,7 @@ bool CShaderDebuggerDeviceBufferCL::UpdateData(void* pData, std::size_t nBufferS
     }
     if (!SD_CHECK_MSG(m_pHost, m_Queue != nullptr, "m_Queue != 0"))
     {
-        SD_LOG(m_pHost, logERROR, "%sm_Queue == 0\n", s_szUpdateData);
+        SD_LOG_TEXT(m_pHost, logERROR, "CShaderDebuggerDeviceBufferCL::UpdateData() failed. m_Queue == 0\n");
         return false;
     }
     const cl_mem mem = GetMemObject();
@@ -381,7 +429,7 @@ bool CShaderDebuggerDeviceBufferCL::UpdateData(void* pData, std::size_t nBufferS
                       "( 0 != mem ) != ( CLNB_Is_A_Null_Buffer == m_isNullBuffer )") &&
         mem == nullptr)
     {
-        SD_LOG(m_pHost, logERROR, "%smem == 0\n", s_szUpdateData);
+        SD_LOG_TEXT(m_pHost, logERROR, "CShaderDebuggerDeviceBufferCL::UpdateData() failed. mem == 0\n");
         return false;
     }
     if (mem == nullptr)
@@ -412,7 +460,7 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
     CLObject<cl_mem>& staging = stagingObject.Object();
     if ((flags & (CL_MEM_HOST_READ_ONLY | CL_MEM_HOST_NO_ACCESS)) != 0)
     {
-        staging.Adopt(CreateStaging(mem, CL_MEM_HOST_WRITE_ONLY, s_szUpdateData));
+        staging.Adopt(CreateStaging(mem, CL_MEM_HOST_WRITE_ONLY, s_UpdateDataTexts));
         if (!staging)
         {
             return false;
@@ -421,14 +469,15 @@ bool CShaderDebuggerDeviceBufferCL::WriteContents(cl_mem mem, const void* pData,
     const cl_mem target = staging ? staging.Get() : mem;
     const bool bWritten = m_Desc.m_Type == BT_Buffer ? WriteBuffer(target, pData, nBufferSize, bSizeMatched)
                                                      : WriteImage(target, pData, nBufferSize, bSizeMatched);
-    if (!bWritten || (staging && !CopyObject(staging.Get(), mem, s_szUpdateData)))
+    if (!bWritten || (staging && !CopyObject(staging.Get(), mem, s_UpdateDataTexts)))
     {
         return false;
     }
     // The contents are on the device, and the staging object unused, when the call returns.
-    if (!SD_CHECK_MSG(m_pHost, CLCall(g_CLDispatchTable.Finish, m_Queue) == CL_SUCCESS, "clFinish() failed"))
+    if (!SD_CHECK_MSG(m_pHost, FinishQueue(m_Queue), "clFinish() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclFinish() failed.\n", s_szUpdateData);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clFinish() failed.\n");
         return false;
     }
     return SD_CHECK_MSG(m_pHost, staging.Reset() == CL_SUCCESS, "clReleaseMemObject() failed");
@@ -453,7 +502,8 @@ bool CShaderDebuggerDeviceBufferCL::WriteBuffer(cl_mem target, const void* pData
     if (!SD_CHECK_MSG(m_pHost, mapping.MapBuffer(CL_MAP_WRITE, m_Desc.m_nSize),
                       "clEnqueueMapBuffer() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szUpdateData);
+        SD_LOG_TEXT(m_pHost, logERROR,
+                    "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clEnqueueMapBuffer() failed.\n");
         return false;
     }
     if (pData != nullptr)
@@ -468,7 +518,9 @@ bool CShaderDebuggerDeviceBufferCL::WriteBuffer(cl_mem target, const void* pData
     bSizeMatched = nBufferSize == m_Desc.m_nSize;
     if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szUpdateData);
+        SD_LOG_TEXT(
+            m_pHost, logERROR,
+            "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clEnqueueUnmapMemObject() failed.\n");
         return false;
     }
     return true;
@@ -482,7 +534,7 @@ bool CShaderDebuggerDeviceBufferCL::WriteImage(cl_mem target, const void* pData,
     {
         return false;
     }
-    const std::size_t nElementSize = ElementSizeOf(target, s_szUpdateData);
+    const std::size_t nElementSize = ElementSizeOf(target, s_UpdateDataTexts);
     if (nElementSize == 0)
     {
         return false;
@@ -503,7 +555,8 @@ bool CShaderDebuggerDeviceBufferCL::WriteImage(cl_mem target, const void* pData,
         if (!SD_CHECK_MSG(m_pHost, mapping.MapImageSlice(CL_MAP_WRITE, extent, s),
                           "clEnqueueMapBuffer() failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueMapBuffer() failed.\n", s_szUpdateData);
+            SD_LOG_TEXT(m_pHost, logERROR,
+                        "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clEnqueueMapBuffer() failed.\n");
             return false;
         }
         for (std::size_t r = 0; r < extent.nRows; ++r)
@@ -522,7 +575,9 @@ bool CShaderDebuggerDeviceBufferCL::WriteImage(cl_mem target, const void* pData,
         }
         if (!SD_CHECK_MSG(m_pHost, mapping.Unmap(), "clEnqueueUnmapMemObject() failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueUnmapMemObject() failed.\n", s_szUpdateData);
+            SD_LOG_TEXT(
+                m_pHost, logERROR,
+                "CShaderDebuggerDeviceBufferCL::UpdateData() failed. clEnqueueUnmapMemObject() failed.\n");
             return false;
         }
     }
@@ -533,7 +588,7 @@ bool CShaderDebuggerDeviceBufferCL::WriteImage(cl_mem target, const void* pData,
 // Staging
 
 cl_mem CShaderDebuggerDeviceBufferCL::CreateStaging(cl_mem mem, cl_mem_flags hostAccess,
-                                                    const char* szOperation)
+                                                    const TransferTexts& texts)
 {
     cl_int error = CL_SUCCESS;
     if (m_Desc.m_Type == BT_Buffer)
@@ -542,7 +597,7 @@ cl_mem CShaderDebuggerDeviceBufferCL::CreateStaging(cl_mem mem, cl_mem_flags hos
             CLCreate(error, g_CLDispatchTable.CreateBuffer, m_Context, hostAccess, m_Desc.m_nSize, nullptr);
         if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clCreateBuffer() failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%sclCreateBuffer() failed.\n", szOperation);
+            SD_LOG_TEXT(m_pHost, logERROR, texts.szCreateBuffer);
             return nullptr;
         }
         return staging;
@@ -551,7 +606,7 @@ cl_mem CShaderDebuggerDeviceBufferCL::CreateStaging(cl_mem mem, cl_mem_flags hos
     if (!SD_CHECK_MSG(m_pHost, g_CLDispatchTable.OpenCLLoaded() >= OpenCLModule::OpenCL_1_2,
                       "version == OpenCLModule::OpenCL_1_2"))
     {
-        SD_LOG(m_pHost, logERROR, "%sExpecting OpenCL 1.2.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, texts.szExpectingOpenCL12);
         return nullptr;
     }
     cl_image_format format{};
@@ -560,7 +615,7 @@ cl_mem CShaderDebuggerDeviceBufferCL::CreateStaging(cl_mem mem, cl_mem_flags hos
                              nullptr) == CL_SUCCESS,
                       "clGetImageInfo() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclGetImageInfo() failed.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, texts.szGetImageInfo);
         return nullptr;
     }
     const cl_mem_object_type type = ImageObjectType(m_Desc);
@@ -578,13 +633,13 @@ cl_mem CShaderDebuggerDeviceBufferCL::CreateStaging(cl_mem mem, cl_mem_flags hos
         CLCreate(error, g_CLDispatchTable.CreateImage, m_Context, hostAccess, &format, &desc, nullptr);
     if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clCreateImage() failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclCreateImage() failed.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, texts.szCreateImage);
         return nullptr;
     }
     return staging;
 }
 
-bool CShaderDebuggerDeviceBufferCL::CopyObject(cl_mem from, cl_mem to, const char* szOperation)
+bool CShaderDebuggerDeviceBufferCL::CopyObject(cl_mem from, cl_mem to, const TransferTexts& texts)
 {
     cl_int error = CL_SUCCESS;
     if (m_Desc.m_Type == BT_Buffer)
@@ -593,7 +648,7 @@ bool CShaderDebuggerDeviceBufferCL::CopyObject(cl_mem from, cl_mem to, const cha
                        m_Desc.m_nSize, cl_uint(0), nullptr, nullptr);
         if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueCopyBuffer() failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%sclEnqueueCopyBuffer() failed.\n", szOperation);
+            SD_LOG_TEXT(m_pHost, logERROR, texts.szCopyBuffer);
             return false;
         }
         return true;
@@ -605,7 +660,7 @@ bool CShaderDebuggerDeviceBufferCL::CopyObject(cl_mem from, cl_mem to, const cha
                    nullptr, nullptr);
     if (!SD_CHECK_MSG(m_pHost, error == CL_SUCCESS, "clEnqueueCopyImage () failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%sclEnqueueCopyImage () failed.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, texts.szCopyImage);
         return false;
     }
     return true;

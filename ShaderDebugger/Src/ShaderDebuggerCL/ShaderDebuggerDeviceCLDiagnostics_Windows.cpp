@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace NEB_ShaderDebugger
 {
@@ -18,16 +19,19 @@ namespace NEB_ShaderDebugger
 namespace
 {
 std::atomic<unsigned int> s_nDumpCounter{0};
-}
+// The dump counter, the current instruction and the current line in a dump's file name.
+constexpr const char* s_szDumpNumbers = "%03d.%03d.%03d";
+} // namespace
 
 void DumpPatchedImage(CShaderDebuggerHost* pHost, const std::vector<char>& image)
 {
     const unsigned int nInstruction = pHost != nullptr ? pHost->GetCurrentInstruction().m_nPos : 0;
     const unsigned int nLine = pHost != nullptr ? pHost->GetCurrentLine() : 0;
-    char szName[96];
-    std::snprintf(szName, sizeof(szName), "patched.SetShader.%03u.%03u.%03u.elf", s_nDumpCounter++,
-                  nInstruction, nLine);
-    std::ofstream file(szName, std::ios::binary | std::ios::trunc);
+    char szNumbers[48];
+    std::snprintf(szNumbers, sizeof(szNumbers), s_szDumpNumbers, static_cast<int>(s_nDumpCounter++),
+                  static_cast<int>(nInstruction), static_cast<int>(nLine));
+    const std::string strName = std::string("patched.SetShader.") + szNumbers + ".elf";
+    std::ofstream file(strName, std::ios::binary | std::ios::trunc);
     file.write(image.data(), static_cast<std::streamsize>(image.size()));
 }
 

@@ -20,8 +20,18 @@ namespace
 {
 
 constexpr unsigned char s_ClearPattern = 0xAA;
-constexpr const char* s_szGetDataBuffer = "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. ";
-constexpr const char* s_szClear = "CShaderDebuggerDeviceBufferVOX::Clear() failed. ";
+// The error lines of mapping and unmapping, as each operation logs them.
+struct MappingTexts
+{
+    const char* szMap;
+    const char* szUnmap;
+};
+constexpr MappingTexts s_GetDataBufferTexts = {
+    "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. voxResMap failed.\n",
+    "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. voxResUnmap failed.\n"};
+constexpr MappingTexts s_ClearTexts = {
+    "CShaderDebuggerDeviceBufferVOX::Clear() failed. voxResMap failed.\n",
+    "CShaderDebuggerDeviceBufferVOX::Clear() failed. voxResUnmap failed.\n"};
 
 struct VoxFormatInfo
 {
@@ -163,19 +173,22 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferVOX::GetDataBuffer(CShaderDebu
         pCreated.reset(new (std::nothrow) CShaderDebuggerBuffer(m_pHost));
         if (!SD_CHECK_MSG(m_pHost, pCreated != nullptr, "pDataBuffer != NULL"))
         {
-            SD_LOG(m_pHost, logERROR, "%spDataBuffer == NULL\n", s_szGetDataBuffer);
+            SD_LOG_TEXT(m_pHost, logERROR,
+                        "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. pDataBuffer == NULL\n");
             return nullptr;
         }
         if (!SD_CHECK_MSG(m_pHost, pCreated->Create(m_Desc, nullptr), "pDataBuffer->Create failed"))
         {
-            SD_LOG(m_pHost, logERROR, "%spDataBuffer->Create failed.\n", s_szGetDataBuffer);
+            SD_LOG_TEXT(
+                m_pHost, logERROR,
+                "CShaderDebuggerDeviceBufferVOX::GetDataBuffer() failed. pDataBuffer->Create failed.\n");
             return nullptr;
         }
         pDataBuffer = pCreated.get();
     }
     void* pMapped = nullptr;
     VOXuint nPitch = 0;
-    if (!MapResource(pMapped, nPitch, s_szGetDataBuffer))
+    if (!MapResource(pMapped, nPitch, s_GetDataBufferTexts.szMap))
     {
         return nullptr;
     }
@@ -195,7 +208,7 @@ CShaderDebuggerBuffer* CShaderDebuggerDeviceBufferVOX::GetDataBuffer(CShaderDebu
         std::memcpy(pTarget + r * nTargetRow, static_cast<const std::uint8_t*>(pMapped) + r * nSourceRow,
                     std::min(nSourceRow, nTargetRow));
     }
-    if (!UnmapResource(s_szGetDataBuffer))
+    if (!UnmapResource(s_GetDataBufferTexts.szUnmap))
     {
         return nullptr;
     }
@@ -216,15 +229,15 @@ bool CShaderDebuggerDeviceBufferVOX::Clear()
     }
     void* pMapped = nullptr;
     VOXuint nPitch = 0;
-    if (!MapResource(pMapped, nPitch, s_szClear))
+    if (!MapResource(pMapped, nPitch, s_ClearTexts.szMap))
     {
         return false;
     }
     std::memset(pMapped, s_ClearPattern, std::size_t(nPitch) * pFormat->nElementSize * RowsOf(m_Desc));
-    return UnmapResource(s_szClear);
+    return UnmapResource(s_ClearTexts.szUnmap);
 }
 
-bool CShaderDebuggerDeviceBufferVOX::MapResource(void*& pMapped, VOXuint& nPitch, const char* szOperation)
+bool CShaderDebuggerDeviceBufferVOX::MapResource(void*& pMapped, VOXuint& nPitch, const char* szFailure)
 {
     if (!SD_CHECK_MSG(m_pHost,
                       VoxCall(g_VOXRTDispatchTable.ResMap, &pMapped, &nPitch, m_VoxResource, VOXuint(0)) ==
@@ -232,18 +245,18 @@ bool CShaderDebuggerDeviceBufferVOX::MapResource(void*& pMapped, VOXuint& nPitch
                           pMapped != nullptr,
                       "voxResMap failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%svoxResMap failed.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, szFailure);
         return false;
     }
     return true;
 }
 
-bool CShaderDebuggerDeviceBufferVOX::UnmapResource(const char* szOperation)
+bool CShaderDebuggerDeviceBufferVOX::UnmapResource(const char* szFailure)
 {
     if (!SD_CHECK_MSG(m_pHost, VoxCall(g_VOXRTDispatchTable.ResUnmap, m_VoxResource) == VOX_RESULT_OK,
                       "voxResUnmap failed"))
     {
-        SD_LOG(m_pHost, logERROR, "%svoxResUnmap failed.\n", szOperation);
+        SD_LOG_TEXT(m_pHost, logERROR, szFailure);
         return false;
     }
     return true;

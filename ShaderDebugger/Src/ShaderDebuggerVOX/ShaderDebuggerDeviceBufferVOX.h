@@ -38,9 +38,9 @@ public:
     virtual VOXmem GetVoxMem() const { return m_VoxMem; }
 
 private:
-    // One map of the resource, and its unmap; a failure is logged as the failure of `szOperation`.
-    bool MapResource(void*& pMapped, VOXuint& nPitch, const char* szOperation);
-    bool UnmapResource(const char* szOperation);
+    // Map and unmap the resource; a failure logs `szFailure`, the calling operation's whole error line.
+    bool MapResource(void*& pMapped, VOXuint& nPitch, const char* szFailure);
+    bool UnmapResource(const char* szFailure);
 
     VOXdevice m_VoxDevice;
     VOXcontext m_VoxContext;

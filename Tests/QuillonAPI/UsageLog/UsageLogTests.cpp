@@ -22,7 +22,7 @@ std::string UsageLog()
 
 } // namespace
 
-TEST(UsageLog, CallLinesPrintTextPointersByAddressAndResultLinesTheirCode)
+TEST(UsageLog, CallLinesPrintNamesAsTextBuffersByAddressAndResultLinesTheirCode)
 {
     nebclDebugRegisterLocator locator = 0;
     ASSERT_EQ(nebclDebugUtilStringToDebugRegisterLocator(nullptr, &locator), NEBCLDEBUG_ERROR_NULL_POINTER);
@@ -38,10 +38,9 @@ TEST(UsageLog, CallLinesPrintTextPointersByAddressAndResultLinesTheirCode)
     const std::string strLog = UsageLog();
     EXPECT_NE(strLog.find("nebclDebugUtilStringToDebugRegisterLocator( 0, 0x"), std::string::npos) << strLog;
     EXPECT_NE(strLog.find("nebclDebugUtilStringToDebugRegisterLocator() returned 9\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(
-        strLog, std::regex("nebclDebugUtilStringToDebugRegisterLocator\\( 0x[0-9a-f]+, 0x")))
+    // The name to parse is a C string, which the call line shows as its text; a buffer to be filled is not.
+    EXPECT_NE(strLog.find("nebclDebugUtilStringToDebugRegisterLocator( x1[3], 0x"), std::string::npos)
         << strLog;
-    EXPECT_EQ(strLog.find("( x1[3]"), std::string::npos) << strLog;
     EXPECT_NE(strLog.find("Register name = x1[3]\n"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("xyzw"), std::string::npos) << strLog;
     EXPECT_NE(strLog.find("nebclDebugUtilDebugRegisterLocatorToString() returned 6\n"), std::string::npos)
