@@ -184,8 +184,8 @@ public:
 
 protected:
     // The stage's own parts of the patch: the declarations and clears written before the first executable
-    // instruction, the outputs written before every return, and the input capture. The base writes pixel
-    // programs; a subclass adds its stages and returns true for them.
+    // instruction, the outputs written before every return, and the input capture. The base writes pixel and
+    // vertex programs through the emitters below; a subclass adds its stages and returns true for them.
     virtual bool WriteStagePrologue(DXXOutputTokenStream& out);
     virtual bool WriteStageOutputs(DXXOutputTokenStream& out);
     virtual bool WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg);
