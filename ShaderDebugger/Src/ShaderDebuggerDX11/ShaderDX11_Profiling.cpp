@@ -194,17 +194,12 @@ IDXXDeviceObject* CShaderDebuggerShaderDX11::CreateProfilePatchedShader(std::uin
 bool CShaderDebuggerShaderDX11::AttachProfilePatchedShader(std::uint32_t& nCounters)
 {
     // The counting program is no stop's: a later stop builds its own.
-    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
-    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
-    m_PatchedPC = g_PC_NULL;
+    ReleasePatchedShaders(m_pPatchedShader, m_pStreamOutGeometryShader);
     m_pPatchedShader = CreateProfilePatchedShader(nCounters);
-    if (m_pPatchedShader == nullptr)
-    {
-        return false;
-    }
-    const bool bOk = SwitchStage(GetShaderType(), m_pPatchedShader, m_pOriginalShader, m_bShaderSwitched);
-    SD_CHECK_MSG(GetHost(), m_pOriginalShader != nullptr, "m_pOriginalShader");
-    return bOk;
+    // Only pixel and compute programs are profiled: no stream output is involved.
+    SwitchedStage stage{m_pOriginalShader, m_bShaderSwitched};
+    SwitchedStage geometryStage{m_pOriginalGeometryShader, m_bGeometryShaderSwitched};
+    return SwitchPatchedStages(m_pPatchedShader, m_pStreamOutGeometryShader, stage, geometryStage);
 }
 
 bool CShaderDebuggerShaderDX11::DetachProfilePatchedShader()

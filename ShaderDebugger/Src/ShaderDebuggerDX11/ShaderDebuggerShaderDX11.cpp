@@ -80,14 +80,7 @@ IDXXDeviceObject* CShaderDebuggerShaderDX11::CreatePatchedShader(const ProgramCo
 
 IDXXDeviceObject* CShaderDebuggerShaderDX11::GetPatchedShaderForPC(const ProgramCounter& pc)
 {
-    if (m_pPatchedShader != nullptr && pc == m_PatchedPC)
-    {
-        return m_pPatchedShader;
-    }
-    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
-    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
-    m_PatchedPC = pc;
-    return CreatePatchedShader(pc, g_Reg_NULL);
+    return PatchedShaderForPC(pc, m_pPatchedShader, m_pStreamOutGeometryShader);
 }
 
 bool CShaderDebuggerShaderDX11::SwitchShader(const ProgramCounter& pc)
@@ -99,31 +92,16 @@ bool CShaderDebuggerShaderDX11::SwitchShader(const ProgramCounter& pc)
 bool CShaderDebuggerShaderDX11::SwitchShader(const Register& inputReg)
 {
     // The capture is no stop's: the patch of the last stop is dropped, so that it is not taken for this.
-    SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
-    SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
-    m_PatchedPC = g_PC_NULL;
+    ReleasePatchedShaders(m_pPatchedShader, m_pStreamOutGeometryShader);
     m_pPatchedShader = CreatePatchedShader(g_PC_NULL, inputReg);
     return SwitchShaderToPatchedShader();
 }
 
 bool CShaderDebuggerShaderDX11::SwitchShaderToPatchedShader()
 {
-    if (m_pPatchedShader == nullptr)
-    {
-        return false;
-    }
-    bool bOk = SwitchStage(GetShaderType(), m_pPatchedShader, m_pOriginalShader, m_bShaderSwitched);
-    SD_CHECK_MSG(GetHost(), m_pOriginalShader != nullptr, "m_pOriginalShader");
-    if (bOk && GetShaderType() == ShaderUtils::ST_Vertex)
-    {
-        if (m_pStreamOutGeometryShader == nullptr)
-        {
-            m_pStreamOutGeometryShader = CreateStreamOutShader();
-        }
-        bOk = m_pStreamOutGeometryShader != nullptr &&
-              SwitchStage(ShaderUtils::ST_Geometry, m_pStreamOutGeometryShader, m_pOriginalGeometryShader,
-                          m_bGeometryShaderSwitched);
-    }
+    SwitchedStage stage{m_pOriginalShader, m_bShaderSwitched};
+    SwitchedStage geometryStage{m_pOriginalGeometryShader, m_bGeometryShaderSwitched};
+    const bool bOk = SwitchPatchedStages(m_pPatchedShader, m_pStreamOutGeometryShader, stage, geometryStage);
     return bOk;
 }
 
@@ -133,9 +111,7 @@ bool CShaderDebuggerShaderDX11::RestoreShader(bool bRelease)
     bOk = RestoreStage(ShaderUtils::ST_Geometry, m_pOriginalGeometryShader, m_bGeometryShaderSwitched) && bOk;
     if (bRelease)
     {
-        SD_SAFE_RELEASE(GetHost(), m_pPatchedShader);
-        SD_SAFE_RELEASE(GetHost(), m_pStreamOutGeometryShader);
-        m_PatchedPC = g_PC_NULL;
+        ReleasePatchedShaders(m_pPatchedShader, m_pStreamOutGeometryShader);
     }
     return bOk;
 }

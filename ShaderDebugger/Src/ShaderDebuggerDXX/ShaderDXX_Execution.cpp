@@ -341,6 +341,49 @@ bool CShaderDebuggerShaderDXX::RestoreStage(ShaderUtils::ShaderType type, IDXXDe
     return bOk;
 }
 
+IDXXDeviceObject* CShaderDebuggerShaderDXX::PatchedShaderForPC(const ProgramCounter& pc,
+                                                               IDXXDeviceObject*& pPatchedShader,
+                                                               IDXXDeviceObject*& pStreamOutShader)
+{
+    if (pPatchedShader != nullptr && pc == m_PatchedPC)
+    {
+        return pPatchedShader;
+    }
+    ReleasePatchedShaders(pPatchedShader, pStreamOutShader);
+    m_PatchedPC = pc;
+    return CreatePatchedDeviceShader(pc, g_Reg_NULL);
+}
+
+void CShaderDebuggerShaderDXX::ReleasePatchedShaders(IDXXDeviceObject*& pPatchedShader,
+                                                     IDXXDeviceObject*& pStreamOutShader)
+{
+    SD_SAFE_RELEASE(GetHost(), pPatchedShader);
+    SD_SAFE_RELEASE(GetHost(), pStreamOutShader);
+    m_PatchedPC = g_PC_NULL;
+}
+
+bool CShaderDebuggerShaderDXX::SwitchPatchedStages(IDXXDeviceObject* pPatchedShader,
+                                                   IDXXDeviceObject*& pStreamOutShader, SwitchedStage& stage,
+                                                   SwitchedStage& geometryStage)
+{
+    if (pPatchedShader == nullptr)
+    {
+        return false;
+    }
+    const bool bOk = SwitchStage(GetShaderType(), pPatchedShader, stage.pOriginal, stage.bSwitched);
+    SD_CHECK_MSG(GetHost(), stage.pOriginal != nullptr, "m_pOriginalShader");
+    if (!bOk || GetShaderType() != ShaderUtils::ST_Vertex)
+    {
+        return bOk;
+    }
+    if (pStreamOutShader == nullptr)
+    {
+        pStreamOutShader = CreateStreamOutShader();
+    }
+    return pStreamOutShader != nullptr && SwitchStage(ShaderUtils::ST_Geometry, pStreamOutShader,
+                                                      geometryStage.pOriginal, geometryStage.bSwitched);
+}
+
 bool CShaderDebuggerShaderDXX::RunStop(const ProgramCounter* pPC, const Register& inputReg,
                                        const char* szSwitchCheck)
 {

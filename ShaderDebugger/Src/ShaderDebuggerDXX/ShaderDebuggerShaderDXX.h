@@ -184,8 +184,8 @@ public:
 
 protected:
     // The stage's own parts of the patch: the declarations and clears written before the first executable
-    // instruction, the outputs written before every return, and the input capture. The base writes pixel
-    // programs; a subclass adds its stages and returns true for them.
+    // instruction, the outputs written before every return, and the input capture. The base writes pixel and
+    // vertex programs through the emitters below; a subclass adds its stages and returns true for them.
     virtual bool WriteStagePrologue(DXXOutputTokenStream& out);
     virtual bool WriteStageOutputs(DXXOutputTokenStream& out);
     virtual bool WriteStageInputCapture(DXXOutputTokenStream& out, const Register& inputReg);
@@ -304,6 +304,21 @@ protected:
     bool SwitchStage(ShaderUtils::ShaderType type, IDXXDeviceObject* pShader, IDXXDeviceObject*& pOriginal,
                      bool& bSwitched);
     bool RestoreStage(ShaderUtils::ShaderType type, IDXXDeviceObject*& pOriginal, bool& bSwitched);
+    // What a subclass's switch displaced at a stage: the shader bound there, and whether it was switched
+    // (an empty stage is switched too).
+    struct SwitchedStage
+    {
+        IDXXDeviceObject*& pOriginal;
+        bool& bSwitched;
+    };
+    // What both subclasses' GetPatchedShaderForPC, SwitchShader and SwitchShaderToPatchedShader do with
+    // their own members: the cached patch of a stop or a new one; the patched shaders dropped; the patch
+    // bound at the shader's stage and, for a vertex program, its stream-output shader at the geometry stage.
+    IDXXDeviceObject* PatchedShaderForPC(const ProgramCounter& pc, IDXXDeviceObject*& pPatchedShader,
+                                         IDXXDeviceObject*& pStreamOutShader);
+    void ReleasePatchedShaders(IDXXDeviceObject*& pPatchedShader, IDXXDeviceObject*& pStreamOutShader);
+    bool SwitchPatchedStages(IDXXDeviceObject* pPatchedShader, IDXXDeviceObject*& pStreamOutShader,
+                             SwitchedStage& stage, SwitchedStage& geometryStage);
 
     // Assembly mode: puts the current instruction into the execute list, after emptying it with bClear.
     bool UpdateTargetInstruction(bool bClear);

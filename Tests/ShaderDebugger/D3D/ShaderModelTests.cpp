@@ -160,4 +160,40 @@ TEST(ShaderModel, AcceptedDebugInformationShowsTheShaderBySourceLine)
     EXPECT_NE(strText, "");
 }
 
+// The variables a stop writes come from the records of the line being run: the first line's first
+// instruction writes a, and nothing of that line is written by an instruction of another line.
+TEST(ShaderModel, AStopsVariablesAreTheRecordsOfItsLineThatItWrites)
+{
+    Debugger debugger;
+    debugger.pHost->Device().BindApplicationShader(ShaderUtils::ST_Pixel);
+    const DXXTest::Bytes shader = SourceModeTest::Shader();
+    ASSERT_TRUE(
+        debugger.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source));
+    const CShaderDebuggerShaderDXX* pShader = debugger.pDebugger->GetCurrentShader();
+    ASSERT_NE(pShader, nullptr);
+    VariableRegisterList vars = {CVariableRegisterMapping()};
+    pShader->GetVariablesAtInstruction(vars, ProgramCounter(0));
+    ASSERT_EQ(vars.size(), 1u);
+    EXPECT_EQ(vars[0].GetName(), "a");
+    pShader->GetVariablesAtInstruction(vars, ProgramCounter(1));
+    EXPECT_TRUE(vars.empty());
+    debugger.pDebugger->EndDebugging(false);
+}
+
+TEST(ShaderModel, AnUnknownModeIsKeptAsUnknownAndTheCurrentModeChangesNothing)
+{
+    Debugger debugger;
+    const DXXTest::Bytes withSource = SourceModeTest::Shader();
+    CShaderDebuggerShaderDX11 shader(debugger.pDebugger, withSource.data(), withSource.size());
+    ASSERT_EQ(shader.GetMode(), DM_Source);
+    EXPECT_TRUE(shader.SetMode(DM_Current));
+    EXPECT_EQ(shader.GetMode(), DM_Source);
+    EXPECT_FALSE(shader.SetMode(static_cast<Mode>(3)));
+    EXPECT_EQ(shader.GetMode(), DM_Unknown);
+    EXPECT_TRUE(shader.SetMode(DM_Mixed));
+    EXPECT_EQ(shader.GetMode(), DM_Mixed);
+    EXPECT_TRUE(shader.SetMode(DM_Asm));
+    EXPECT_EQ(shader.GetMode(), DM_Asm);
+}
+
 } // namespace
