@@ -167,16 +167,20 @@ private:
                             Register& destReg);
     bool WritePrologue(COutputTokenStream<std::uint32_t>& stream, const Register& target) const;
     bool WriteEpilogue(COutputTokenStream<std::uint32_t>& stream, CInputTokenStream<std::uint32_t>& input,
-                       std::uint32_t dwTracedSrc, const Register& tracedOutput);
+                       CShaderDebuggerInstructionDX9& instruction, std::uint32_t dwTracedSrc,
+                       const Register& tracedOutput);
     bool WriteBodyInstruction(COutputTokenStream<std::uint32_t>& stream,
                               const CShaderDebuggerInstructionDX9& instruction, const Register& tracedOutput,
                               bool bBeforeTarget) const;
     void HandleFlowControl(COutputTokenStream<std::uint32_t>& stream,
                            CShaderDebuggerInstructionDX9& instruction);
+    // The blocks still open after the target; `instruction` is the patcher's one instruction object, which
+    // reads the rest of a loop.
     bool CloseFlowControl(CInputTokenStream<std::uint32_t>& input, COutputTokenStream<std::uint32_t>& stream,
-                          const Register& tracedOutput);
+                          CShaderDebuggerInstructionDX9& instruction, const Register& tracedOutput);
     bool CopyRestOfLoop(CInputTokenStream<std::uint32_t>& input, COutputTokenStream<std::uint32_t>& stream,
-                        std::uint32_t nInnerBlocks, const Register& tracedOutput);
+                        CShaderDebuggerInstructionDX9& instruction, std::uint32_t nInnerBlocks,
+                        const Register& tracedOutput);
     bool ConvertDestToSrc(const CShaderDebuggerInstructionDX9& instruction, std::uint32_t& dwToken) const;
     // Token writers: each appends to the stream and is false, with its expression logged as a failed check,
     // when the stream refuses a token.

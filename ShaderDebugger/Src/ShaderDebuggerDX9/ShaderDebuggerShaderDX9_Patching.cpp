@@ -255,9 +255,9 @@ bool CShaderDebuggerShaderDX9::WritePatchedShader(std::uint32_t nTargetInstructi
         SD_LOG(GetHost(), logERROR, "ConvertDestToSrc failed.\n");
         return false;
     }
-    bOk = WriteEpilogue(stream, input, dwTracedSrc, tracedOutput) && bOk;
     SD_CHECK_MSG(GetHost(), instruction.GetDestRegister(destReg), "instruction.GetDestRegister(destReg)");
-    return bOk;
+    // The instruction object goes on to read the rest of the stream that the epilogue copies.
+    return WriteEpilogue(stream, input, instruction, dwTracedSrc, tracedOutput) && bOk;
 }
 
 bool CShaderDebuggerShaderDX9::WritePrologue(COutputTokenStream<std::uint32_t>& stream,
@@ -319,6 +319,7 @@ bool CShaderDebuggerShaderDX9::WriteBodyInstruction(COutputTokenStream<std::uint
 
 bool CShaderDebuggerShaderDX9::WriteEpilogue(COutputTokenStream<std::uint32_t>& stream,
                                              CInputTokenStream<std::uint32_t>& input,
+                                             CShaderDebuggerInstructionDX9& instruction,
                                              std::uint32_t dwTracedSrc, const Register& tracedOutput)
 {
     const std::uint32_t T0 = m_dwFreeTempReg0;
@@ -331,7 +332,7 @@ bool CShaderDebuggerShaderDX9::WriteEpilogue(COutputTokenStream<std::uint32_t>& 
     }
     bOk = bOk && WriteMove(stream, DestRegister(DX9_REG_TEMP, T1, WRITE_ALL),
                            SrcRegister(DX9_REG_CONST, m_dwFreeConstReg, SWIZZLE_IDENTITY));
-    bOk = bOk && CloseFlowControl(input, stream, tracedOutput);
+    bOk = bOk && CloseFlowControl(input, stream, instruction, tracedOutput);
     bOk = bOk && WriteMove(stream, DestRegister(DX9_REG_COLOROUT, 0, WRITE_ALL), dwCapture);
     bOk = bOk && WriteMove(stream, DestRegister(DX9_REG_COLOROUT, 1, WRITE_ALL),
                            SrcRegister(DX9_REG_TEMP, T1, SWIZZLE_IDENTITY));
@@ -395,6 +396,7 @@ bool CShaderDebuggerShaderDX9::PopFlowControl(DX9FlowControlInstruction& record)
 // records are only counted so that the copy passes their ends. A block outside every loop gets its endif.
 bool CShaderDebuggerShaderDX9::CloseFlowControl(CInputTokenStream<std::uint32_t>& input,
                                                 COutputTokenStream<std::uint32_t>& stream,
+                                                CShaderDebuggerInstructionDX9& instruction,
                                                 const Register& tracedOutput)
 {
     std::uint32_t nInnerBlocks = 0;
@@ -403,7 +405,7 @@ bool CShaderDebuggerShaderDX9::CloseFlowControl(CInputTokenStream<std::uint32_t>
     {
         if (IsLoopRecord(record.dwOpcode))
         {
-            if (!CopyRestOfLoop(input, stream, nInnerBlocks, tracedOutput))
+            if (!CopyRestOfLoop(input, stream, instruction, nInnerBlocks, tracedOutput))
             {
                 return false;
             }
@@ -429,9 +431,9 @@ bool CShaderDebuggerShaderDX9::CloseFlowControl(CInputTokenStream<std::uint32_t>
 // open inside it; comments and output writes are dropped. False when the stream ends first.
 bool CShaderDebuggerShaderDX9::CopyRestOfLoop(CInputTokenStream<std::uint32_t>& input,
                                               COutputTokenStream<std::uint32_t>& stream,
+                                              CShaderDebuggerInstructionDX9& instruction,
                                               std::uint32_t nInnerBlocks, const Register& tracedOutput)
 {
-    CShaderDebuggerInstructionDX9 instruction(m_pDebugger);
     std::uint32_t nDepth = nInnerBlocks;
     while (instruction.ReadInstruction(input) && instruction.GetOpcode() != DX9_OP_END)
     {
