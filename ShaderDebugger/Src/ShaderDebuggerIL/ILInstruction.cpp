@@ -6,11 +6,22 @@
 #include "ShaderDebuggerUtilsIL.h"
 #include "ShaderUtils/IL/ILShaderUtils.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace NEB_ShaderDebugger
 {
 namespace
 {
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
+
+// The longest item that decodes, in tokens; a longer one (a long comment, a large constant buffer's
+// contents, a long thread-group declaration) is refused.
+constexpr uint32_t kDecodeAreaTokens = 4100;
+
+// The slot that SrcRegTokenOffset hands out for an index the item has no slot for; what is written there is
+// dropped. One per thread, so that such writes on different threads do not race.
+thread_local uint32_t t_nDiscardedOffset = kNoOffset;
 
 // The token seen as one of the IL token unions, by value.
 template <typename TToken>
@@ -28,26 +39,75 @@ RegisterMask SourceMaskOf(IL token)
 {
     return ShaderDebuggerUtilsIL::GetMask(AsToken<IL_Src_Mod>(token));
 }
+
+// An array of its own holding the first nCount values; null for none.
+template <typename T>
+std::unique_ptr<T[]> CopyOf(const T* pValues, uint32_t nCount)
+{
+    if (pValues == nullptr || nCount == 0)
+    {
+        return nullptr;
+    }
+    auto pCopy = std::make_unique<T[]>(nCount);
+    std::copy_n(pValues, nCount, pCopy.get());
+    return pCopy;
+}
 } // namespace
+
+// The tokens of the item being decoded, read from the stream one at a time. Each ReadInstruction call has an
+// area of its own, not one shared by the process, so that threads decoding at the same time do not write
+// into each other's items; the finished item is copied into an array of its exact size.
+struct CShaderDebuggerInstructionIL::DecodeArea
+{
+    explicit DecodeArea(CInputTokenStream<unsigned int>& input) : stream(input) {}
+
+    CInputTokenStream<unsigned int>& stream;
+    // Only the first nCount are ever read, so the area is not cleared first.
+    std::array<IL, kDecodeAreaTokens> tokens;
+    uint32_t nCount = 0;
+
+    IL Last() const { return tokens[nCount - 1]; }
+};
 
 CShaderDebuggerInstructionIL::CShaderDebuggerInstructionIL(IShaderDebugger* pDebugger)
     : m_pDebugger(pDebugger)
 {
 }
 
+CShaderDebuggerInstructionIL::CShaderDebuggerInstructionIL(const CShaderDebuggerInstructionIL& other)
+    : m_OpCode(other.m_OpCode), m_pTokens(CopyOf(other.m_pTokens.get(), other.m_nLength)),
+      m_nLength(other.m_nLength), m_nReadTokens(other.m_nReadTokens),
+      m_nDestRegTokenOffset(other.m_nDestRegTokenOffset), m_nSrcRegTokenOffsets(other.m_nSrcRegTokenOffsets),
+      m_nExtendedSrcRegTokenOffsetsCount(other.m_nExtendedSrcRegTokenOffsetsCount),
+      m_vnExtendedSrcRegTokenOffsets(
+          CopyOf(other.m_vnExtendedSrcRegTokenOffsets.get(), other.m_nExtendedSrcRegTokenOffsetsCount)),
+      m_pDebugger(other.m_pDebugger)
+{
+}
+
 CShaderDebuggerInstructionIL&
 CShaderDebuggerInstructionIL::operator=(const CShaderDebuggerInstructionIL& other)
 {
-    if (this != &other)
+    if (this == &other)
     {
-        m_OpCode = other.m_OpCode;
-        m_vTokens = other.m_vTokens;
-        m_nReadTokens = other.m_nReadTokens;
-        m_nDestRegTokenOffset = other.m_nDestRegTokenOffset;
-        m_vnSrcRegTokenOffsets = other.m_vnSrcRegTokenOffsets;
+        return *this;
     }
+    // The copies are made before this object's arrays are released, so a failed allocation leaves it whole.
+    std::unique_ptr<IL[]> pTokens = CopyOf(other.m_pTokens.get(), other.m_nLength);
+    std::unique_ptr<uint32_t[]> pExtendedOffsets =
+        CopyOf(other.m_vnExtendedSrcRegTokenOffsets.get(), other.m_nExtendedSrcRegTokenOffsetsCount);
+    m_OpCode = other.m_OpCode;
+    m_pTokens = std::move(pTokens);
+    m_nLength = other.m_nLength;
+    m_nReadTokens = other.m_nReadTokens;
+    m_nDestRegTokenOffset = other.m_nDestRegTokenOffset;
+    m_nSrcRegTokenOffsets = other.m_nSrcRegTokenOffsets;
+    m_nExtendedSrcRegTokenOffsetsCount = other.m_nExtendedSrcRegTokenOffsetsCount;
+    m_vnExtendedSrcRegTokenOffsets = std::move(pExtendedOffsets);
     return *this;
 }
+
+CShaderDebuggerInstructionIL::~CShaderDebuggerInstructionIL() = default;
 
 CShaderDebuggerHost* CShaderDebuggerInstructionIL::GetHost() const
 {
@@ -59,17 +119,22 @@ CShaderDebuggerHost* CShaderDebuggerInstructionIL::GetHost() const
 bool CShaderDebuggerInstructionIL::ReadInstruction(CInputTokenStream<unsigned int>& stream)
 {
     Clear();
-    IL first = 0;
-    if (!stream.ReadToken(first))
+    DecodeArea area(stream);
+    if (!stream.ReadToken(area.tokens[0]))
     {
         return false;
     }
-    m_vTokens.push_back(first);
-    const IL_OpCode opToken = AsToken<IL_OpCode>(first);
+    area.nCount = 1;
+    const IL_OpCode opToken = AsToken<IL_OpCode>(area.tokens[0]);
     IL instMod = 0;
-    return ReadOpCode(opToken) && ReadInstructionModifier(stream, instMod) &&
-           ReadModifiers(stream, opToken) && ReadDestination(stream, opToken, instMod) &&
-           ReadSources(stream, opToken, instMod) && ReadTrailingTokens(stream, opToken);
+    if (!(ReadOpCode(opToken) && ReadInstructionModifier(area, instMod) && ReadModifiers(area, opToken) &&
+          ReadDestination(area, opToken, instMod) && ReadSources(area, opToken, instMod) &&
+          ReadTrailingTokens(area, opToken)))
+    {
+        return false;
+    }
+    TakeTokens(area);
+    return true;
 }
 
 bool CShaderDebuggerInstructionIL::ReadOpCode(IL_OpCode opToken)
@@ -87,18 +152,17 @@ bool CShaderDebuggerInstructionIL::ReadOpCode(IL_OpCode opToken)
     return true;
 }
 
-bool CShaderDebuggerInstructionIL::ReadInstructionModifier(CInputTokenStream<unsigned int>& stream,
-                                                           IL& instMod)
+bool CShaderDebuggerInstructionIL::ReadInstructionModifier(DecodeArea& area, IL& instMod)
 {
     if (!ILShaderUtils::HasInstructionModifier(m_OpCode))
     {
         return true;
     }
-    if (!ReadOne(stream, "stream.ReadToken(instMod)"))
+    if (!ReadOne(area, "stream.ReadToken(instMod)"))
     {
         return false;
     }
-    instMod = m_vTokens.back();
+    instMod = area.Last();
     // An instruction has at most one destination operand.
     if (m_OpCode == IL_OP_MACROCALL && ILShaderUtils::GetMacroCallDestCount(instMod) > 1)
     {
@@ -107,18 +171,7 @@ bool CShaderDebuggerInstructionIL::ReadInstructionModifier(CInputTokenStream<uns
     return true;
 }
 
-bool CShaderDebuggerInstructionIL::ReadDestination(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken,
-                                                   IL instMod)
-{
-    if (!ILShaderUtils::HasDestReg(opToken, instMod))
-    {
-        return true;
-    }
-    m_nDestRegTokenOffset = GetLength();
-    return ReadOperand(stream, true, "stream.ReadToken(tokens[m_nDestRegTokenOffset + nDestTokenLen])");
-}
-
-bool CShaderDebuggerInstructionIL::ReadModifiers(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken)
+bool CShaderDebuggerInstructionIL::ReadModifiers(DecodeArea& area, IL_OpCode opToken)
 {
     const ILOpCodeInfo& info = ILLookupOpCode(m_OpCode);
     if (!info.bStandardModifiers)
@@ -127,36 +180,50 @@ bool CShaderDebuggerInstructionIL::ReadModifiers(CInputTokenStream<unsigned int>
     }
     if (opToken.bits.pri_modifier_present)
     {
-        if (!ReadOne(stream, "stream.ReadToken(priMod)"))
+        if (!ReadOne(area, "stream.ReadToken(priMod)"))
         {
             return false;
         }
         // A constant buffer's contents: as many literal tokens as the modifier's value. The count is not
-        // trusted; the stream ends the loop at its end.
-        const uint32_t nLiterals = info.bLiteralsAfterPriModifier ? m_vTokens.back() : 0;
+        // trusted; the stream's end or the area's size ends the loop.
+        const uint32_t nLiterals = info.bLiteralsAfterPriModifier ? area.Last() : 0;
         for (uint32_t i = 0; i < nLiterals; ++i)
         {
-            if (!ReadOne(stream, "stream.ReadToken(tokens[nOpcodeTokenLen])"))
+            if (!ReadOne(area, "stream.ReadToken(tokens[nOpcodeTokenLen])"))
             {
                 return false;
             }
         }
     }
-    if (opToken.bits.sec_modifier_present && !ReadOne(stream, "stream.ReadToken(tokens[nOpcodeTokenLen])"))
+    if (opToken.bits.sec_modifier_present && !ReadOne(area, "stream.ReadToken(tokens[nOpcodeTokenLen])"))
     {
         return false;
     }
     return true;
 }
 
-bool CShaderDebuggerInstructionIL::ReadSources(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken,
-                                               IL instMod)
+bool CShaderDebuggerInstructionIL::ReadDestination(DecodeArea& area, IL_OpCode opToken, IL instMod)
+{
+    if (!ILShaderUtils::HasDestReg(opToken, instMod))
+    {
+        return true;
+    }
+    m_nDestRegTokenOffset = area.nCount;
+    return ReadOperand(area, true, "stream.ReadToken(tokens[m_nDestRegTokenOffset + nDestTokenLen])");
+}
+
+bool CShaderDebuggerInstructionIL::ReadSources(DecodeArea& area, IL_OpCode opToken, IL instMod)
 {
     const uint32_t nSources = ILShaderUtils::GetSrcRegCount(opToken, instMod);
+    if (nSources > MAX_BASE_SRC_REG_COUNT)
+    {
+        m_nExtendedSrcRegTokenOffsetsCount = nSources - MAX_BASE_SRC_REG_COUNT;
+        m_vnExtendedSrcRegTokenOffsets = std::make_unique<uint32_t[]>(m_nExtendedSrcRegTokenOffsetsCount);
+    }
     for (uint32_t i = 0; i < nSources; ++i)
     {
-        m_vnSrcRegTokenOffsets.push_back(GetLength());
-        if (!ReadOperand(stream, false, "stream.ReadToken(tokens[nSrcRegOffset])"))
+        SrcRegTokenOffset(i) = area.nCount;
+        if (!ReadOperand(area, false, "stream.ReadToken(tokens[nSrcRegOffset])"))
         {
             return false;
         }
@@ -164,29 +231,28 @@ bool CShaderDebuggerInstructionIL::ReadSources(CInputTokenStream<unsigned int>& 
     return true;
 }
 
-bool CShaderDebuggerInstructionIL::ReadOperand(CInputTokenStream<unsigned int>& stream, bool bDest,
-                                               const char* szCheck)
+bool CShaderDebuggerInstructionIL::ReadOperand(DecodeArea& area, bool bDest, const char* szCheck)
 {
-    if (!ReadOne(stream, szCheck))
+    if (!ReadOne(area, szCheck))
     {
         return false;
     }
     // Destination and source tokens share their fields.
-    const IL_Src operand = AsToken<IL_Src>(m_vTokens.back());
-    if (operand.bits.modifier_present && !ReadOne(stream, szCheck))
+    const IL_Src operand = AsToken<IL_Src>(area.Last());
+    if (operand.bits.modifier_present && !ReadOne(area, szCheck))
     {
         return false;
     }
     switch (operand.bits.relative_address)
     {
     case IL_ADDR_ABSOLUTE:
-        if (operand.bits.dimension && !ReadOne(stream, szCheck))
+        if (operand.bits.dimension && !ReadOne(area, szCheck))
         {
             return false;
         }
         break;
     case IL_ADDR_RELATIVE:
-        if (!ReadOne(stream, szCheck))
+        if (!ReadOne(area, szCheck))
         {
             return false;
         }
@@ -198,11 +264,11 @@ bool CShaderDebuggerInstructionIL::ReadOperand(CInputTokenStream<unsigned int>& 
             return Fail(bDest ? "dst->bits.dimension == 0" : "src->bits.dimension == 0");
         }
         // The index operand: a source token and its modifier.
-        if (!ReadOne(stream, szCheck))
+        if (!ReadOne(area, szCheck))
         {
             return false;
         }
-        if (AsToken<IL_Src>(m_vTokens.back()).bits.modifier_present && !ReadOne(stream, szCheck))
+        if (AsToken<IL_Src>(area.Last()).bits.modifier_present && !ReadOne(area, szCheck))
         {
             return false;
         }
@@ -211,19 +277,18 @@ bool CShaderDebuggerInstructionIL::ReadOperand(CInputTokenStream<unsigned int>& 
     default:
         break;
     }
-    if (operand.bits.immediate_present && !ReadOne(stream, szCheck))
+    if (operand.bits.immediate_present && !ReadOne(area, szCheck))
     {
         return false;
     }
-    if (operand.bits.extended && !ReadOne(stream, szCheck))
+    if (operand.bits.extended && !ReadOne(area, szCheck))
     {
         return false;
     }
     return true;
 }
 
-bool CShaderDebuggerInstructionIL::ReadTrailingTokens(CInputTokenStream<unsigned int>& stream,
-                                                      IL_OpCode opToken)
+bool CShaderDebuggerInstructionIL::ReadTrailingTokens(DecodeArea& area, IL_OpCode opToken)
 {
     const ILOpCodeInfo& info = ILLookupOpCode(m_OpCode);
     uint32_t nTrailing = info.nTrailingTokens;
@@ -233,16 +298,16 @@ bool CShaderDebuggerInstructionIL::ReadTrailingTokens(CInputTokenStream<unsigned
     }
     else if (info.trailing == ILTrailingTokens::Comment)
     {
-        if (!ReadOne(stream, "stream.ReadToken(nCommentLength)"))
+        if (!ReadOne(area, "stream.ReadToken(nCommentLength)"))
         {
             return false;
         }
-        nTrailing = m_vTokens.back();
+        nTrailing = area.Last();
     }
-    // Counts are not trusted: the stream ends the loop at its end.
+    // Counts are not trusted: the stream's end or the area's size ends the loop.
     for (uint32_t i = 0; i < nTrailing; ++i)
     {
-        if (!ReadOne(stream, "stream.ReadToken(tokens[m_nLength])"))
+        if (!ReadOne(area, "stream.ReadToken(tokens[m_nLength])"))
         {
             return false;
         }
@@ -250,15 +315,25 @@ bool CShaderDebuggerInstructionIL::ReadTrailingTokens(CInputTokenStream<unsigned
     return true;
 }
 
-bool CShaderDebuggerInstructionIL::ReadOne(CInputTokenStream<unsigned int>& stream, const char* szCheck)
+bool CShaderDebuggerInstructionIL::ReadOne(DecodeArea& area, const char* szCheck)
 {
-    IL token = 0;
-    if (!stream.ReadToken(token))
+    if (area.nCount == kDecodeAreaTokens)
+    {
+        return Fail("nTokens < kDecodeAreaTokens");
+    }
+    if (!area.stream.ReadToken(area.tokens[area.nCount]))
     {
         return Fail(szCheck);
     }
-    m_vTokens.push_back(token);
+    ++area.nCount;
     return true;
+}
+
+void CShaderDebuggerInstructionIL::TakeTokens(const DecodeArea& area)
+{
+    m_nLength = area.nCount;
+    m_pTokens = CopyOf(area.tokens.data(), m_nLength);
+    m_nReadTokens = 0;
 }
 
 bool CShaderDebuggerInstructionIL::Fail(const char* szCheck)
@@ -271,19 +346,22 @@ bool CShaderDebuggerInstructionIL::Fail(const char* szCheck)
 void CShaderDebuggerInstructionIL::Clear()
 {
     m_OpCode = IL_OP_UNKNOWN;
-    m_vTokens.clear();
+    m_pTokens.reset();
+    m_nLength = 0;
     m_nReadTokens = 0;
     m_nDestRegTokenOffset = 0;
-    m_vnSrcRegTokenOffsets.clear();
+    m_nSrcRegTokenOffsets.fill(0);
+    m_nExtendedSrcRegTokenOffsetsCount = 0;
+    m_vnExtendedSrcRegTokenOffsets.reset();
 }
 
 bool CShaderDebuggerInstructionIL::WriteInstruction(COutputTokenStream<unsigned int>& stream) const
 {
-    if (m_vTokens.empty())
+    if (m_nLength == 0)
     {
         return false;
     }
-    return stream.WriteTokens(m_vTokens.data(), m_vTokens.size());
+    return stream.WriteTokens(m_pTokens.get(), m_nLength);
 }
 
 bool CShaderDebuggerInstructionIL::ReadToken(IL& token)
@@ -292,7 +370,7 @@ bool CShaderDebuggerInstructionIL::ReadToken(IL& token)
     {
         return false;
     }
-    token = m_vTokens[m_nReadTokens++];
+    token = m_pTokens[m_nReadTokens++];
     return true;
 }
 
@@ -462,7 +540,7 @@ bool CShaderDebuggerInstructionIL::SetDestRegister(const RegisterID& regID)
     {
         return false;
     }
-    IL_Dst* pDst = ILFormatDecode::AsDest(&m_vTokens[m_nDestRegTokenOffset]);
+    IL_Dst* pDst = ILFormatDecode::AsDest(&m_pTokens[m_nDestRegTokenOffset]);
     // The tokens that index the old register would index the new one.
     if (!SD_CHECK_MSG(pHost,
                       pDst->bits.relative_address == IL_ADDR_ABSOLUTE && pDst->bits.dimension == 0 &&
@@ -488,12 +566,23 @@ uint32_t CShaderDebuggerInstructionIL::GetSrcRegCount() const
 
 uint32_t CShaderDebuggerInstructionIL::SrcRegTokenOffset(uint32_t nIndex) const
 {
-    if (!SD_CHECK_MSG(GetHost(), nIndex < m_vnSrcRegTokenOffsets.size(),
+    // One lookup for both forms; this one only reads through the slot it finds.
+    return const_cast<CShaderDebuggerInstructionIL*>(this)->SrcRegTokenOffset(nIndex);
+}
+
+uint32_t& CShaderDebuggerInstructionIL::SrcRegTokenOffset(uint32_t nIndex)
+{
+    if (!SD_CHECK_MSG(GetHost(), nIndex < MAX_BASE_SRC_REG_COUNT + m_nExtendedSrcRegTokenOffsetsCount,
                       "(MAX_BASE_SRC_REG_COUNT + m_nExtendedSrcRegTokenOffsetsCount) > ind"))
     {
-        return kNoOffset;
+        t_nDiscardedOffset = kNoOffset;
+        return t_nDiscardedOffset;
     }
-    return m_vnSrcRegTokenOffsets[nIndex];
+    if (nIndex < MAX_BASE_SRC_REG_COUNT)
+    {
+        return m_nSrcRegTokenOffsets[nIndex];
+    }
+    return m_vnExtendedSrcRegTokenOffsets[nIndex - MAX_BASE_SRC_REG_COUNT];
 }
 
 bool CShaderDebuggerInstructionIL::GetSrcRegister(uint32_t nSrcReg, Register& reg) const

@@ -14,24 +14,32 @@
 #include "ShaderDebuggerTypes.h"
 #include "TokenStream.h"
 
+#include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace NEB_ShaderDebugger
 {
 class CShaderDebuggerInstructionIL
 {
 public:
+    // The first this many sources keep their token offsets in the object itself; a macro call's further ones
+    // are kept in an array of their own.
+    static constexpr uint32_t MAX_BASE_SRC_REG_COUNT = 6;
+
     // Empty (IL_OP_UNKNOWN, no tokens). The debugger is not owned; its host receives the log lines (none
     // without a debugger).
     explicit CShaderDebuggerInstructionIL(IShaderDebugger* pDebugger);
-    // Copies are deep. Assignment keeps the target's own debugger.
-    CShaderDebuggerInstructionIL(const CShaderDebuggerInstructionIL& other) = default;
+    // A deep copy, with the other's debugger.
+    CShaderDebuggerInstructionIL(const CShaderDebuggerInstructionIL& other);
+    // A deep copy that keeps this object's own debugger; assigning an object to itself changes nothing.
     CShaderDebuggerInstructionIL& operator=(const CShaderDebuggerInstructionIL& other);
+    ~CShaderDebuggerInstructionIL();
 
     // Decodes the next item of the stream and advances past it. False, silently, when the stream holds no
-    // further token (the end of a program); false with a log line when the item cannot be decoded. After a
-    // false the object holds no item.
+    // further token (the end of a program); false with a log line when the item cannot be decoded or is
+    // longer than 4100 tokens. After a false the object holds no item. Calls on different objects may run
+    // at the same time.
     bool ReadInstruction(CInputTokenStream<unsigned int>& stream);
     // Writes the item's tokens unchanged; false when it holds none or the stream refuses them.
     bool WriteInstruction(COutputTokenStream<unsigned int>& stream) const;
@@ -44,8 +52,8 @@ public:
     // Token 1 for macro definitions and calls, else 0.
     IL GetInstructionModifier() const;
     // Token `nIndex` of the item; 0 when the index is not below the length.
-    IL GetToken(uint32_t nIndex) const { return nIndex < m_vTokens.size() ? m_vTokens[nIndex] : 0; }
-    uint32_t GetLength() const { return static_cast<uint32_t>(m_vTokens.size()); }
+    IL GetToken(uint32_t nIndex) const { return nIndex < m_nLength ? m_pTokens[nIndex] : 0; }
+    uint32_t GetLength() const { return m_nLength; }
     // Hands out the item's tokens one after another; false (logged) once all have been read.
     bool ReadToken(IL& token);
 
@@ -84,28 +92,43 @@ public:
 
     CShaderDebuggerHost* GetHost() const;
 
-    // The token index of source operand `nIndex`; all bits set (logged) beyond the sources.
+    // The token index of source operand `nIndex`: 0 for a source the item does not have among the first
+    // MAX_BASE_SRC_REG_COUNT; all bits set (logged) beyond those and beyond a macro call's further sources.
     uint32_t SrcRegTokenOffset(uint32_t nIndex) const;
+    // The same slot, writable (decoding records the offsets through it). For an index beyond the item's
+    // slots the check is logged and what is written is dropped.
+    uint32_t& SrcRegTokenOffset(uint32_t nIndex);
 
 private:
+    struct DecodeArea;
+
     bool Fail(const char* szCheck);
-    bool ReadOne(CInputTokenStream<unsigned int>& stream, const char* szCheck);
-    bool ReadOperand(CInputTokenStream<unsigned int>& stream, bool bDest, const char* szCheck);
+    bool ReadOne(DecodeArea& area, const char* szCheck);
+    bool ReadOperand(DecodeArea& area, bool bDest, const char* szCheck);
     bool ReadOpCode(IL_OpCode opToken);
-    bool ReadInstructionModifier(CInputTokenStream<unsigned int>& stream, IL& instMod);
-    bool ReadModifiers(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken);
-    bool ReadDestination(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken, IL instMod);
-    bool ReadSources(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken, IL instMod);
-    bool ReadTrailingTokens(CInputTokenStream<unsigned int>& stream, IL_OpCode opToken);
+    bool ReadInstructionModifier(DecodeArea& area, IL& instMod);
+    bool ReadModifiers(DecodeArea& area, IL_OpCode opToken);
+    bool ReadDestination(DecodeArea& area, IL_OpCode opToken, IL instMod);
+    bool ReadSources(DecodeArea& area, IL_OpCode opToken, IL instMod);
+    bool ReadTrailingTokens(DecodeArea& area, IL_OpCode opToken);
+    void TakeTokens(const DecodeArea& area);
     void Clear();
     bool DecodeIndexRegister(uint32_t nIndexOffset, Register& indexReg) const;
 
     ILOpCode m_OpCode = IL_OP_UNKNOWN;
-    std::vector<IL> m_vTokens;
+    // Exactly m_nLength tokens; null when the object holds no item.
+    std::unique_ptr<IL[]> m_pTokens;
+    uint32_t m_nLength = 0;
+    // The next token that ReadToken hands out.
     uint32_t m_nReadTokens = 0;
     // Token index of the destination operand; 0 without one (token 0 is always the opcode).
     uint32_t m_nDestRegTokenOffset = 0;
-    std::vector<uint32_t> m_vnSrcRegTokenOffsets;
+    // Token indices of sources 0 to 5; 0 for the sources the item does not have.
+    std::array<uint32_t, MAX_BASE_SRC_REG_COUNT> m_nSrcRegTokenOffsets = {};
+    // Token indices of sources 6 onward (a macro call's), m_nExtendedSrcRegTokenOffsetsCount of them; null
+    // when there are none.
+    uint32_t m_nExtendedSrcRegTokenOffsetsCount = 0;
+    std::unique_ptr<uint32_t[]> m_vnExtendedSrcRegTokenOffsets;
     IShaderDebugger* m_pDebugger; // not owned
 };
 } // namespace NEB_ShaderDebugger

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace ILDecodingTest;
@@ -400,9 +402,18 @@ TEST_F(ILInstructionTest, AccessorsRefuseWhatTheItemDoesNotHold)
     EXPECT_TRUE(instruction.GetSrcRegister(1) == g_Reg_NULL);
     EXPECT_EQ(m_host.TakeLines(), (std::vector<std::string>{AssertLine("nSrcReg < GetSrcRegCount()"),
                                                             AssertLine("GetSrcRegister(nSrcReg, reg)")}));
+    // The first six slots exist for every item: an unused one holds 0, which no source can have. Beyond
+    // them there is no slot, and a write there changes nothing.
     EXPECT_EQ(instruction.SrcRegTokenOffset(0), 2u);
-    EXPECT_EQ(instruction.SrcRegTokenOffset(1), 0xFFFFFFFFu);
-    m_host.TakeLines();
+    EXPECT_EQ(instruction.SrcRegTokenOffset(5), 0u);
+    EXPECT_TRUE(m_host.TakeLines().empty());
+    instruction.SrcRegTokenOffset(6) = 1;
+    EXPECT_EQ(instruction.SrcRegTokenOffset(6), 0xFFFFFFFFu);
+    EXPECT_EQ(std::as_const(instruction).SrcRegTokenOffset(6), 0xFFFFFFFFu);
+    EXPECT_EQ(m_host.TakeLines(),
+              std::vector<std::string>(
+                  3, AssertLine("(MAX_BASE_SRC_REG_COUNT + m_nExtendedSrcRegTokenOffsetsCount) > ind")));
+    EXPECT_TRUE(Written(instruction, &m_host) == (Tokens{OpCode(kMov), Reg(kTemp, 1), Reg(kTemp, 2)}));
 
     IL token = 0;
     Tokens handedOut;
@@ -465,34 +476,197 @@ TEST_F(ILInstructionTest, DestinationsTheFrameworkCannotExpressAreReported)
     }
 }
 
+namespace
+{
+// A macro call with one destination and `nSources` sources r0, r1, ...: its sources 6 onward have their
+// offsets in the extended array.
+Tokens MacroCall(uint32_t nSources)
+{
+    Tokens tokens = {OpCode(kMacroCall), (1u << 16) | nSources, Reg(kTemp, 100)};
+    for (uint32_t i = 0; i < nSources; ++i)
+    {
+        tokens.push_back(Reg(kTemp, i));
+    }
+    return tokens;
+}
+} // namespace
+
 TEST_F(ILInstructionTest, CopiesOwnTheirTokensAndAssignmentKeepsItsDebugger)
 {
+    const Tokens mcall = MacroCall(8);
     CShaderDebuggerInstructionIL original(&m_host);
-    Tokens mcall = {OpCode(kMacroCall), (1u << 16) | 8u, Reg(kTemp, 100)};
-    for (uint32_t i = 0; i < 8; ++i)
-    {
-        mcall.push_back(Reg(kTemp, i));
-    }
     ASSERT_TRUE(Decode(mcall, original));
-    const CShaderDebuggerInstructionIL copy(original);
+    IL token = 0;
+    ASSERT_TRUE(original.ReadToken(token));
+    ASSERT_TRUE(original.ReadToken(token));
+    CShaderDebuggerInstructionIL copy(original);
 
+    // The target holds an item with extended offsets of its own, which the assignment replaces.
     CLogRecordingHost otherHost;
     CShaderDebuggerInstructionIL assigned(&otherHost);
+    ASSERT_TRUE(Decode(MacroCall(7), assigned));
     assigned = original;
+    // Decoding again releases the original's arrays: the copies must not share them.
     ASSERT_TRUE(Decode({OpCode(kMov), Reg(kTemp, 1), Reg(kTemp, 2)}, original));
 
-    for (const CShaderDebuggerInstructionIL* pKept :
-         {&copy, static_cast<const CShaderDebuggerInstructionIL*>(&assigned)})
+    for (CShaderDebuggerInstructionIL* pKept : {&copy, &assigned})
     {
+        EXPECT_EQ(pKept->GetOpCode(), IL_OP_MACROCALL);
         EXPECT_EQ(pKept->GetLength(), mcall.size());
         EXPECT_EQ(pKept->GetSrcRegister(7).reg.number, 7u);
+        EXPECT_EQ(pKept->SrcRegTokenOffset(5), 8u);
         EXPECT_EQ(pKept->SrcRegTokenOffset(6), 9u);
+        EXPECT_EQ(pKept->SrcRegTokenOffset(7), 10u);
         EXPECT_EQ(Written(*pKept, &m_host), mcall);
+        // The read cursor is copied too.
+        ASSERT_TRUE(pKept->ReadToken(token));
+        EXPECT_EQ(token, mcall[2]);
     }
     m_host.TakeLines();
+    otherHost.TakeLines();
+
+    // Assignment keeps the target's debugger: the check of a source beyond the item goes to its host.
     assigned.GetSrcRegister(8);
     EXPECT_TRUE(m_host.TakeLines().empty());
     EXPECT_FALSE(otherHost.TakeLines().empty());
+
+    const CShaderDebuggerInstructionIL& alias = assigned;
+    assigned = alias;
+    EXPECT_EQ(Written(assigned, &m_host), mcall);
+    EXPECT_EQ(assigned.SrcRegTokenOffset(7), 10u);
+
+    // An empty item assigned over a full one leaves it empty, without the extended offsets.
+    assigned = CShaderDebuggerInstructionIL(&m_host);
+    EXPECT_EQ(assigned.GetOpCode(), IL_OP_UNKNOWN);
+    EXPECT_EQ(assigned.GetLength(), 0u);
+    EXPECT_EQ(Written(assigned, &m_host), Tokens{});
+    otherHost.TakeLines();
+    EXPECT_EQ(assigned.SrcRegTokenOffset(6), 0xFFFFFFFFu);
+    EXPECT_EQ(otherHost.TakeLines(),
+              std::vector<std::string>{
+                  AssertLine("(MAX_BASE_SRC_REG_COUNT + m_nExtendedSrcRegTokenOffsetsCount) > ind")});
+}
+
+TEST_F(ILInstructionTest, SourcesBeyondTheSixthHaveExtendedOffsetsOnlyWhenThereAreSuch)
+{
+    struct Case
+    {
+        uint32_t nSources;
+        uint32_t nSlots; // offsets that SrcRegTokenOffset answers without a check
+    };
+    for (const Case& c : {Case{6, 6}, Case{7, 7}, Case{12, 12}})
+    {
+        const Tokens mcall = MacroCall(c.nSources);
+        CShaderDebuggerInstructionIL instruction(&m_host);
+        ASSERT_TRUE(Decode(mcall, instruction)) << c.nSources;
+        ASSERT_EQ(instruction.GetSrcRegCount(), c.nSources);
+        for (uint32_t i = 0; i < c.nSlots; ++i)
+        {
+            // Opcode, instruction modifier and destination come first.
+            EXPECT_EQ(instruction.SrcRegTokenOffset(i), 3 + i) << c.nSources << " sources, source " << i;
+            ExpectRegister(instruction.GetSrcRegister(i), {RT_Temp, i, kAll}, "source " + std::to_string(i));
+        }
+        EXPECT_TRUE(m_host.TakeLines().empty()) << c.nSources;
+        EXPECT_EQ(instruction.SrcRegTokenOffset(c.nSlots), 0xFFFFFFFFu) << c.nSources;
+        EXPECT_EQ(m_host.TakeLines(),
+                  std::vector<std::string>{
+                      AssertLine("(MAX_BASE_SRC_REG_COUNT + m_nExtendedSrcRegTokenOffsetsCount) > ind")})
+            << c.nSources;
+    }
+}
+
+TEST_F(ILInstructionTest, AnItemOfUpTo4100TokensDecodesAndALongerOneIsRefused)
+{
+    // Items whose length a count in them sets: a comment (opcode, length token, text), a constant buffer's
+    // contents (opcode, modifier, literals) and a thread-group declaration (opcode, values).
+    struct Case
+    {
+        std::string name;
+        Tokens head;
+        uint32_t nHeadCount; // what the head says follows
+    };
+    const auto cases = [](uint32_t nLength)
+    {
+        return std::vector<Case>{
+            {"comment", {OpCode(kComment), nLength - 2}, nLength - 2},
+            {"dcl_cb with literals", {OpCode(kDclCb, 0, true), nLength - 2}, nLength - 2},
+            {"dcl_num_thread_per_group", {OpCode(kDclNumThreadPerGroup, nLength - 1)}, nLength - 1},
+        };
+    };
+    for (const uint32_t nLength : {4100u, 4101u})
+    {
+        for (const Case& c : cases(nLength))
+        {
+            Tokens tokens = c.head;
+            for (uint32_t i = 0; i < c.nHeadCount; ++i)
+            {
+                tokens.push_back(0x1000 + i);
+            }
+            // The stream holds the whole item and one more, so only the item's size can refuse it.
+            tokens.push_back(OpCode(kMov));
+            ASSERT_EQ(tokens.size(), nLength + 1);
+            CShaderDebuggerInstructionIL instruction(&m_host);
+            const std::string where = c.name + " of " + std::to_string(nLength) + " tokens";
+            if (nLength <= 4100)
+            {
+                ASSERT_TRUE(Decode(tokens, instruction)) << where;
+                EXPECT_EQ(instruction.GetLength(), nLength) << where;
+                EXPECT_EQ(instruction.GetToken(nLength - 1), tokens[nLength - 1]) << where;
+                EXPECT_EQ(Written(instruction, &m_host), Tokens(tokens.begin(), tokens.end() - 1)) << where;
+                EXPECT_TRUE(m_host.TakeLines().empty()) << where;
+            }
+            else
+            {
+                EXPECT_FALSE(Decode(tokens, instruction)) << where;
+                EXPECT_EQ(instruction.GetLength(), 0u) << where;
+                EXPECT_EQ(instruction.GetOpCode(), IL_OP_UNKNOWN) << where;
+                EXPECT_EQ(m_host.TakeLines(),
+                          std::vector<std::string>{AssertLine("nTokens < kDecodeAreaTokens")})
+                    << where;
+            }
+        }
+    }
+}
+
+TEST(ILInstructionThreads, ThreadsDecodingAtTheSameTimeEachGetTheirOwnTokens)
+{
+    // Long comments keep each decode busy for thousands of reads, so that decodes on the four threads
+    // overlap; every thread's text is its own, so an item built from another thread's tokens shows.
+    constexpr uint32_t kThreads = 4;
+    constexpr uint32_t kTextTokens = 3000;
+    constexpr int kRounds = 60;
+    std::vector<Tokens> programs(kThreads);
+    for (uint32_t t = 0; t < kThreads; ++t)
+    {
+        programs[t] = {OpCode(kComment), kTextTokens};
+        for (uint32_t i = 0; i < kTextTokens; ++i)
+        {
+            programs[t].push_back((t << 24) | i);
+        }
+    }
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]()
+            {
+                const Tokens& program = programs[t];
+                for (int nRound = 0; nRound < kRounds; ++nRound)
+                {
+                    CInputTokenStream<unsigned int> stream(nullptr, program.data(), program.size());
+                    CShaderDebuggerInstructionIL instruction(nullptr);
+                    const bool bDecoded = instruction.ReadInstruction(stream);
+                    const bool bSame = bDecoded && Written(instruction, nullptr) == program;
+                    wrong[t] += bSame ? 0 : 1;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST_F(ILInstructionTest, SetDestRegisterRewritesTypeAndNumberOnly)
