@@ -395,6 +395,102 @@ void ManyKernels(benchmark::State& state)
 }
 BENCHMARK(ManyKernels)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A kernel whose breakpoint line lies `depth` constructs deep: nested ifs that every work-item enters, or
+// nested loops of one pass each. The breakpoint's line is the one that starts with "iadd r1.x, r1.x".
+KernelText NestedKernel(bool bLoops, unsigned depth)
+{
+    std::string body = "func 2\niadd r0.x, vAbsTid0.x, cb0[6].x\nmov r1.x, r0.x\nmov r3.x, l0.w\n";
+    for (unsigned d = 0; d < depth; ++d)
+    {
+        body += bLoops ? "whileloop\n" : "if_logicalnz r3.x\n";
+    }
+    body += "iadd r1.x, r1.x, l1.y\n";
+    for (unsigned d = 0; d < depth; ++d)
+    {
+        body += bLoops ? "break_logicalnz r3.x\nendloop\n" : "endif\n";
+    }
+    body += "ishl r0.z, r0.x, l0.x\niadd r2.x, cb1[0].x, r0.z\nuav_raw_store_id(11) mem0.x, r2.x, r1.x\n";
+    body += "ret_dyn\nendfunc\n";
+    return {bLoops ? "nested_loops" : "nested_ifs", 2, body};
+}
+
+// A continue from the start to a breakpoint at the bottom of nested code, which must step every enclosing
+// construct for real. Manual time is the continue's wall time (from STARTED's answer to HALTED), with the
+// kernel's own size growing with the depth; launches and builds count the patch points it ran.
+void ContinueIntoNestedCode(benchmark::State& state, bool bLoops)
+{
+    const auto depth = static_cast<unsigned>(state.range(0));
+    const KernelText kernel = NestedKernel(bLoops, depth);
+    Dispatch dispatch({kernel}, kernel.name, 64);
+    if (!dispatch.Ready(state))
+    {
+        return;
+    }
+    BreakAt session;
+    session.registers = {Locator("r1")};
+    session.line = LineOf(dispatch.text, "iadd r1.x, r1.x");
+    Mark started;
+    Spent stop;
+    const SessionHandler handler = [&](nebclDebugContext context, nebclDebugEvent event)
+    {
+        if (event == NEBCLDEBUG_EVENT_HALTED && session.stops == 0)
+        {
+            stop = Since(started);
+        }
+        const nebclDebugCommand command = session(context, event);
+        if (event == NEBCLDEBUG_EVENT_STARTED)
+        {
+            started = Mark::Now();
+        }
+        return command;
+    };
+    session.atStop = [](nebclDebugContext, int) { return NEBCLDEBUG_COMMAND_CONTINUE; };
+    double library = 0, wall = 0;
+    PlatformTotals platform;
+    for (auto _ : state)
+    {
+        session.stops = 0;
+        const cl_int result = Application::Get().Debug(dispatch.kernel, 64, 64, handler);
+        if (result != CL_SUCCESS || session.stops != 1 || !session.failure.empty())
+        {
+            state.SkipWithError(session.failure.empty() ? "the session failed" : session.failure.c_str());
+            return;
+        }
+        state.SetIterationTime(stop.wall);
+        library += stop.Library();
+        wall += stop.wall;
+        platform.launches += stop.calls.launches;
+        platform.builds += stop.calls.builds;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["library_ms"] = library / n * 1e3;
+    state.counters["platform_ms"] = (wall - library) / n * 1e3;
+    state.counters["launches"] = static_cast<double>(platform.launches) / n;
+    state.counters["builds"] = static_cast<double>(platform.builds) / n;
+}
+void ContinueIntoNestedIfs(benchmark::State& state)
+{
+    ContinueIntoNestedCode(state, false);
+}
+void ContinueIntoNestedLoops(benchmark::State& state)
+{
+    ContinueIntoNestedCode(state, true);
+}
+BENCHMARK(ContinueIntoNestedIfs)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(ContinueIntoNestedLoops)
+    ->Arg(60)
+    ->Arg(125)
+    ->Arg(250)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 // A breakpoint stop in a dispatch of many work-items with 8 tracked registers, all of which are read
 // back. copy_ms is a plain copy of the same bytes; own_peak_MB the library's heap at its highest during
 // the session, above what it held before.

@@ -138,6 +138,11 @@ private:
         return active;
     }
 
+    void NoteReached(const Statement& statement, const Mask& active)
+    {
+        m_trace.flowControl.push_back({statement.nId, m_trace.events.size(), Any(active)});
+    }
+
     void Record(const Statement& statement, const Mask& active)
     {
         TraceEvent event;
@@ -197,9 +202,21 @@ private:
             const Mask active = Active(entry);
             if (IsFlowControl(statement))
             {
+                // A loop that some work-item enters notes the top of every pass itself; a debugger stands
+                // before a call only once it has returned.
+                const bool bEnteredLoop = statement.kind == Statement::Kind::Loop && Any(active);
+                const bool bCall = statement.kind == Statement::Kind::Call;
+                if (!bEnteredLoop && !bCall)
+                {
+                    NoteReached(statement, active);
+                }
                 if (Any(active))
                 {
                     RunFlowControl(statement, active);
+                }
+                if (bCall)
+                {
+                    NoteReached(statement, active);
                 }
                 continue;
             }
@@ -360,8 +377,14 @@ private:
     {
         m_frames.push_back(FrameKind::Loop);
         Mask inLoop(active);
-        for (std::uint32_t nPass = 0; Any(Active(inLoop)); ++nPass)
+        for (std::uint32_t nPass = 0;; ++nPass)
         {
+            // The top of the pass in which no work-item is left is reached too: the loop is left there.
+            NoteReached(statement, Active(inLoop));
+            if (!Any(Active(inLoop)))
+            {
+                break;
+            }
             if (nPass == g_MaxLoopPasses)
             {
                 m_trace.bComplete = false;

@@ -31,12 +31,23 @@ struct TraceEvent
     }
 };
 
+// A flow-control statement reached in program order: it has no event of its own, but a debugger may stand
+// before it, after the events before `nNextEvent`. A loop is reached at the top of every pass, also of the
+// pass in which no work-item is left; a call when it has returned.
+struct FlowControlReached
+{
+    std::uint32_t nStatement = 0;
+    std::size_t nNextEvent = 0;
+    bool bAnyActive = false;
+};
+
 struct Trace
 {
     std::vector<TraceEvent> events;
-    std::vector<std::uint32_t> output;    // the output buffer after the dispatch
-    std::vector<Register> finalRegisters; // [work-item * nTemps + temp] after the dispatch
-    bool bComplete = false;               // false when a loop ran past its bound (a generator fault)
+    std::vector<FlowControlReached> flowControl; // in the order reached
+    std::vector<std::uint32_t> output;           // the output buffer after the dispatch
+    std::vector<Register> finalRegisters;        // [work-item * nTemps + temp] after the dispatch
+    bool bComplete = false;                      // false when a loop ran past its bound (a generator fault)
 };
 
 // Evaluates `program` over its dispatch. `initialOutput` is the output buffer before the run (it must hold

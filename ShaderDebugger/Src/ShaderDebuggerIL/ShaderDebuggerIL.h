@@ -40,6 +40,10 @@ public:
 
     static constexpr std::uint32_t SD_Results = 0;
     static constexpr std::uint32_t SD_ExecMask = 1;
+    // Bound after the kernel's own arguments: the results and execution-mask buffers, then the values (the
+    // register selector).
+    static constexpr std::uint32_t NUM_TARGET_BUFFERS = 2;
+    static constexpr std::uint32_t NUM_INPUT_VALUES = 1;
 
     explicit CShaderDebuggerIL(CShaderDebuggerHost* pHost);
     // Releases whatever a session left, without writing anything back.
@@ -124,8 +128,18 @@ public:
     CShaderDebuggerResult* UpdateResults(const ProgramCounter& pc, const Register& reg,
                                          CShaderDebuggerBuffer* pResult,
                                          std::shared_ptr<CShaderDebuggerBuffer> pExecMask);
+    // Files the capture of an input register, read before any instruction: no step is recorded and the last
+    // touched result stays. False when the read-back failed.
+    bool UpdateResults(const Register& reg);
+    // The results of the last run as a new buffer owned by the caller; false when none can be read.
+    virtual bool RetrieveResultBuffer(CShaderDebuggerBuffer*& pResultBuffer);
     // The execution mask of the last run as a new buffer owned by the caller; false when none can be read.
     virtual bool RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer);
+    // The result of a register by its name with index, created when absent; null when it cannot be.
+    virtual CShaderDebuggerResult* GetResult(const Register& reg);
+    // Captures carry no type of their own: the program-counter form types every component DT_UInt32.
+    virtual void UpdateResultDataType(const Register& reg);
+    virtual void UpdateResultDataType(const ProgramCounter& pc, const Register& reg);
     bool BindCBDumpBuffer();
     bool UpdateCBDumpBuffer();
     // The dump's values, as the device holds them, in a new buffer that the caller owns; null when the read
@@ -142,6 +156,9 @@ public:
     // Deletes a register's result and forgets it, by the register or by the result's name.
     void EraseResult(const Register& reg);
     void EraseResult(const std::string& strName);
+    // Takes back every capture made at `pc` (a probe that is no stop): its step goes, and a result left
+    // without steps is erased.
+    void WithdrawCapturesAt(const ProgramCounter& pc);
     ResultMap& GetResults() { return m_Results; }
 
     static std::string GetGlobalResultName(std::size_t idx);
@@ -172,7 +189,10 @@ private:
     bool UpdateGlobalResult(CShaderDebuggerResult* pResult);
     CShaderDebuggerShaderIL* CreateShader(const void* pShaderData, std::size_t nShaderSize);
     CShaderDebuggerResult* GetResult(ResultMap& results, const std::string& strName);
+    // A valid id stays; else the first work-item that a result's mask shows active, else work-item 0 of the
+    // first result's buffer. False when no result has values.
     bool SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID);
+    bool GetASMVariables(CShaderDebuggerVariables* pVariables, ShaderUtils::ThreadID& threadID);
     bool FinishCommand(bool bShaderMove, bool bExecuted, bool bPost);
 
     std::vector<std::unique_ptr<CShaderDebuggerDeviceBuffer>> m_vpArgumentBuffers; // per argument

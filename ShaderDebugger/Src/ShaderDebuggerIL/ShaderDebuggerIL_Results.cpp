@@ -52,6 +52,22 @@ CShaderDebuggerResult* CShaderDebuggerIL::GetResult(ResultMap& results, const st
     return pResult;
 }
 
+CShaderDebuggerResult* CShaderDebuggerIL::GetResult(const Register& reg)
+{
+    return GetResult(m_Results, NameOf(reg, true));
+}
+
+void CShaderDebuggerIL::UpdateResultDataType(const Register&) {}
+
+void CShaderDebuggerIL::UpdateResultDataType(const ProgramCounter&, const Register& reg)
+{
+    // Every captured register is four raw 32-bit words; the user-facing types come from there.
+    if (CShaderDebuggerResult* pResult = GetResult(reg))
+    {
+        pResult->UpdateDataType(ShaderUtils::DT_UInt32, COMP_All);
+    }
+}
+
 CShaderDebuggerResult* CShaderDebuggerIL::FindResult(const ResultMap& results, const std::string& strName)
 {
     auto it = results.find(strName);
@@ -83,21 +99,46 @@ void CShaderDebuggerIL::EraseResult(const std::string& strName)
     m_Results.erase(it);
 }
 
+void CShaderDebuggerIL::WithdrawCapturesAt(const ProgramCounter& pc)
+{
+    std::vector<std::string> emptied;
+    for (const auto& [strName, pResult] : m_Results)
+    {
+        if (pResult != nullptr && pResult->GetLastStep() == pc && pResult->PopLastStep() == g_PC_NULL)
+        {
+            emptied.push_back(strName);
+        }
+    }
+    for (const std::string& strName : emptied)
+    {
+        EraseResult(strName);
+    }
+    if (CShaderDebuggerShaderIL* pShader = GetCurrentShaderIL())
+    {
+        FindLastResult(pShader->GetCurrentInstruction());
+    }
+}
+
 bool CShaderDebuggerIL::RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
                                                std::shared_ptr<CShaderDebuggerBuffer>& pExecMaskBuffer)
 {
-    pResultBuffer = nullptr;
     pExecMaskBuffer.reset();
-    if (m_pSwitchedTargetBuffers[SD_Results] != nullptr)
-    {
-        pResultBuffer = m_pSwitchedTargetBuffers[SD_Results]->GetDataBuffer(nullptr);
-    }
-    if (!SD_CHECK(m_pHost, pResultBuffer != nullptr))
+    if (!RetrieveResultBuffer(pResultBuffer))
     {
         return false;
     }
     pExecMaskBuffer = ReadSharedExecMask();
-    return SD_CHECK(m_pHost, pExecMaskBuffer != nullptr);
+    return SD_CHECK_MSG(m_pHost, pExecMaskBuffer != nullptr, "pExecMaskBuffer");
+}
+
+bool CShaderDebuggerIL::RetrieveResultBuffer(CShaderDebuggerBuffer*& pResultBuffer)
+{
+    pResultBuffer = nullptr;
+    if (m_pSwitchedTargetBuffers[SD_Results] != nullptr)
+    {
+        pResultBuffer = m_pSwitchedTargetBuffers[SD_Results]->GetDataBuffer(nullptr);
+    }
+    return SD_CHECK_MSG(m_pHost, pResultBuffer != nullptr, "pResultBuffer");
 }
 
 bool CShaderDebuggerIL::RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMaskBuffer)
@@ -107,7 +148,7 @@ bool CShaderDebuggerIL::RetrieveExecMaskBuffer(CShaderDebuggerBuffer*& pExecMask
     {
         pExecMaskBuffer = m_pSwitchedTargetBuffers[SD_ExecMask]->GetDataBuffer(nullptr);
     }
-    return SD_CHECK(m_pHost, pExecMaskBuffer != nullptr);
+    return SD_CHECK_MSG(m_pHost, pExecMaskBuffer != nullptr, "pExecMaskBuffer");
 }
 
 std::shared_ptr<CShaderDebuggerBuffer> CShaderDebuggerIL::ReadSharedExecMask()
@@ -160,6 +201,29 @@ bool CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& 
     return true;
 }
 
+bool CShaderDebuggerIL::UpdateResults(const Register& reg)
+{
+    if (!SD_CHECK_MSG(m_pHost, GetCurrentShaderIL() != nullptr, "pShader != NULL"))
+    {
+        return false;
+    }
+    CShaderDebuggerBuffer* pValues = nullptr;
+    if (!RetrieveResultBuffer(pValues))
+    {
+        delete pValues;
+        return false;
+    }
+    // An input is read before any instruction: no step, and the last touched result stays.
+    CShaderDebuggerResult* pResult = GetResult(reg);
+    if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult"))
+    {
+        delete pValues;
+        return false;
+    }
+    pResult->UpdateResult(pValues, nullptr, 0, 0, 0);
+    return true;
+}
+
 CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc, const Register& reg,
                                                         CShaderDebuggerBuffer* pResultBuffer,
                                                         std::shared_ptr<CShaderDebuggerBuffer> pExecMask)
@@ -201,12 +265,12 @@ CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc
         nComponentOffset = (reg.reg.index % PRIVATE_SLOT_BYTES) / 4;
         nComponents = nBytes / 4;
     }
-    CShaderDebuggerResult* pResult = GetResult(m_Results, NameOf(slot, true));
+    UpdateResultDataType(pc, slot);
+    CShaderDebuggerResult* pResult = GetResult(slot);
     if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult"))
     {
         return nullptr;
     }
-    pResult->UpdateDataType(ShaderUtils::DT_UInt32, COMP_All);
     m_pLastTouchedResult = pResult;
     pResult->SetProgramCounter(pc, reg.mask);
     // A mask read back is counted once, however many captures share it.
@@ -365,6 +429,34 @@ bool CShaderDebuggerIL::SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID)
     {
         return true;
     }
+    // The first work-item that a result's mask shows active, for masks of a point per work-item. The IL
+    // engine's own masks hold one word per work-item, which this pass does not search.
+    static const float s_fActive[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static const unsigned char s_cActive[4] = {255, 255, 255, 255};
+    for (const auto& entry : m_Results)
+    {
+        const CShaderDebuggerBuffer* pMask = entry.second == nullptr ? nullptr : entry.second->GetExecMask();
+        if (pMask == nullptr)
+        {
+            continue;
+        }
+        ShaderUtils::ThreadID found;
+        const ShaderUtils::BufferFormat format = pMask->GetDesc().m_Format;
+        if (format == ShaderUtils::BF_RGBA_8)
+        {
+            found = pMask->FindThread(s_cActive, threadID.nSubResource);
+        }
+        else if (format == ShaderUtils::BF_RGBA_32F || format == ShaderUtils::BF_XYZW_32F)
+        {
+            found = pMask->FindThread(s_fActive, threadID.nSubResource);
+        }
+        if (ShaderUtils::IsValid(found))
+        {
+            threadID = found;
+            SetCurrentThread(threadID);
+            return true;
+        }
+    }
     for (const auto& entry : m_Results)
     {
         if (entry.second != nullptr && entry.second->GetResult() != nullptr)
@@ -389,10 +481,15 @@ CShaderDebuggerVariables* CShaderDebuggerIL::GetVariables(const ShaderUtils::Thr
         }
     }
     CShaderDebuggerVariables* pVariables = new (std::nothrow) CShaderDebuggerVariables();
-    if (pVariables == nullptr || GetCurrentShader() == nullptr)
+    if (pVariables != nullptr && GetCurrentShader() != nullptr)
     {
-        return pVariables;
+        GetASMVariables(pVariables, threadID);
     }
+    return pVariables;
+}
+
+bool CShaderDebuggerIL::GetASMVariables(CShaderDebuggerVariables* pVariables, ShaderUtils::ThreadID& threadID)
+{
     const InstructionNumber nCurrent = GetCurrentInstruction().m_nPos;
     for (const auto& entry : m_Results)
     {
@@ -415,7 +512,7 @@ CShaderDebuggerVariables* CShaderDebuggerIL::GetVariables(const ShaderUtils::Thr
     pVariables->SetWidth(GetBufferWidth());
     pVariables->SetHeight(GetBufferHeight());
     pVariables->Sort();
-    return pVariables;
+    return true;
 }
 
 } // namespace NEB_ShaderDebugger

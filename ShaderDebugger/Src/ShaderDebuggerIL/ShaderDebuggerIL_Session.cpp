@@ -143,7 +143,8 @@ bool CShaderDebuggerIL::Execute()
 
 bool CShaderDebuggerIL::DoExecute(bool bUpdateHistory)
 {
-    if (!SD_CHECK(m_pHost, m_pHost != nullptr) || !SD_CHECK(m_pHost, GetCurrentShader() != nullptr))
+    if (!SD_CHECK_MSG(m_pHost, m_pHost != nullptr, "m_pHost") ||
+        !SD_CHECK_MSG(m_pHost, GetCurrentShader() != nullptr, "GetCurrentShader()"))
     {
         return false;
     }
@@ -152,7 +153,8 @@ bool CShaderDebuggerIL::DoExecute(bool bUpdateHistory)
 
 bool CShaderDebuggerIL::Draw()
 {
-    if (!SD_CHECK(m_pHost, m_pHost != nullptr) || !SD_CHECK(m_pHost, GetCurrentShader() != nullptr))
+    if (!SD_CHECK_MSG(m_pHost, m_pHost != nullptr, "m_pHost") ||
+        !SD_CHECK_MSG(m_pHost, GetCurrentShader() != nullptr, "GetCurrentShader()"))
     {
         return false;
     }
@@ -288,7 +290,7 @@ bool CShaderDebuggerIL::CreateCBDumpBuffer()
         return false;
     }
     m_pCBBuffer.reset(m_pHost->CreateDeviceBuffer(CBDumpDesc()));
-    if (m_pCBBuffer == nullptr)
+    if (!SD_CHECK_MSG(m_pHost, m_pCBBuffer != nullptr, "m_pCBBuffer"))
     {
         SD_LOG(m_pHost, logERROR, "%s", ES_CanNotDebug_OutOfMemory);
         m_pHost->SetLastError(ES_CanNotDebug_OutOfMemory);

@@ -323,6 +323,9 @@ protected:
     bool WriteInputCaptureKernel(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool PatchFlowControlInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     void WriteLoopCounterStart(PatchWalk& walk, const CIL_Loop& loop, std::size_t nStateIndex);
+    // The innermost loop among the first `nStateIndex` states of the target's loop stack that holds the
+    // target; null when none does.
+    const CIL_Loop* EnclosingTargetLoop(const ProgramCounter& target, std::size_t nStateIndex) const;
     void WriteCaptureAtTarget(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool FinishAtTarget(PatchWalk& walk, const CShaderDebuggerInstructionIL& target,
                         const std::vector<Register>& vTargetRegs);
@@ -373,7 +376,19 @@ protected:
     bool RunRegister(const ProgramCounter& pc, const Register& reg, std::uint32_t nSelector);
     bool ExpandIndexedRegisters(const ProgramCounter& pc, const std::deque<Register>& registers,
                                 std::deque<Register>& newRegisters);
+    // The patched kernel's image for a stop point and register list: the cached one when the key is the
+    // last one asked for (also when its build failed: null then), else a new build. Owned by the object.
+    IL* GetPatchedShader(const ProgramCounter& nTargetInstruction, const std::vector<Register>& vTargetRegs);
+    // Makes the image of GetPatchedShader the cached one and installs it in the host; false when there is
+    // none or the host refuses it.
     bool SwitchShader(const ProgramCounter& pc, const std::vector<Register>& vRegs);
+    bool SwitchShaderToPatchedShader(IL* pPatchedShader, std::size_t nPatchedShaderSize);
+    // With the flag, empties the cache; without it, keeps it for the next run of the same stop. Always true.
+    bool RestoreShader(bool bForceShaderRelease);
+    // The first run of a session with declared inputs captures them before any instruction; OpenCL kernels
+    // declare none.
+    bool ReadInputRegisters();
+    bool RunInputRegister(const Register& reg, std::uint32_t nSelector);
 
     // ---- stepping
     // What every move does first: it forgets how the last one ended.
@@ -396,6 +411,8 @@ protected:
     // have earlier ones, join `withdrawn`.
     void UndoStep(std::set<std::string>& withdrawn);
     void WithdrawCapturesOfUndoneStep(std::set<std::string>& withdrawn);
+    // Logs at assertion level when the undone step captured registers but not its watched destination.
+    void CheckUndoneCapture() const;
     // Makes the withdrawn results' remaining captures again; false when a run failed.
     bool ReReadWithdrawn(const std::set<std::string>& withdrawn);
     void QueueReplay(const std::string& strName, std::deque<PatchPoint>& replay);
@@ -410,7 +427,20 @@ protected:
     bool PassCall(RegPCMap& written);
     void AddFunctionRegisters(const std::set<std::uint32_t>& functions, RegPCMap& written);
     bool RetrieveRegisters(const RegPCMap& written, bool bGetExecMask);
+    // A continue into nested blocks that hold its breakpoint enters them all in one run when some work-item
+    // reaches the breakpoint straight, instead of one run per block. The path: from the next instruction
+    // through ifs, whileloops and plain instructions to the instruction before the breakpoint's line.
+    bool FindPathIntoBlocks(std::vector<ProgramCounter>& path) const;
+    // Walks the path when the probe at its end finds a work-item; `bEntered` tells whether it did, and
+    // `bProbeIsLastCapture` whether nothing was read after the probe. False when a run failed
+    // (m_bLastMoveFailed) or the kernel ended.
+    bool RunIntoBlocks(RegPCMap& written, bool& bEntered, bool& bProbeIsLastCapture);
+    // True when the walk entered the blocks, with the next-instruction result in `bNext`; false when the
+    // block must be stepped, and no more entering at once is tried in this walk.
+    bool RunIntoBlocksOrStep(RegPCMap& written, bool& bNext, bool& bEnterBlocksAtOnce,
+                             bool& bProbeIsLastCapture);
     void AddStaleRegisters(PatchPoint& patchPoint) const;
+    bool HasStaleWatchedRegisters() const;
     void NoteUntracked(const Register& reg);
     bool IsFullStop(const ProgramCounter& pc) const;
     bool KeepRegister(const Register& reg) const;
@@ -474,6 +504,8 @@ protected:
     std::optional<ImageBase> m_ImageBase;        // shared by the session's patched kernels
 
     // Session state.
+    bool m_bReadInputRegisters = false;                  // the next Execute first captures the inputs
+    std::map<RegisterID, RegisterMask> m_InputRegisters; // declared inputs; none for a compute kernel
     bool m_bHasBeenExecuted = false;
     bool m_bRanWholeKernel = false;
     bool m_bLastRunAtTopLevel = false; // the last run's stop had no loop state and no open call

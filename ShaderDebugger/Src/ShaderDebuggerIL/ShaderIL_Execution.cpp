@@ -34,6 +34,7 @@ bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
     m_lastGlobalStore = ProgramCounter(0);
     m_bRanWholeKernel = false;
     m_PendingNext.reset();
+    m_bReadInputRegisters = true;
     if (!DumpKernelABIConstantBuffer())
     {
         SD_CHECK_MSG(GetHost(), false, "didDumpCB");
@@ -144,7 +145,7 @@ bool CShaderDebuggerShaderIL::Execute(bool bUpdateHistory)
     {
         AddStaleRegisters(m_ExecuteList.back());
     }
-    bool bOk = true;
+    bool bOk = ReadInputRegisters();
     for (const PatchPoint& patchPoint : m_ExecuteList)
     {
         for (const Register& reg : patchPoint.m_registers)
@@ -160,6 +161,59 @@ bool CShaderDebuggerShaderIL::Execute(bool bUpdateHistory)
         bOk = bRan && bOk;
     }
     return bOk;
+}
+
+bool CShaderDebuggerShaderIL::ReadInputRegisters()
+{
+    if (!m_bReadInputRegisters)
+    {
+        return true;
+    }
+    m_bReadInputRegisters = false;
+    if (m_InputRegisters.empty())
+    {
+        return true;
+    }
+    std::vector<Register> vInputs;
+    for (const auto& [id, mask] : m_InputRegisters)
+    {
+        vInputs.emplace_back(id, mask);
+    }
+    bool bOk = true;
+    if (!SwitchShader(g_PC_NULL, vInputs))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to switch shader");
+        bOk = false;
+    }
+    for (std::uint32_t i = 0; bOk && i < vInputs.size(); ++i)
+    {
+        bOk = RunInputRegister(vInputs[i], i) && bOk;
+    }
+    RestoreShader(true);
+    return bOk;
+}
+
+bool CShaderDebuggerShaderIL::RunInputRegister(const Register& reg, std::uint32_t nSelector)
+{
+    if (!m_pDebugger->SwitchTargetBuffers())
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to switch buffers");
+        return false;
+    }
+    if (!m_pDebugger->SetRegisterSelectorValue(nSelector))
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to set register selector value");
+        return false;
+    }
+    if (!GetHost()->ExecuteShader())
+    {
+        SD_LOG(GetHost(), logERROR, "Failed to execute shader");
+        return false;
+    }
+    m_bHasBeenExecuted = true;
+    const bool bRead = m_pDebugger->UpdateResults(reg);
+    m_pDebugger->RestoreTargetBuffers();
+    return bRead;
 }
 
 void CShaderDebuggerShaderIL::NoteUntracked(const Register& reg)
@@ -182,6 +236,12 @@ void CShaderDebuggerShaderIL::AddStaleRegisters(PatchPoint& patchPoint) const
             patchPoint.m_registers.push_back(reg);
         }
     }
+}
+
+bool CShaderDebuggerShaderIL::HasStaleWatchedRegisters() const
+{
+    return std::any_of(m_StaleRegisters.begin(), m_StaleRegisters.end(),
+                       [this](const Register& reg) { return KeepRegister(reg); });
 }
 
 bool CShaderDebuggerShaderIL::IsFullStop(const ProgramCounter& pc) const
@@ -212,6 +272,7 @@ bool CShaderDebuggerShaderIL::ExecutePatchPoint(const PatchPoint& patchPoint, bo
     {
         bOk = RunRegister(patchPoint.m_pc, vTargetRegs[i], i) && bOk;
     }
+    RestoreShader(false);
     if (bOk && bUpdateHistory)
     {
         PushHistory(patchPoint.m_pc);
@@ -255,25 +316,56 @@ bool CShaderDebuggerShaderIL::RunRegister(const ProgramCounter& pc, const Regist
     return bRead;
 }
 
+CShaderDebuggerShaderIL::IL*
+CShaderDebuggerShaderIL::GetPatchedShader(const ProgramCounter& nTargetInstruction,
+                                          const std::vector<Register>& vTargetRegs)
+{
+    if (nTargetInstruction == m_PatchedPC && vTargetRegs == m_PatchedRegs)
+    {
+        return m_pPatchedShader;
+    }
+    // The key is recorded first: a build that fails is not tried again for the same key.
+    m_PatchedPC = nTargetInstruction;
+    m_PatchedRegs = vTargetRegs;
+    m_bPatchedShaderInstalled = false;
+    return const_cast<IL*>(CreatePatchedShader(nTargetInstruction, vTargetRegs));
+}
+
 bool CShaderDebuggerShaderIL::SwitchShader(const ProgramCounter& pc, const std::vector<Register>& vRegs)
 {
-    // An unchanged stop point and register list reuse the image already installed: no new build.
-    if (m_bPatchedShaderInstalled && m_pPatchedShader != nullptr && pc == m_PatchedPC &&
-        vRegs == m_PatchedRegs)
+    IL* pPatched = GetPatchedShader(pc, vRegs);
+    if (pPatched != m_pPatchedShader)
+    {
+        SD_SAFE_FREE(m_pPatchedShader);
+        m_pPatchedShader = pPatched;
+    }
+    // The image that a switch installed stays installed after the runs: installing it again would have the
+    // device build the same program once more.
+    if (m_bPatchedShaderInstalled && m_pPatchedShader != nullptr)
     {
         return true;
     }
-    m_bPatchedShaderInstalled = false;
-    m_PatchedPC = pc;
-    m_PatchedRegs = vRegs;
-    if (CreatePatchedShader(pc, vRegs) == nullptr)
+    m_bPatchedShaderInstalled = SwitchShaderToPatchedShader(m_pPatchedShader, m_nPatchedShaderSize);
+    return m_bPatchedShaderInstalled;
+}
+
+bool CShaderDebuggerShaderIL::SwitchShaderToPatchedShader(IL* pPatchedShader, std::size_t nPatchedShaderSize)
+{
+    return pPatchedShader != nullptr &&
+           GetHost()->SetShader(GetShaderType(), pPatchedShader, nPatchedShaderSize);
+}
+
+bool CShaderDebuggerShaderIL::RestoreShader(bool bForceShaderRelease)
+{
+    if (bForceShaderRelease)
     {
+        SD_SAFE_FREE(m_pPatchedShader);
+        m_nPatchedShaderSize = 0;
         m_PatchedPC = g_PC_NULL;
         m_PatchedRegs.clear();
-        return false;
+        m_bPatchedShaderInstalled = false;
     }
-    m_bPatchedShaderInstalled = GetHost()->SetShader(GetShaderType(), m_pPatchedShader, m_nPatchedShaderSize);
-    return m_bPatchedShaderInstalled;
+    return true;
 }
 
 bool CShaderDebuggerShaderIL::ExpandIndexedRegisters(const ProgramCounter& pc,

@@ -305,20 +305,39 @@ void CShaderDebuggerShaderIL::WriteLoopCounterStart(PatchWalk& walk, const CIL_L
     const Register counter(RegisterID(RT_Temp, loop.GetCountRegister(), 0), loop.GetCountComponent());
     const Register limit(RegisterID(RT_LITERAL, loop.GetLiteralRegister(), 0), loop.GetCountComponent());
     MovDestSrc(walk.dest, counter, limit);
-    for (std::size_t j = 0; j < nStateIndex; ++j)
+    if (nStateIndex == 0)
     {
-        auto it = m_FlowControl.find(walk.target.m_LoopStack[j].nLoopStart);
-        const CIL_Loop* pOuter = it == m_FlowControl.end() ? nullptr : CIL_FCConstruct::AsLoop(it->second);
-        if (!SD_CHECK(GetHost(), pOuter != nullptr))
-        {
-            continue;
-        }
-        // An outer loop before its target pass lets this one run as the kernel does.
-        WriteIf(walk.dest, IL_OP_IF_LOGICALNZ,
-                Register(RegisterID(RT_Temp, pOuter->GetCountRegister(), 0), pOuter->GetCountComponent()));
-        MovDestSrc(walk.dest, counter, LiteralRegister(GetLiteralRegisterMinus1(), loop.GetCountComponent()));
-        WriteInstruction(walk.dest, IL_OP_ENDIF);
+        return;
     }
+    // An outer loop before its target pass lets this one run as the kernel does. The enclosing loop alone
+    // tells: it stands at its target pass only when every loop around it does, since a loop that runs freely
+    // never counts down to 0. Testing every outer loop made the patched kernel grow with the square of the
+    // nesting.
+    const CIL_Loop* pOuter = EnclosingTargetLoop(walk.target, nStateIndex);
+    if (!SD_CHECK(GetHost(), pOuter != nullptr))
+    {
+        return;
+    }
+    WriteIf(walk.dest, IL_OP_IF_LOGICALNZ,
+            Register(RegisterID(RT_Temp, pOuter->GetCountRegister(), 0), pOuter->GetCountComponent()));
+    MovDestSrc(walk.dest, counter, LiteralRegister(GetLiteralRegisterMinus1(), loop.GetCountComponent()));
+    WriteInstruction(walk.dest, IL_OP_ENDIF);
+}
+
+const CIL_Loop* CShaderDebuggerShaderIL::EnclosingTargetLoop(const ProgramCounter& target,
+                                                             std::size_t nStateIndex) const
+{
+    while (nStateIndex > 0)
+    {
+        --nStateIndex;
+        auto it = m_FlowControl.find(target.m_LoopStack[nStateIndex].nLoopStart);
+        const CIL_Loop* pLoop = it == m_FlowControl.end() ? nullptr : CIL_FCConstruct::AsLoop(it->second);
+        if (pLoop != nullptr && pLoop->IsInsideLoop(target.m_nPos))
+        {
+            return pLoop;
+        }
+    }
+    return nullptr;
 }
 
 bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
@@ -398,23 +417,17 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
 
 void CShaderDebuggerShaderIL::WriteCaptureAtTarget(PatchWalk& walk, const std::vector<Register>& vTargetRegs)
 {
-    // Only in the pass where every enclosing loop stands at its target iteration.
-    std::size_t nOpened = 0;
-    for (const LoopState& state : walk.target.m_LoopStack)
+    // Only in the pass where every enclosing loop stands at its target iteration, which the innermost one
+    // tells alone (see WriteLoopCounterStart).
+    const CIL_Loop* pLoop = EnclosingTargetLoop(walk.target, walk.target.m_LoopStack.size());
+    if (pLoop != nullptr)
     {
-        auto it = m_FlowControl.find(state.nLoopStart);
-        const CIL_Loop* pLoop = it == m_FlowControl.end() ? nullptr : CIL_FCConstruct::AsLoop(it->second);
-        if (pLoop == nullptr || !pLoop->IsInsideLoop(walk.target.m_nPos))
-        {
-            continue;
-        }
         WriteIf(walk.dest, IL_OP_IF_LOGICALZ,
                 Register(RegisterID(RT_Temp, pLoop->GetCountRegister(), 0), pLoop->GetCountComponent()));
-        ++nOpened;
     }
     WriteRegsToOutputTempReg(walk.dest, vTargetRegs);
     WriteExecMaskTempReg(walk.dest, true);
-    for (std::size_t i = 0; i < nOpened; ++i)
+    if (pLoop != nullptr)
     {
         WriteInstruction(walk.dest, IL_OP_ENDIF);
     }

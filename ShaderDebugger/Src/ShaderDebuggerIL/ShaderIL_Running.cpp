@@ -36,13 +36,24 @@ bool CShaderDebuggerShaderIL::HasBreakpointInFlowControlBlock(const CIL_FCConstr
     }
     if (const CIL_Loop* pLoop = CIL_FCConstruct::AsLoop(pConstruct))
     {
+        SD_CHECK_MSG(GetHost(), n == pLoop->GetStart() || n == pLoop->GetEnd(), "Not at while or endloop");
         return m_pDebugger->HasBreakPointInInstructionRange(pLoop->GetStart(), pLoop->GetEnd());
     }
     if (const CIL_Switch* pSwitch = CIL_FCConstruct::AsSwitch(pConstruct))
     {
-        return n == pSwitch->GetStart() && m_pDebugger->HasBreakPointInInstructionRange(n, pSwitch->GetEnd());
+        if (n == pSwitch->GetStart())
+        {
+            return m_pDebugger->HasBreakPointInInstructionRange(n, pSwitch->GetEnd());
+        }
+        SD_CHECK_MSG(GetHost(), n == pSwitch->GetEnd(), "Not at switch or endswitch");
+        return false;
     }
     const CIL_IfElseEndif* pIf = CIL_FCConstruct::AsIfElseEndif(pConstruct);
+    if (pIf == nullptr)
+    {
+        SD_CHECK_MSG(GetHost(), false, "Bad flow control type");
+        return true;
+    }
     if (n == pIf->GetIf())
     {
         return m_pDebugger->HasBreakPointInInstructionRange(n, pIf->GetElse());
@@ -51,6 +62,7 @@ bool CShaderDebuggerShaderIL::HasBreakpointInFlowControlBlock(const CIL_FCConstr
     {
         return m_pDebugger->HasBreakPointInInstructionRange(n, pIf->GetEndIf());
     }
+    SD_CHECK_MSG(GetHost(), n == pIf->GetEndIf(), "Not at if, else or endif");
     return false;
 }
 
@@ -229,6 +241,135 @@ bool CShaderDebuggerShaderIL::RetrieveRegisters(const RegPCMap& written, bool bG
     return bOk;
 }
 
+namespace
+{
+bool IsIfOp(ILOpCode op)
+{
+    return op == IL_OP_IFC || op == IL_OP_IFNZ || op == IL_OP_IF_LOGICALZ || op == IL_OP_IF_LOGICALNZ;
+}
+} // namespace
+
+bool CShaderDebuggerShaderIL::FindPathIntoBlocks(std::vector<ProgramCounter>& path) const
+{
+    // From the next instruction through ifs, whileloops and plain instructions only, up to the first line
+    // with a breakpoint: every block on the way holds it.
+    ProgramCounter pc = m_nNextInstruction;
+    std::size_t nOpeners = 0;
+    for (InstructionNumber n = pc.m_nPos;;)
+    {
+        path.push_back(pc);
+        const ILOpCode opWalked = m_Instructions[n].GetOpCode();
+        nOpeners += IsIfOp(opWalked) || opWalked == IL_OP_WHILE ? 1u : 0u;
+        if (++n >= m_nEndOfShader)
+        {
+            return false;
+        }
+        const CShaderDebuggerInstructionIL& instruction = m_Instructions[n];
+        const ILOpCode op = instruction.GetOpCode();
+        const bool bOpener = IsIfOp(op) || op == IL_OP_WHILE;
+        if (instruction.IsFlowControlOp() && !bOpener)
+        {
+            return false;
+        }
+        pc.m_nPos = n;
+        if (op == IL_OP_WHILE)
+        {
+            auto it = m_FlowControl.find(n);
+            const CIL_Loop* pLoop = it == m_FlowControl.end() ? nullptr : CIL_FCConstruct::AsLoop(it->second);
+            if (pLoop == nullptr)
+            {
+                return false;
+            }
+            pc.AddLoop(pLoop->GetStart(), pLoop->GetEnd());
+        }
+        if (m_pDebugger->HasBreakPointAtLineNumber(GetLineOf(n)))
+        {
+            // Entering blocks one run at a time costs as much for one block.
+            return nOpeners >= 2;
+        }
+    }
+}
+
+bool CShaderDebuggerShaderIL::RunIntoBlocks(RegPCMap& written, bool& bEntered, bool& bProbeIsLastCapture)
+{
+    bEntered = false;
+    std::vector<ProgramCounter> path;
+    if (!FindPathIntoBlocks(path))
+    {
+        return true;
+    }
+    // Whether any work-item reaches the end of the path in this pass: then each block on it was entered, and
+    // the walk would have gone the same way stepping each one.
+    const ProgramCounter last = path.back();
+    m_ExecuteList.assign(1, PatchPoint(last, g_Reg_NULL));
+    const bool bProbed = m_pDebugger->DoExecute(false);
+    m_ExecuteList.clear();
+    if (!bProbed)
+    {
+        m_bLastMoveFailed = true;
+        return false;
+    }
+    auto count = m_ExecMaskHistory.find(last);
+    if (count == m_ExecMaskHistory.end() || count->second == 0)
+    {
+        // Nobody got there: the probe is no stop of the session.
+        m_pDebugger->WithdrawCapturesAt(last);
+        return true;
+    }
+    bProbeIsLastCapture = true;
+    for (const ProgramCounter& pc : path)
+    {
+        const CShaderDebuggerInstructionIL& instruction = m_Instructions[pc.m_nPos];
+        if (instruction.IsFlowControlOp() && !written.empty())
+        {
+            bProbeIsLastCapture = false;
+            // As stepping would: what was written before a block is read where the walk stands, for every
+            // work-item that is still there, also those that do not enter it.
+            if (!RetrieveRegisters(written, false))
+            {
+                m_bLastMoveFailed = true;
+                return false;
+            }
+            written.clear();
+        }
+        m_nCurrentInstruction = pc;
+        PushHistory(pc);
+        if (instruction.IsFlowControlOp())
+        {
+            continue;
+        }
+        if (ILShaderUtils::IsGlobalStore(instruction.GetOpCode()))
+        {
+            m_lastGlobalStore = pc;
+        }
+        const Register dest = GetCurrentRegister();
+        if (dest != g_Reg_NULL)
+        {
+            written[dest] = pc;
+        }
+    }
+    bEntered = true;
+    return PostStepAsm();
+}
+
+bool CShaderDebuggerShaderIL::RunIntoBlocksOrStep(RegPCMap& written, bool& bNext, bool& bEnterBlocksAtOnce,
+                                                  bool& bProbeIsLastCapture)
+{
+    bool bEntered = false;
+    const bool bOk = RunIntoBlocks(written, bEntered, bProbeIsLastCapture);
+    if (!bOk && m_bLastMoveFailed)
+    {
+        return false;
+    }
+    if (!bEntered)
+    {
+        bEnterBlocksAtOnce = false;
+        return false;
+    }
+    bNext = bOk;
+    return true;
+}
+
 bool CShaderDebuggerShaderIL::RunAsm()
 {
     // The entry call at position 0 is a next instruction like any other: after the kernel function returns,
@@ -240,6 +381,9 @@ bool CShaderDebuggerShaderIL::RunAsm()
     RegPCMap written;
     bool bNext = true;
     bool bLastMoveWasStep = false;
+    // Until it once finds the breakpoint unreached, the walk enters nested blocks that hold it in one run.
+    bool bEnterBlocksAtOnce = true;
+    bool bProbeIsLastCapture = false;
     do
     {
         const InstructionNumber nPos = m_nNextInstruction.m_nPos;
@@ -270,8 +414,18 @@ bool CShaderDebuggerShaderIL::RunAsm()
             {
                 bNext = PassCall(written);
             }
+            else if (bEnterBlocksAtOnce && (IsIfOp(op) || op == IL_OP_WHILE) &&
+                     RunIntoBlocksOrStep(written, bNext, bEnterBlocksAtOnce, bProbeIsLastCapture))
+            {
+                // The probe shows the stop's mask unless registers were read after it.
+                bLastMoveWasStep = bProbeIsLastCapture;
+            }
             else
             {
+                if (m_bLastMoveFailed)
+                {
+                    return false;
+                }
                 // The registers written so far are captured where the walk stands, for every work-item.
                 if (!RetrieveRegisters(written, false))
                 {

@@ -88,8 +88,10 @@ bool CShaderDebuggerShaderIL::StepAsm()
         dest != g_Reg_NULL && (!m_pDebugger->GetEnableTrackingVariables() ||
                                m_pDebugger->GetTrackingVariables().count(
                                    ShaderDebuggerUtilsIL::GetILRegisterName(dest, false)) != 0);
+    // A register written while it was not tracked and watched now must be read again: a step that runs
+    // nothing would go on showing its old values.
     const bool bFast = m_bHasBeenExecuted && !instruction.IsFlowControlOp() && !bWatched &&
-                       m_GlobalWrites.count(m_nCurrentInstruction.m_nPos) == 0;
+                       m_GlobalWrites.count(m_nCurrentInstruction.m_nPos) == 0 && !HasStaleWatchedRegisters();
     if (!bFast)
     {
         return UpdateTargetInstruction(true);
@@ -308,6 +310,7 @@ void CShaderDebuggerShaderIL::WithdrawCapturesOfUndoneStep(std::set<std::string>
     // Every capture that the undone step made goes, not only that of its destination register: the stop of
     // a continue captured every register written on the way there.
     const ProgramCounter& undone = m_nNextInstruction;
+    CheckUndoneCapture();
     std::vector<std::string> emptied;
     for (const auto& [strName, pResult] : m_pDebugger->GetResults())
     {
@@ -330,6 +333,28 @@ void CShaderDebuggerShaderIL::WithdrawCapturesOfUndoneStep(std::set<std::string>
     if (!emptied.empty())
     {
         m_pDebugger->FindLastResult(m_nCurrentInstruction);
+    }
+}
+
+void CShaderDebuggerShaderIL::CheckUndoneCapture() const
+{
+    // A step that ran captured its destination register with the rest. A fast step or a continue's walk
+    // captured nothing at the undone instruction, and then nothing is expected.
+    const Register reg = GetDestRegister(m_nNextInstruction);
+    if (reg.mask == 0 || !KeepRegister(reg) || reg.reg.type == RT_PrivateUAVAccess)
+    {
+        return;
+    }
+    const auto& results = m_pDebugger->GetResults();
+    const bool bCapturedThere =
+        std::any_of(results.begin(), results.end(),
+                    [this](const auto& entry)
+                    { return entry.second != nullptr && entry.second->GetLastStep() == m_nNextInstruction; });
+    const CShaderDebuggerResult* pResult = m_pDebugger->FindResult(reg);
+    if (bCapturedThere && pResult != nullptr)
+    {
+        SD_CHECK_MSG(GetHost(), pResult->GetLastStep().m_nPos == m_nNextInstruction.m_nPos,
+                     "pResult->GetLastStep().m_nPos == m_nNextInstruction.m_nPos");
     }
 }
 

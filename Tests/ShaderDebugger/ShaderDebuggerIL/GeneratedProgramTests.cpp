@@ -7,6 +7,7 @@
 #include "ProgramGenerator.h"
 #include "ReferenceTrace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -62,6 +63,16 @@ public:
     // that had active work-items may have been passed.
     ::testing::AssertionResult CheckStop(bool bStepped, const TrackingSet* pTracked)
     {
+        // Whether the checker knows the event the debugger stood at before this move: not after a continue
+        // until a stop has been matched to an event, since a stop before a flow-control line is never
+        // placed.
+        const bool bPlacedBefore = !m_bRunSinceLastEvent;
+        // A move from before a flow-control statement passes it.
+        if (m_bBeforeFlowControl)
+        {
+            m_nFlowControlFloor = m_nBeforeFlowControl + 1;
+            m_bBeforeFlowControl = false;
+        }
         // A continue may pass any number of events, also those the following steps would have shown.
         m_bRunSinceLastEvent = m_bRunSinceLastEvent || !bStepped;
         const std::uint32_t nLine = m_Session.Debugger().GetNextLine();
@@ -71,13 +82,17 @@ public:
             return ::testing::AssertionSuccess(); // a flow-control line or a kernel's own closing line
         }
         const Statement* pStatement = Find(statement->second);
-        if (pStatement == nullptr || IsFlowControl(*pStatement))
+        if (pStatement != nullptr && IsFlowControl(*pStatement))
+        {
+            return PlaceBeforeFlowControl(bStepped, bPlacedBefore, nLine, statement->second);
+        }
+        if (pStatement == nullptr)
         {
             return ::testing::AssertionSuccess();
         }
         if (m_Kernel.firstLines.count(nLine) != 0 && m_bRunSinceLastEvent)
         {
-            if (!bStepped)
+            if (!bStepped && bPlacedBefore)
             {
                 // After a continue the debugger stands at the next event that some work-item reaches on a
                 // line with a breakpoint; a breakpoint on a flow-control line may or may not have stopped it
@@ -103,16 +118,17 @@ public:
                 m_bRunSinceLastEvent = false;
                 return Compare(m_Trace.events[n], nLine, pTracked);
             }
-            // Steps after a continue that stopped on a flow-control line: the trace does not say which pass
-            // the debugger stands in, so the stop must show a later pass of the statement, the first one that
-            // it matches.
+            // A step after a continue that stopped on a flow-control line, or a continue from there: the
+            // trace does not say which pass the debugger stood in, so the stop must show a later pass of the
+            // statement, the first one that it matches; after a continue, one on a line with a breakpoint.
             ::testing::AssertionResult first = ::testing::AssertionFailure()
                                                << "stop before line " << nLine << " (statement "
                                                << statement->second << ") has no trace event left";
             bool bCandidate = false;
             for (std::size_t n = m_nCursor; n < m_Trace.events.size(); ++n)
             {
-                if (m_Trace.events[n].nStatement != statement->second)
+                if (m_Trace.events[n].nStatement != statement->second ||
+                    (!bStepped && !HasBreakpoint(m_Trace.events[n].nStatement)))
                 {
                     continue;
                 }
@@ -168,6 +184,56 @@ public:
     void SetBreakpointLines(const std::set<std::uint32_t>& lines) { m_BreakpointLines = lines; }
 
 private:
+    // A stop before a flow-control line shows nothing to compare, but it tells where the debugger stands when
+    // the checker knew where it stood before: before the next time the statement is reached (a call: has
+    // returned). After a continue it must have passed no breakpoint event on the way, and the next continue
+    // starts from there. The stop stays unplaced when the statement is reached first with no work-item
+    // active (the debugger may stand there or at the next time), and before a loop, whose every pass starts
+    // on its line.
+    ::testing::AssertionResult PlaceBeforeFlowControl(bool bStepped, bool bPlacedBefore, std::uint32_t nLine,
+                                                      std::uint32_t nStatement)
+    {
+        auto first = m_Kernel.firstLineOfStatement.find(nStatement);
+        const Statement* pStatement = Find(nStatement);
+        if (!bPlacedBefore || first == m_Kernel.firstLineOfStatement.end() || first->second != nLine ||
+            pStatement == nullptr || pStatement->kind == Statement::Kind::Loop)
+        {
+            return ::testing::AssertionSuccess();
+        }
+        std::size_t nReached = m_nFlowControlFloor;
+        while (nReached < m_Trace.flowControl.size() &&
+               (m_Trace.flowControl[nReached].nStatement != nStatement ||
+                m_Trace.flowControl[nReached].nNextEvent < m_nCursor))
+        {
+            ++nReached;
+        }
+        if (nReached == m_Trace.flowControl.size() || !m_Trace.flowControl[nReached].bAnyActive)
+        {
+            return ::testing::AssertionSuccess();
+        }
+        m_bBeforeFlowControl = true;
+        m_nBeforeFlowControl = nReached;
+        if (bStepped)
+        {
+            // The next statement's stop checks what the step passed.
+            return ::testing::AssertionSuccess();
+        }
+        const std::size_t nNextEvent = m_Trace.flowControl[nReached].nNextEvent;
+        for (std::size_t n = m_nCursor; n < nNextEvent; ++n)
+        {
+            if (!m_Trace.events[n].bOptional && HasBreakpoint(m_Trace.events[n].nStatement))
+            {
+                return ::testing::AssertionFailure()
+                       << "a continue stopped before line " << nLine << " (statement " << nStatement
+                       << ") and passed the breakpoint event of statement " << m_Trace.events[n].nStatement;
+            }
+        }
+        m_nCursor = nNextEvent;
+        m_bHaveEvent = false;
+        m_bRunSinceLastEvent = false;
+        return ::testing::AssertionSuccess();
+    }
+
     bool HasBreakpoint(std::uint32_t nStatement) const
     {
         auto line = m_Kernel.firstLineOfStatement.find(nStatement);
@@ -272,6 +338,9 @@ private:
     const ILKernelText& m_Kernel;
     Session& m_Session;
     std::size_t m_nCursor = 0;
+    std::size_t m_nFlowControlFloor = 0;  // index into the trace's flow-control statements reached
+    bool m_bBeforeFlowControl = false;    // the debugger stands before the flow-control statement reached
+    std::size_t m_nBeforeFlowControl = 0; // at this index
     std::size_t m_nEvent = 0;
     bool m_bHaveEvent = false;
     bool m_bRunSinceLastEvent = false;
@@ -445,11 +514,9 @@ GeneratorOptions Deep(GeneratorOptions options)
     return options;
 }
 
-} // namespace
-
-TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
+std::vector<MeasureCase> MeasureCases()
 {
-    const MeasureCase cases[] = {
+    return {
         {"straight and branches, step", Options(1, false, false, false, false, false), Commands::Step},
         {"loops, step", Options(1, true, false, false, false, false), Commands::Step},
         {"switches, step", Options(1, false, true, false, false, false), Commands::Step},
@@ -467,6 +534,13 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
         {"everything 2-D, mixed, older family", Options(2, true, true, true, true, false), Commands::Mixed,
          "Dunmarrow"},
     };
+}
+
+} // namespace
+
+TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
+{
+    const std::vector<MeasureCase> cases = MeasureCases();
     const std::vector<std::uint64_t> seeds = SeedsToRun({1, 2, 3, 4, 5, 6, 7, 8});
     for (const MeasureCase& c : cases)
     {
@@ -478,5 +552,30 @@ TEST(GeneratedPrograms, EveryStopShowsTheTraceAndTheBuffersEndAsUndebugged)
             }
             EXPECT_TRUE(DebugProgram(nSeed, c.options, c.commands, c.device)) << c.name;
         }
+    }
+}
+
+TEST(GeneratedPrograms, SeedsThatOnceFailedStillPass)
+{
+    struct Regression
+    {
+        const char* szCase;
+        std::uint64_t nSeed;
+    };
+    const Regression regressions[] = {
+        // Tracking switched off after a continue: a step over a statement that writes nothing must still
+        // read again the register written while it was untracked.
+        {"deep and long, mixed", 21000846},
+        // A continue from a stop before a flow-control line, whose event the checker could not place.
+        {"everything 2-D, mixed, older family", 23000015},
+        {"everything 2-D, mixed, older family", 13644921},
+    };
+    const std::vector<MeasureCase> cases = MeasureCases();
+    for (const Regression& r : regressions)
+    {
+        auto c = std::find_if(cases.begin(), cases.end(),
+                              [&](const MeasureCase& m) { return std::string(m.name) == r.szCase; });
+        ASSERT_NE(c, cases.end()) << r.szCase;
+        EXPECT_TRUE(DebugProgram(r.nSeed, c->options, c->commands, c->device)) << c->name;
     }
 }

@@ -6,6 +6,7 @@
 #include "ILSession.h"
 #include "LcgLoop.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -267,4 +268,94 @@ TEST(RunCost, TenThousandStepsHoldNoMoreMemoryThanTheirHistory)
     const std::size_t nGrowth = nAfter > nBefore ? nAfter - nBefore : 0;
     EXPECT_LT(nGrowth / nSteps, 2048u) << nGrowth << " bytes more after " << nSteps << " steps";
 #endif
+}
+
+namespace
+{
+// `nDepth` nested blocks around `iadd r1.x, r1.x, l0.z` (r1 = gid + 10 there): ifs that every work-item
+// enters, or whileloops of one pass each. Before the innermost if, r2 = gid + 1 is written, and only the
+// even work-items enter it.
+KernelText NestedBlocks(bool bLoops, std::uint32_t nDepth)
+{
+    std::string body = "mov r1.x, vAbsTid0.x\nmov r3.x, l0.x\niand r5.x, vAbsTid0.x, l0.x\n"
+                       "ieq r5.x, r5.x, l0.w\n";
+    for (std::uint32_t d = 0; d < nDepth; ++d)
+    {
+        body += bLoops ? "whileloop\n" : "if_logicalnz r3.x\n";
+    }
+    if (!bLoops)
+    {
+        body += "iadd r2.x, vAbsTid0.x, l0.x\nif_logicalnz r5.x\n";
+    }
+    body += "iadd r1.x, r1.x, l0.z\n";
+    for (std::uint32_t d = 0; d < nDepth; ++d)
+    {
+        body += bLoops ? "break_logicalnz r3.x\nendloop\n" : "endif\n";
+    }
+    body += bLoops ? "" : "endif\n";
+    body += "mov r9.x, r1.x\n" + std::string(g_StoreR9);
+    return Kernel("dcl_literal l0, 1, 2, 10, 0\n", body);
+}
+
+std::size_t LineCount(const std::string& strText)
+{
+    return static_cast<std::size_t>(std::count(strText.begin(), strText.end(), '\n'));
+}
+} // namespace
+
+TEST(RunCost, AContinueIntoNestedBlocksThatHoldItsBreakpointEntersThemInOneRun)
+{
+    struct Case
+    {
+        const char* szWhat;
+        bool bLoops;
+    };
+    for (const Case c : {Case{"nested ifs", false}, Case{"nested loops", true}})
+    {
+        std::size_t nInstalledLines[2] = {};
+        std::size_t nLaunches[2] = {};
+        for (std::uint32_t nDepth : {8u, 16u})
+        {
+            const KernelText kernel = NestedBlocks(c.bLoops, nDepth);
+            Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(8, 0))},
+                            LinearDispatch(8, 4));
+            ASSERT_TRUE(session.Start()) << session.Log();
+            const LineNumber nStop = kernel.nFirstBodyLine + 4 + nDepth + (c.bLoops ? 0 : 2);
+            ASSERT_TRUE(session.Debugger().AddBreakPointAtLineNumber(nStop, 0, nullptr));
+            const DeviceWork work{session.Device()};
+            ASSERT_TRUE(session.Debugger().Run()) << c.szWhat << session.Log();
+            EXPECT_EQ(session.Debugger().GetNextLine(), nStop) << c.szWhat;
+            nLaunches[nDepth == 16 ? 1 : 0] = work.Launches();
+            const std::vector<std::uint32_t> mask = session.Mask();
+            ASSERT_EQ(mask.size(), 8u) << c.szWhat;
+            for (std::uint32_t gid = 0; gid < 8; ++gid)
+            {
+                EXPECT_EQ(mask[gid] != 0, c.bLoops || gid % 2 == 0) << c.szWhat << ", work-item " << gid;
+            }
+            if (!c.bLoops)
+            {
+                // The odd work-items left before the innermost if, after r2 was written: they show it.
+                const std::vector<Words4> r2 = session.Values("r2");
+                ASSERT_EQ(r2.size(), 8u) << session.Log();
+                for (std::uint32_t gid = 0; gid < 8; ++gid)
+                {
+                    EXPECT_EQ(r2[gid][0], gid + 1) << "r2 of work-item " << gid;
+                }
+            }
+            ASSERT_TRUE(session.Debugger().Step()) << session.Log();
+            const std::vector<Words4> r1 = session.Values("r1");
+            ASSERT_EQ(r1.size(), 8u) << session.Log();
+            for (std::uint32_t gid = 0; gid < 8; gid += 2)
+            {
+                EXPECT_EQ(r1[gid][0], gid + 10) << c.szWhat << ", r1 of work-item " << gid;
+            }
+            nInstalledLines[nDepth == 16 ? 1 : 0] = LineCount(session.Device().InstalledText());
+        }
+        // The registers written on the way are read where stepping would read them, and the stop once: no
+        // run for each block.
+        EXPECT_EQ(nLaunches[0], nLaunches[1]) << c.szWhat << ": launches at depth 8 and at depth 16";
+        // The patched kernel grows with the kernel: each block adds a few lines, not a test of every block
+        // around it.
+        EXPECT_LE(nInstalledLines[1] - nInstalledLines[0], 8u * 12u) << c.szWhat;
+    }
 }
