@@ -319,6 +319,11 @@ protected:
                  const std::vector<Register>& vTargetRegs);
     bool PatchNonInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool PatchDeclaration(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
+    // True for a declaration that the patched kernel writes itself: in the prologue, or, in a function the
+    // patch walks, after its func line.
+    bool IsDeclarationDeclaredAnew(const CShaderDebuggerInstructionIL& instruction,
+                                   bool bInPatchedFunction) const;
+    bool WriteFunctionHeader(PatchWalk& walk);
     bool PatchMacroDefinition(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool WriteInputCaptureKernel(PatchWalk& walk, const std::vector<Register>& vTargetRegs);
     bool PatchFlowControlInstruction(PatchWalk& walk, const CShaderDebuggerInstructionIL& instruction);

@@ -138,6 +138,8 @@ bool CShaderDebuggerShaderIL::PatchIL(CInputTokenStream<IL>& src, COutputTokenSt
         if (walk.n == 0)
         {
             InitResourcesAndRegisters(dest, true, nTargetInstruction);
+            // The main program has no func line after which its declarations would be written.
+            WriteDecls(dest, 0);
         }
         if (walk.n == nTargetInstruction.m_nPos)
         {
@@ -195,34 +197,41 @@ bool CShaderDebuggerShaderIL::WriteInputCaptureKernel(PatchWalk& walk,
     return true;
 }
 
-bool CShaderDebuggerShaderIL::PatchDeclaration(PatchWalk& walk,
-                                               const CShaderDebuggerInstructionIL& instruction)
+bool CShaderDebuggerShaderIL::IsDeclarationDeclaredAnew(const CShaderDebuggerInstructionIL& instruction,
+                                                        bool bInPatchedFunction) const
 {
     const ILOpCode op = instruction.GetOpCode();
     if (op == IL_DCL_OUTPUT)
     {
         return true;
     }
-    if (GetShaderType() == ShaderUtils::ST_Compute)
+    if (GetShaderType() != ShaderUtils::ST_Compute)
     {
-        // cb0, cb1 and the debugger's UAVs are declared anew by the prologue; everything else stays.
-        if (op == IL_DCL_CONST_BUFFER)
-        {
-            const std::uint32_t nBuffer = instruction.GetSrcRegister(0).reg.number;
-            if (nBuffer == OCL_RUNTIME_ABI_CONSTANT_BUFFER || nBuffer == OCL_KERNEL_ABI_CONSTANT_BUFFER)
-            {
-                return true;
-            }
-        }
-        const std::uint32_t nId = (instruction.GetOpToken() >> 16) & 0x3FFF;
-        if (!m_bVarnholm && ((op == IL_OP_DCL_RAW_UAV && nId == m_nRawUAVNum) ||
-                             (op == IL_OP_DCL_ARENA_UAV && nId == g_ArenaUAV)))
-        {
-            return true;
-        }
+        return false;
     }
-    instruction.WriteInstruction(walk.dest);
-    return true;
+    if (op == IL_DCL_CONST_BUFFER)
+    {
+        // cb0 and cb1 come with the prologue; the other buffers of a patched function with its declarations.
+        const std::uint32_t nBuffer = instruction.GetSrcRegister(0).reg.number;
+        return bInPatchedFunction || nBuffer == OCL_RUNTIME_ABI_CONSTANT_BUFFER ||
+               nBuffer == OCL_KERNEL_ABI_CONSTANT_BUFFER;
+    }
+    if (bInPatchedFunction &&
+        IsOneOf(op, {IL_DCL_RESOURCE, IL_OP_DCL_UAV, IL_OP_DCL_TYPELESS_UAV, IL_OP_DCL_TYPED_UAV}))
+    {
+        return true;
+    }
+    // The raw UAV and the arena view are the prologue's only on the older family. On the newer family the
+    // prologue declares neither, so the kernel's own declarations stay.
+    const std::uint32_t nId = (instruction.GetOpToken() >> 16) & 0x3FFF;
+    return !m_bVarnholm && ((op == IL_OP_DCL_RAW_UAV && nId == m_nRawUAVNum) ||
+                            (op == IL_OP_DCL_ARENA_UAV && nId == g_ArenaUAV));
+}
+
+bool CShaderDebuggerShaderIL::PatchDeclaration(PatchWalk& walk,
+                                               const CShaderDebuggerInstructionIL& instruction)
+{
+    return IsDeclarationDeclaredAnew(instruction, true) || instruction.WriteInstruction(walk.dest);
 }
 
 bool CShaderDebuggerShaderIL::PatchMacroDefinition(PatchWalk& walk,
@@ -412,6 +421,22 @@ bool CShaderDebuggerShaderIL::PatchFlowControlInstruction(PatchWalk& walk,
         IAddDestSrcSrc(walk.dest, counter, counter,
                        LiteralRegister(GetLiteralRegisterMinus1(), pLoop->GetCountComponent()));
     }
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::WriteFunctionHeader(PatchWalk& walk)
+{
+    IL nextOpcode = 0;
+    if (SD_CHECK_MSG(GetHost(), walk.src.PeekToken(nextOpcode), "src.PeekToken( nextOpcode )"))
+    {
+        WriteFollowingComment(walk.src, walk.dest);
+    }
+    auto it = m_FunctionScope.find(walk.n);
+    if (!SD_CHECK_MSG(GetHost(), it != m_FunctionScope.end(), "it != m_FunctionScope.end()"))
+    {
+        return false;
+    }
+    WriteDecls(walk.dest, it->second);
     return true;
 }
 
@@ -637,15 +662,8 @@ bool CShaderDebuggerShaderIL::FinalizeFunctions(PatchWalk& walk)
     while (instruction.ReadInstruction(walk.src))
     {
         const ILOpCode op = instruction.GetOpCode();
-        if (op == IL_DCL_OUTPUT)
-        {
-            continue;
-        }
-        if (instruction.IsDCL() && !PatchDeclaration(walk, instruction))
-        {
-            return false;
-        }
-        if (!instruction.IsDCL())
+        // Later functions keep their declarations where they are.
+        if (!instruction.IsDCL() || !IsDeclarationDeclaredAnew(instruction, false))
         {
             instruction.WriteInstruction(walk.dest);
         }
