@@ -509,8 +509,6 @@ protected:
     std::optional<ImageBase> m_ImageBase;        // shared by the session's patched kernels
 
     // Session state.
-    bool m_bReadInputRegisters = false;                  // the next Execute first captures the inputs
-    std::map<RegisterID, RegisterMask> m_InputRegisters; // declared inputs; none for a compute kernel
     bool m_bHasBeenExecuted = false;
     bool m_bRanWholeKernel = false;
     bool m_bLastRunAtTopLevel = false; // the last run's stop had no loop state and no open call
