@@ -4,6 +4,8 @@
 // recording host on any system.
 #pragma once
 
+#include "ShaderDebuggerLog.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -66,5 +68,28 @@ public:
 private:
     IDXXDeviceObject* m_pObject = nullptr;
 };
+
+// Release a device object that a debugger holds as a plain pointer: SD_SAFE_RELEASE one that only the
+// debugger references (its count must reach 0; a logged check, so that a host that keeps a reference of its
+// own cannot stop a debug build), SD_RELEASE one that the application also references. Either way this
+// reference is gone, so the pointer is cleared whatever the count.
+template <typename T>
+void SD_SAFE_RELEASE(CShaderDebuggerHost* pHost, T*& pObject)
+{
+    if (pObject != nullptr)
+    {
+        const std::uint32_t ulRefCount = std::exchange(pObject, nullptr)->Release();
+        SD_CHECK_MSG(pHost, ulRefCount == 0, "ulRefCount == 0");
+    }
+}
+
+template <typename T>
+void SD_RELEASE(T*& pObject)
+{
+    if (pObject != nullptr)
+    {
+        std::exchange(pObject, nullptr)->Release();
+    }
+}
 
 } // namespace NEB_ShaderDebugger

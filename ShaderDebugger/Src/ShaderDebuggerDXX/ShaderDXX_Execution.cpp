@@ -236,23 +236,6 @@ std::uint64_t CShaderDebuggerShaderDXX::GetActiveCount(const ProgramCounter& pc)
     return it != m_ExecMaskHistory.end() ? it->second : 0;
 }
 
-void SD_SAFE_RELEASE(CShaderDebuggerHost* pHost, IDXXDeviceObject*& pObject)
-{
-    if (pObject != nullptr)
-    {
-        const std::uint32_t ulRefCount = std::exchange(pObject, nullptr)->Release();
-        SD_CHECK_MSG(pHost, ulRefCount == 0, "ulRefCount == 0");
-    }
-}
-
-void SD_RELEASE(IDXXDeviceObject*& pObject)
-{
-    if (pObject != nullptr)
-    {
-        std::exchange(pObject, nullptr)->Release();
-    }
-}
-
 IDXXDeviceObject* CShaderDebuggerShaderDXX::CreateDeviceShader(IBlob* pContainer,
                                                                ShaderUtils::ShaderType type)
 {

@@ -41,12 +41,6 @@ std::uint32_t GetOutputKey(const RegisterID& reg);
 // The word of a program chunk at which its tokens start, after tag, size, version and length.
 inline constexpr std::size_t g_nProgramStartWord = 4;
 
-// Release a device object: SD_SAFE_RELEASE one that only the debugger references (the count must reach 0),
-// SD_RELEASE one that the application also references. Either way this reference is gone, so the pointer is
-// nulled whatever the count.
-void SD_SAFE_RELEASE(CShaderDebuggerHost* pHost, IDXXDeviceObject*& pObject);
-void SD_RELEASE(IDXXDeviceObject*& pObject);
-
 class CShaderDebuggerShaderDXX : public CShaderDebuggerShader
 {
 public:
