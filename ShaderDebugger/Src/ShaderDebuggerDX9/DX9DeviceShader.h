@@ -5,7 +5,6 @@
 #pragma once
 
 #include "DXXDeviceObject.h"
-#include "ShaderDebuggerLog.h"
 
 namespace NEB_ShaderDebugger
 {
