@@ -12,6 +12,7 @@ CShaderDebuggerDX10::CShaderDebuggerDX10(CShaderDebuggerHost* pHost) : CShaderDe
 
 CShaderDebuggerDX10::~CShaderDebuggerDX10()
 {
+    SD_CHECK_MSG(m_pHost, !m_bIsDebugging, "!m_bIsDebugging");
     EndDebugging(false);
 }
 

@@ -26,6 +26,7 @@ CShaderDebuggerDX11::CShaderDebuggerDX11(CShaderDebuggerHost* pHost) : CShaderDe
 
 CShaderDebuggerDX11::~CShaderDebuggerDX11()
 {
+    SD_CHECK_MSG(m_pHost, !m_bIsDebugging, "!m_bIsDebugging");
     EndDebugging(false);
 }
 
@@ -42,9 +43,9 @@ CShaderDebuggerShaderDXX* CShaderDebuggerDX11::CreateShader(const void* pShaderD
     return new (std::nothrow) CShaderDebuggerShaderDX11(this, pShaderData, nShaderSize);
 }
 
-CShaderDebuggerShaderDX11* CShaderDebuggerDX11::GetShaderDX11() const
+CShaderDebuggerShaderDX11* CShaderDebuggerDX11::GetCurrentShader() const
 {
-    return static_cast<CShaderDebuggerShaderDX11*>(GetCurrentShader());
+    return static_cast<CShaderDebuggerShaderDX11*>(CShaderDebuggerDXX::GetCurrentShader());
 }
 
 bool CShaderDebuggerDX11::CreateTargetBuffers()
@@ -85,7 +86,7 @@ bool CShaderDebuggerDX11::CreateComputeTargetBuffers()
     desc.m_nHeight = m_dwHeight;
     desc.m_nDepth = m_dwDepth;
     desc.m_nArraySize = m_dwArraySize;
-    desc.m_nSize = static_cast<std::size_t>(GetShaderDX11()->GetComputeResultsSize(
+    desc.m_nSize = static_cast<std::size_t>(GetCurrentShader()->GetComputeResultsSize(
         std::uint64_t{m_dwWidth} * m_dwHeight * m_dwDepth * m_dwArraySize));
     m_BufferType = ShaderUtils::BT_Buffer;
     if (desc.m_nSize == 0)
@@ -101,7 +102,7 @@ bool CShaderDebuggerDX11::SwitchTargetBuffers()
     if (IsProfiling() || GetShaderType() == ShaderUtils::ST_Compute)
     {
         // The counters' target or the packed buffer, at the view slot that the shader object chose.
-        const CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+        const CShaderDebuggerShaderDX11* pShader = GetCurrentShader();
         SD_CHECK_MSG(m_pHost, pShader != nullptr, "GetCurrentShader() != NULL");
         SD_CHECK_MSG(m_pHost, m_pSwitchedRenderTarget[SD_Results] != nullptr,
                      "m_pSwitchedRenderTarget[SD_Results]");
@@ -170,7 +171,7 @@ void CShaderDebuggerDX11::DeleteProfilingBuffer()
 
 bool CShaderDebuggerDX11::RunProfile(std::uint32_t& nCounters)
 {
-    CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+    CShaderDebuggerShaderDX11* pShader = GetCurrentShader();
     if (!pShader->AttachProfilingShader(nCounters) || !CreateProfilingBuffer(nCounters))
     {
         pShader->DetachProfilingShader();
@@ -203,7 +204,7 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
     m_dwDepth = dimensions.z;
     m_dwArraySize = dimensions.nSubResource;
     SetCurrentShader(CreateShader(pShaderData, nShaderSize));
-    CShaderDebuggerShaderDX11* pShader = GetShaderDX11();
+    CShaderDebuggerShaderDX11* pShader = GetCurrentShader();
     if (!SD_CHECK_MSG(m_pHost, pShader != nullptr, "m_pCurrentShader"))
     {
         return false;

@@ -48,7 +48,8 @@ private:
     // The counting run: the counting program bound, the counters' target switched in, the replay, and
     // everything put back. False when any of it failed.
     bool RunProfile(std::uint32_t& nCounters);
-    CShaderDebuggerShaderDX11* GetShaderDX11() const;
+    // The current shader as this platform's.
+    CShaderDebuggerShaderDX11* GetCurrentShader() const;
 
     // The counters that the last profile read back.
     std::unique_ptr<CShaderDebuggerBuffer> m_pProfilingData;

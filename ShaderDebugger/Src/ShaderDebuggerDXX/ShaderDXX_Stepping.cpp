@@ -254,13 +254,22 @@ bool CShaderDebuggerShaderDXX::Run()
     return GetMode() == DM_Source ? RunHLSL() : RunAsm();
 }
 
-bool CShaderDebuggerShaderDXX::CaptureRunWrites(std::map<std::string, ProgramCounter>& pending,
-                                                bool bCurrentRan)
+void CShaderDebuggerShaderDXX::BeginRunSegment(RunSegment& segment) const
+{
+    segment.current = m_nCurrentInstruction;
+    segment.next = m_nNextInstruction;
+    segment.nHistory = m_ExecutedStepHistory.size();
+    segment.writes.clear();
+    segment.pending.clear();
+    segment.bCurrentRan = true;
+}
+
+bool CShaderDebuggerShaderDXX::CaptureRunWrites(RunSegment& segment)
 {
     // Each register at its last write, then the current stop, so that the last result touched is its own.
     m_ExecuteList.clear();
     bool bCurrentPending = false;
-    for (const auto& [strName, pc] : pending)
+    for (const auto& [strName, pc] : segment.pending)
     {
         if (pc == m_nCurrentInstruction)
         {
@@ -271,14 +280,29 @@ bool CShaderDebuggerShaderDXX::CaptureRunWrites(std::map<std::string, ProgramCou
             m_ExecuteList.push_back(pc);
         }
     }
-    if (bCurrentPending || !bCurrentRan)
+    if (bCurrentPending || !segment.bCurrentRan)
     {
         // Also a stop without a register of its own: the choice of the branch after it needs its count.
         m_ExecuteList.push_back(m_nCurrentInstruction);
     }
-    pending.clear();
     const bool bOk = m_ExecuteList.empty() || m_pDXXDebugger->DoExecute(false);
     m_ExecuteList.clear();
+    if (!bOk)
+    {
+        // No value of the segment is shown: its records are undone and the run stands where it last ran a
+        // stop, showing what it showed there.
+        for (auto it = segment.writes.rbegin(); it != segment.writes.rend(); ++it)
+        {
+            m_pDXXDebugger->UndoResultStep(it->first, it->second);
+        }
+        while (m_ExecutedStepHistory.size() > segment.nHistory)
+        {
+            m_ExecutedStepHistory.pop();
+        }
+        m_nCurrentInstruction = segment.current;
+        m_nNextInstruction = segment.next;
+    }
+    BeginRunSegment(segment);
     return bOk;
 }
 
@@ -296,8 +320,8 @@ bool CShaderDebuggerShaderDXX::RunAsm()
     // next line, or at the last stop; the stop at the next position runs first, so a run begun before a
     // breakpoint goes past it.
     const bool bRecord = GetMode() == DM_Asm;
-    std::map<std::string, ProgramCounter> pending; // by register name, its last write not captured yet
-    bool bCurrentRan = true;
+    RunSegment segment;
+    BeginRunSegment(segment);
     bool bOk = true;
     for (std::uint32_t nStops = 0; bOk; ++nStops)
     {
@@ -314,20 +338,20 @@ bool CShaderDebuggerShaderDXX::RunAsm()
             const Register reg = GetDestRegister(next);
             if (reg.mask != 0 && m_pDXXDebugger->RecordUncapturedStep(reg, next))
             {
-                pending[GetDXXRegisterName(reg.reg)] = next;
+                segment.pending[GetDXXRegisterName(reg.reg)] = next;
+                segment.writes.emplace_back(reg, next);
             }
             if (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != next)
             {
                 m_ExecutedStepHistory.push(next);
             }
             SequentialSuccessor(next.m_nPos);
-            bCurrentRan = false;
+            segment.bCurrentRan = false;
         }
         else
         {
-            bOk = CaptureRunWrites(pending, bCurrentRan) && StepAsm() && m_pDXXDebugger->Execute() &&
-                  PostStepAsm();
-            bCurrentRan = true;
+            bOk = CaptureRunWrites(segment) && StepAsm() && m_pDXXDebugger->Execute() && PostStepAsm();
+            BeginRunSegment(segment);
         }
         if (m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) ||
             m_nNextInstruction == m_nCurrentInstruction ||
@@ -337,7 +361,7 @@ bool CShaderDebuggerShaderDXX::RunAsm()
         }
     }
     // Where the run stopped has been captured: the debugger's own run has nothing left to run.
-    return CaptureRunWrites(pending, bCurrentRan) && bOk;
+    return CaptureRunWrites(segment) && bOk;
 }
 
 bool CShaderDebuggerShaderDXX::RunBack()

@@ -399,8 +399,8 @@ bool CShaderDebuggerDXX::SwitchTarget(const TargetPtr& pSwitched, TargetPtr& pOr
 
 bool CShaderDebuggerDXX::RestoreSwitchedTargets()
 {
-    // Only the slots that the switch bound are set again (an earlier fault put the saved state back on
-    // slots that were never switched); the host's answers are kept rather than ignored.
+    // Only the slots that the switch bound are set again, so that every other binding stays as the
+    // application left it; a restore the host refuses makes the command fail rather than pass unseen.
     bool bOk = true;
     for (auto it = m_SwitchedSlots.rbegin(); it != m_SwitchedSlots.rend(); ++it)
     {

@@ -345,8 +345,8 @@ bool CShaderDebuggerDXX::SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID)
 
 CShaderDebuggerVariables* CShaderDebuggerDXX::GetVariables(const ShaderUtils::ThreadID& requested)
 {
-    // The caller's thread id is passed by value through the interface: the choice made here becomes the
-    // debugger's current thread, which the caller reads back.
+    // The interface takes the caller's thread id as const: the one chosen here is the list's, and, when a
+    // mask chose it, the debugger's current thread.
     ShaderUtils::ThreadID threadID = requested;
     if (!ShaderUtils::IsValid(threadID))
     {

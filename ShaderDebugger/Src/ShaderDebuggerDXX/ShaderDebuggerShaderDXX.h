@@ -323,9 +323,21 @@ protected:
     bool BackAsm();
     bool PostBackAsm();
     bool RunAsm();
+    // What a run has recorded since it last ran a stop: where it stood then, and the register writes.
+    struct RunSegment
+    {
+        ProgramCounter current;
+        ProgramCounter next;
+        std::size_t nHistory = 0;
+        std::vector<std::pair<Register, ProgramCounter>> writes;
+        std::map<std::string, ProgramCounter> pending; // by register name, its last write
+        bool bCurrentRan = true;
+    };
+    void BeginRunSegment(RunSegment& segment) const;
     // Captures the registers that a run wrote without capturing them, each at its last write, and the
-    // current stop unless it ran already.
-    bool CaptureRunWrites(std::map<std::string, ProgramCounter>& pending, bool bCurrentRan);
+    // current stop unless it ran already. When that fails, the segment's records are undone and the run
+    // stands where it last ran a stop.
+    bool CaptureRunWrites(RunSegment& segment);
     bool RunBackAsm();
     void SequentialSuccessor(std::uint32_t c);
     bool LeaveBlockAfterExit(std::uint32_t c);

@@ -229,6 +229,14 @@ TEST(ApplicationState, ARunCapturesEachRegisterOnceAndGoingBackRecapturesWhatItP
         const auto it = pDebugger->GetResults().find(szName);
         return it != pDebugger->GetResults().end() ? it->second->GetStepCount() : 0;
     };
+    // A run whose replay fails records nothing: it stands where it began, showing what it showed.
+    pHost->Device().failures.bExecute = true;
+    EXPECT_FALSE(pDebugger->Run());
+    EXPECT_EQ(pDebugger->GetCurrentInstruction().m_nPos, 0u);
+    EXPECT_EQ(steps("r0"), 1u);
+    EXPECT_EQ(steps("r1"), 0u);
+    EXPECT_FALSE(pDebugger->Back()) << "no stop to go back to";
+    pHost->Device().failures.bExecute = false;
     // Stops 1 to 5 (r1, r1, r0, r0, the store) are straight-line: r0 at 4, r1 at 2 and the store at 5 run.
     int nBefore = pHost->Device().nExecutions;
     ASSERT_TRUE(pDebugger->Run());
