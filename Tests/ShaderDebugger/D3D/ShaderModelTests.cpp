@@ -169,7 +169,8 @@ TEST(ShaderModel, AStopsVariablesAreTheRecordsOfItsLineThatItWrites)
     const DXXTest::Bytes shader = SourceModeTest::Shader();
     ASSERT_TRUE(
         debugger.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source));
-    const CShaderDebuggerShaderDXX* pShader = debugger.pDebugger->GetCurrentShader();
+    const CShaderDebuggerShaderDXX* pShader =
+        static_cast<const CShaderDebuggerDXX*>(debugger.pDebugger)->GetCurrentShader();
     ASSERT_NE(pShader, nullptr);
     VariableRegisterList vars = {CVariableRegisterMapping()};
     pShader->GetVariablesAtInstruction(vars, ProgramCounter(0));
