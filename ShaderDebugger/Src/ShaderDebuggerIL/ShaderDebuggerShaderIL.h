@@ -220,6 +220,8 @@ protected:
     bool WalkInstruction(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool ClassifyInstruction(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction,
                              InstructionPlace& place);
+    // The innermost open construct; null, logged, when none is open.
+    CIL_FCConstruct* InnermostConstruct(const AnalysisWalk& walk);
     bool ClassifyIfPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);
     bool ClassifyLoopEnd(AnalysisWalk& walk, InstructionNumber n, InstructionPlace& place);
     bool ClassifySwitchPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);

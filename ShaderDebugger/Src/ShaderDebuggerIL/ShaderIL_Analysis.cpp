@@ -321,13 +321,14 @@ bool CShaderDebuggerShaderIL::WalkMacroDefinition(CInputTokenStream<IL>& src, An
         m_OutlineMacroLabel = nLabel;
         return true;
     }
-    // The definition line was read; its body is skipped. The definitions after it are walked in turn, since
-    // one of them may be the outline macro. A stream cut inside the body is no kernel.
-    CShaderDebuggerInstructionIL body(m_pDebugger);
-    if (!ReadMacroBody(src, body, [&walk](const CShaderDebuggerInstructionIL&) { ++walk.nLineNumber; }))
+    // The definition line was read; its body and the definitions right after it are skipped. A stream cut
+    // inside them is no kernel.
+    std::uint32_t nMacroLines = 0;
+    if (!SkipMacros(src, nMacroLines))
     {
         return Refuse(ES_CanNotDebug_InvalidShader, false);
     }
+    walk.nLineNumber += nMacroLines;
     return true;
 }
 

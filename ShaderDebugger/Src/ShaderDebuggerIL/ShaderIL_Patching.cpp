@@ -260,15 +260,8 @@ bool CShaderDebuggerShaderIL::PatchMacroDefinition(PatchWalk& walk,
     }
     if (!bOutline)
     {
-        // An ordinary macro is copied whole; the definitions after it are read in turn.
-        CShaderDebuggerInstructionIL body(m_pDebugger);
-        bool bEnded = false;
-        while (!bEnded && body.ReadInstruction(walk.src))
-        {
-            body.WriteInstruction(walk.dest);
-            bEnded = body.GetOpCode() == IL_OP_MACROEND;
-        }
-        return bEnded;
+        // An ordinary macro is copied whole, with the definitions right after it.
+        return CopyMacros(walk.src, walk.dest);
     }
     walk.bInOutlineMacro = true;
     walk.bOutlineMacroEncountered = true;
