@@ -306,7 +306,10 @@ protected:
     // The body of the kernel that captures the declared input registers of a shader other than a compute
     // shader.
     virtual void CopyInputRegs(COutputTokenStream<IL>& dest, const std::vector<Register>& vTargetInputRegs);
+    // The thread-group declaration of the stop's function, then the result stores.
     virtual void WriteOutputs(COutputTokenStream<IL>& dest, InstructionNumber nCurrentInstruction);
+    // The stores alone, for the work-items that return before the end of the patched kernel.
+    void WriteResultStores(COutputTokenStream<IL>& dest);
     void WriteAddressOf(COutputTokenStream<IL>& dest, std::uint32_t nAddressTemp, std::uint32_t nEntry);
     // The thread-group size that function `nFunction` declares (or, when it declares none, the kernel's).
     void WriteThreadGroupDeclaration(COutputTokenStream<IL>& dest, std::uint32_t nFunction);

@@ -283,7 +283,7 @@ bool CShaderDebuggerShaderIL::CopyOne(PatchWalk& walk, CShaderDebuggerInstructio
     if (bAddOutputsBeforeReturn && IsReturn(instruction.GetOpCode()))
     {
         // A work-item that leaves here after the stop point still delivers its capture.
-        WriteOutputs(walk.dest, walk.target.m_nPos);
+        WriteResultStores(walk.dest);
     }
     return instruction.WriteInstruction(walk.dest);
 }
@@ -497,7 +497,7 @@ bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebug
     if (bReturn && !m_FlowControlStack.empty())
     {
         // A return inside a construct stays in place; the work-items it releases store their capture first.
-        WriteOutputs(walk.dest, walk.target.m_nPos);
+        WriteResultStores(walk.dest);
         target.WriteInstruction(walk.dest);
     }
     if (!FinalizeFlowControl(walk))
