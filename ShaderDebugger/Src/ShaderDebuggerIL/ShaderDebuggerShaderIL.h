@@ -190,11 +190,15 @@ public:
     // The dump kernel's binary IL (no image).
     bool CreateCBDumpTokens(std::vector<IL>& vTokens);
 
+    // The base's copy of the kernel's bytes, as IL tokens.
+    const IL* GetShaderData() const { return static_cast<const IL*>(CShaderDebuggerShader::GetShaderData()); }
     std::uint32_t GetInstructionCount() const { return m_nInstructionCount; }
     const std::vector<CShaderDebuggerInstructionIL>& GetInstructions() const { return m_Instructions; }
 
 protected:
     CShaderDebuggerIL* GetDebugger() const { return m_pDebugger; }
+    // A copy of the kernel's bytes (an image, or bare IL).
+    std::vector<char> ShaderDataBytes() const;
 
     // ---- analysis
     struct AnalysisWalk;

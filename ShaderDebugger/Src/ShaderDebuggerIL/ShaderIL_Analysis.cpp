@@ -126,14 +126,19 @@ void CShaderDebuggerShaderIL::ResetAnalysis()
     m_nCurrentInstruction = ProgramCounter(0);
 }
 
+std::vector<char> CShaderDebuggerShaderIL::ShaderDataBytes() const
+{
+    const char* pBytes = static_cast<const char*>(CShaderDebuggerShader::GetShaderData());
+    return pBytes == nullptr ? std::vector<char>() : std::vector<char>(pBytes, pBytes + GetShaderDataSize());
+}
+
 bool CShaderDebuggerShaderIL::LoadShaderIL(std::vector<IL>& vTokens, bool& bIsElf, std::string* pMetadata)
 {
     if (GetShaderData() == nullptr || GetShaderDataSize() == 0)
     {
         return false;
     }
-    const char* pBytes = static_cast<const char*>(GetShaderData());
-    const std::vector<char> image(pBytes, pBytes + GetShaderDataSize());
+    const std::vector<char> image = ShaderDataBytes();
     bIsElf = NEB_ElfUtils::ExtractBinaryILFromElf(image, vTokens);
     if (bIsElf)
     {
