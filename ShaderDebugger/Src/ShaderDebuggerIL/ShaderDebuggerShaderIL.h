@@ -171,8 +171,6 @@ public:
     }
     std::uint32_t GetResultsUAVNum() const { return m_bVarnholm ? m_nResultsUAVNum : m_nRawUAVNum; }
     std::uint32_t GetExecMaskUAVNum() const { return m_bVarnholm ? m_nExecMaskUAVNum : m_nRawUAVNum; }
-    bool Uses64BitAddressSpace() const { return m_b64BitAddressSpace; }
-    bool IsNewerFamily() const { return m_bVarnholm; }
 
     // True when the kernel has ended and the last patched run executed the whole kernel, so that the
     // engine's buffer copies hold what an undebugged run leaves.
@@ -183,7 +181,6 @@ public:
     // Builds the patched kernel for a stop point and register list (an ELF image when the kernel data is
     // one, else bare binary IL) into the object's buffer; null on failure. Exposed for tests of the IL.
     const IL* CreatePatchedShader(const ProgramCounter& target, const std::vector<Register>& vTargetRegs);
-    std::size_t GetPatchedShaderSize() const { return m_nPatchedShaderSize; }
     // The patched binary IL for a stop point alone (no image); false when it cannot be written.
     bool PatchILTokens(const ProgramCounter& target, const std::vector<Register>& vTargetRegs,
                        std::vector<IL>& vTokens);
