@@ -171,8 +171,6 @@ public:
     }
     std::uint32_t GetResultsUAVNum() const { return m_bVarnholm ? m_nResultsUAVNum : m_nRawUAVNum; }
     std::uint32_t GetExecMaskUAVNum() const { return m_bVarnholm ? m_nExecMaskUAVNum : m_nRawUAVNum; }
-    bool Uses64BitAddressSpace() const { return m_b64BitAddressSpace; }
-    bool IsNewerFamily() const { return m_bVarnholm; }
 
     // True when the kernel has ended and the last patched run executed the whole kernel, so that the
     // engine's buffer copies hold what an undebugged run leaves.
@@ -183,18 +181,21 @@ public:
     // Builds the patched kernel for a stop point and register list (an ELF image when the kernel data is
     // one, else bare binary IL) into the object's buffer; null on failure. Exposed for tests of the IL.
     const IL* CreatePatchedShader(const ProgramCounter& target, const std::vector<Register>& vTargetRegs);
-    std::size_t GetPatchedShaderSize() const { return m_nPatchedShaderSize; }
     // The patched binary IL for a stop point alone (no image); false when it cannot be written.
     bool PatchILTokens(const ProgramCounter& target, const std::vector<Register>& vTargetRegs,
                        std::vector<IL>& vTokens);
     // The dump kernel's binary IL (no image).
     bool CreateCBDumpTokens(std::vector<IL>& vTokens);
 
+    // The base's copy of the kernel's bytes, as IL tokens.
+    const IL* GetShaderData() const { return static_cast<const IL*>(CShaderDebuggerShader::GetShaderData()); }
     std::uint32_t GetInstructionCount() const { return m_nInstructionCount; }
     const std::vector<CShaderDebuggerInstructionIL>& GetInstructions() const { return m_Instructions; }
 
 protected:
     CShaderDebuggerIL* GetDebugger() const { return m_pDebugger; }
+    // A copy of the kernel's bytes (an image, or bare IL).
+    std::vector<char> ShaderDataBytes() const;
 
     // ---- analysis
     struct AnalysisWalk;
@@ -220,6 +221,8 @@ protected:
     bool WalkInstruction(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction);
     bool ClassifyInstruction(AnalysisWalk& walk, const CShaderDebuggerInstructionIL& instruction,
                              InstructionPlace& place);
+    // The innermost open construct; null, logged, when none is open.
+    CIL_FCConstruct* InnermostConstruct(const AnalysisWalk& walk);
     bool ClassifyIfPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);
     bool ClassifyLoopEnd(AnalysisWalk& walk, InstructionNumber n, InstructionPlace& place);
     bool ClassifySwitchPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n, InstructionPlace& place);
@@ -304,7 +307,10 @@ protected:
     // The body of the kernel that captures the declared input registers of a shader other than a compute
     // shader.
     virtual void CopyInputRegs(COutputTokenStream<IL>& dest, const std::vector<Register>& vTargetInputRegs);
+    // The thread-group declaration of the stop's function, then the result stores.
     virtual void WriteOutputs(COutputTokenStream<IL>& dest, InstructionNumber nCurrentInstruction);
+    // The stores alone, for the work-items that return before the end of the patched kernel.
+    void WriteResultStores(COutputTokenStream<IL>& dest);
     void WriteAddressOf(COutputTokenStream<IL>& dest, std::uint32_t nAddressTemp, std::uint32_t nEntry);
     // The thread-group size that function `nFunction` declares (or, when it declares none, the kernel's).
     void WriteThreadGroupDeclaration(COutputTokenStream<IL>& dest, std::uint32_t nFunction);

@@ -126,14 +126,19 @@ void CShaderDebuggerShaderIL::ResetAnalysis()
     m_nCurrentInstruction = ProgramCounter(0);
 }
 
+std::vector<char> CShaderDebuggerShaderIL::ShaderDataBytes() const
+{
+    const char* pBytes = static_cast<const char*>(CShaderDebuggerShader::GetShaderData());
+    return pBytes == nullptr ? std::vector<char>() : std::vector<char>(pBytes, pBytes + GetShaderDataSize());
+}
+
 bool CShaderDebuggerShaderIL::LoadShaderIL(std::vector<IL>& vTokens, bool& bIsElf, std::string* pMetadata)
 {
     if (GetShaderData() == nullptr || GetShaderDataSize() == 0)
     {
         return false;
     }
-    const char* pBytes = static_cast<const char*>(GetShaderData());
-    const std::vector<char> image(pBytes, pBytes + GetShaderDataSize());
+    const std::vector<char> image = ShaderDataBytes();
     bIsElf = NEB_ElfUtils::ExtractBinaryILFromElf(image, vTokens);
     if (bIsElf)
     {
@@ -321,13 +326,14 @@ bool CShaderDebuggerShaderIL::WalkMacroDefinition(CInputTokenStream<IL>& src, An
         m_OutlineMacroLabel = nLabel;
         return true;
     }
-    // The definition line was read; its body is skipped. The definitions after it are walked in turn, since
-    // one of them may be the outline macro. A stream cut inside the body is no kernel.
-    CShaderDebuggerInstructionIL body(m_pDebugger);
-    if (!ReadMacroBody(src, body, [&walk](const CShaderDebuggerInstructionIL&) { ++walk.nLineNumber; }))
+    // The definition line was read; its body and the definitions right after it are skipped. A stream cut
+    // inside them is no kernel.
+    std::uint32_t nMacroLines = 0;
+    if (!SkipMacros(src, nMacroLines))
     {
         return Refuse(ES_CanNotDebug_InvalidShader, false);
     }
+    walk.nLineNumber += nMacroLines;
     return true;
 }
 

@@ -199,14 +199,16 @@ bool CShaderDebuggerShaderIL::OpenConstruct(AnalysisWalk& walk, std::unique_ptr<
     return true;
 }
 
+CIL_FCConstruct* CShaderDebuggerShaderIL::InnermostConstruct(const AnalysisWalk& walk)
+{
+    return SD_CHECK_MSG(GetHost(), !walk.FCStack.empty(), "!FCStack.empty()") ? walk.FCStack.front()
+                                                                              : nullptr;
+}
+
 bool CShaderDebuggerShaderIL::ClassifyIfPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n,
                                              InstructionPlace& place)
 {
-    if (!SD_CHECK_MSG(GetHost(), !walk.FCStack.empty(), "!FCStack.empty()"))
-    {
-        return Refuse(ES_CanNotDebug_InvalidShader, false);
-    }
-    CIL_IfElseEndif* pIf = CIL_FCConstruct::AsIfElseEndif(walk.FCStack.front());
+    CIL_IfElseEndif* pIf = CIL_FCConstruct::AsIfElseEndif(InnermostConstruct(walk));
     if (!SD_CHECK(GetHost(), pIf))
     {
         return Refuse(ES_CanNotDebug_InvalidShader, false);
@@ -226,11 +228,7 @@ bool CShaderDebuggerShaderIL::ClassifyIfPart(AnalysisWalk& walk, ILOpCode op, In
 bool CShaderDebuggerShaderIL::ClassifyLoopEnd(AnalysisWalk& walk, InstructionNumber n,
                                               InstructionPlace& place)
 {
-    if (!SD_CHECK_MSG(GetHost(), !walk.FCStack.empty(), "!FCStack.empty()"))
-    {
-        return Refuse(ES_CanNotDebug_InvalidShader, false);
-    }
-    CIL_Loop* pLoop = CIL_FCConstruct::AsLoop(walk.FCStack.front());
+    CIL_Loop* pLoop = CIL_FCConstruct::AsLoop(InnermostConstruct(walk));
     if (!SD_CHECK(GetHost(), pLoop))
     {
         return Refuse(ES_CanNotDebug_InvalidShader, false);
@@ -246,11 +244,7 @@ bool CShaderDebuggerShaderIL::ClassifyLoopEnd(AnalysisWalk& walk, InstructionNum
 bool CShaderDebuggerShaderIL::ClassifySwitchPart(AnalysisWalk& walk, ILOpCode op, InstructionNumber n,
                                                  InstructionPlace& place)
 {
-    if (!SD_CHECK_MSG(GetHost(), !walk.FCStack.empty(), "!FCStack.empty()"))
-    {
-        return Refuse(ES_CanNotDebug_InvalidShader, false);
-    }
-    CIL_Switch* pSwitch = CIL_FCConstruct::AsSwitch(walk.FCStack.front());
+    CIL_Switch* pSwitch = CIL_FCConstruct::AsSwitch(InnermostConstruct(walk));
     if (!SD_CHECK(GetHost(), pSwitch))
     {
         return Refuse(ES_CanNotDebug_InvalidShader, false);

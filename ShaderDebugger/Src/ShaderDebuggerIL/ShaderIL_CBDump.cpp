@@ -173,8 +173,7 @@ bool CShaderDebuggerShaderIL::CreateCBDumpShader(IL** ppPatchedKernel, std::size
 
 bool CShaderDebuggerShaderIL::CreateCBDumpImage(std::vector<IL>& vTokens, std::vector<char>& image)
 {
-    const char* pBytes = static_cast<const char*>(GetShaderData());
-    image.assign(pBytes, pBytes + GetShaderDataSize());
+    image = ShaderDataBytes();
     const std::string strKernelName = GetHost()->GetShaderFunctionName(GetShaderType());
     std::string strOriginalMetadata;
     if (!NEB_ElfUtils::ExtractMetadataFromElf(image, strKernelName, &strOriginalMetadata))

@@ -358,6 +358,16 @@ void CShaderDebuggerShaderIL::WriteOutputs(COutputTokenStream<IL>& dest,
     }
     auto scope = m_FunctionScope.find(nCurrentInstruction);
     WriteThreadGroupDeclaration(dest, scope == m_FunctionScope.end() ? 0 : scope->second);
+    WriteResultStores(dest);
+}
+
+void CShaderDebuggerShaderIL::WriteResultStores(COutputTokenStream<IL>& dest)
+{
+    if (GetShaderType() != ShaderUtils::ST_Compute)
+    {
+        WriteOutputs(dest, 0);
+        return;
+    }
     const std::uint32_t gid = GetGIDTempRegister();
     const std::uint32_t nMaskAddress = GetExecMaskAddressTempRegister();
     // gid = group id * group size + local id + global offset - its copy

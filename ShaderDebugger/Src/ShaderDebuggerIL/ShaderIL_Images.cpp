@@ -118,8 +118,7 @@ const CShaderDebuggerShaderIL::ImageBase* CShaderDebuggerShaderIL::GetImageBase(
     {
         return &*cached;
     }
-    const char* pBytes = static_cast<const char*>(GetShaderData());
-    const std::vector<char> image(pBytes, pBytes + GetShaderDataSize());
+    const std::vector<char> image = ShaderDataBytes();
     const std::string strKernel = GetHost()->GetShaderFunctionName(GetShaderType());
     ImageBase base;
     base.bytes = image;

@@ -260,15 +260,8 @@ bool CShaderDebuggerShaderIL::PatchMacroDefinition(PatchWalk& walk,
     }
     if (!bOutline)
     {
-        // An ordinary macro is copied whole; the definitions after it are read in turn.
-        CShaderDebuggerInstructionIL body(m_pDebugger);
-        bool bEnded = false;
-        while (!bEnded && body.ReadInstruction(walk.src))
-        {
-            body.WriteInstruction(walk.dest);
-            bEnded = body.GetOpCode() == IL_OP_MACROEND;
-        }
-        return bEnded;
+        // An ordinary macro is copied whole, with the definitions right after it.
+        return CopyMacros(walk.src, walk.dest);
     }
     walk.bInOutlineMacro = true;
     walk.bOutlineMacroEncountered = true;
@@ -290,7 +283,7 @@ bool CShaderDebuggerShaderIL::CopyOne(PatchWalk& walk, CShaderDebuggerInstructio
     if (bAddOutputsBeforeReturn && IsReturn(instruction.GetOpCode()))
     {
         // A work-item that leaves here after the stop point still delivers its capture.
-        WriteOutputs(walk.dest, walk.target.m_nPos);
+        WriteResultStores(walk.dest);
     }
     return instruction.WriteInstruction(walk.dest);
 }
@@ -517,7 +510,7 @@ bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebug
     if (bReturn && !m_FlowControlStack.empty())
     {
         // A return inside a construct stays in place; the work-items it releases store their capture first.
-        WriteOutputs(walk.dest, walk.target.m_nPos);
+        WriteResultStores(walk.dest);
         target.WriteInstruction(walk.dest);
     }
     if (!FinalizeFlowControl(walk))

@@ -105,10 +105,10 @@ bool CShaderDebuggerShaderIL::RefuseArraysTooLargeToShow()
             char szMessage[256];
             std::snprintf(
                 szMessage, sizeof(szMessage),
-                "The kernel writes %s %u through an index known only when it runs, and its %u elements "
+                "The kernel writes %s%u through an index known only when it runs, and its %u elements "
                 "are more than the %u that can be shown.",
-                bPrivate ? "private memory" : "indexed temp array x", reg.reg.number, nElements,
-                MAX_EXPANDED_ELEMENTS);
+                bPrivate ? "the private memory of UAV " : "the indexed temp array x", reg.reg.number,
+                nElements, MAX_EXPANDED_ELEMENTS);
             return Refuse(szMessage, true);
         }
     }
@@ -194,17 +194,16 @@ bool CShaderDebuggerShaderIL::AssignLoopCounters(const std::vector<std::uint32_t
 bool CShaderDebuggerShaderIL::ChooseUAVs()
 {
     // Every id the kernel declares is taken, its raw UAV's too: on the newer family the kernel keeps its
-    // raw UAV in the patched kernel, which would otherwise declare that id a second time. For the same
-    // reason the last id, 32, is only chosen when the kernel leaves it free.
+    // raw UAV in the patched kernel, which would otherwise declare that id a second time.
     auto taken = [this](std::uint32_t nId) { return m_UAVNums.count(nId) != 0 || nId == m_nRawUAVNum; };
     std::uint32_t nUAVNum = g_FirstResultUAV;
-    while (taken(nUAVNum) && nUAVNum <= g_LastUAV)
+    while (taken(nUAVNum) && nUAVNum < g_LastUAV)
     {
         ++nUAVNum;
     }
     m_nResultsUAVNum = nUAVNum;
     ++nUAVNum;
-    while (taken(nUAVNum) && nUAVNum <= g_LastUAV)
+    while (taken(nUAVNum) && nUAVNum < g_LastUAV)
     {
         ++nUAVNum;
     }
