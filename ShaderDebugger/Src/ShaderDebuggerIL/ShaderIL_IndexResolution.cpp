@@ -370,8 +370,7 @@ bool CShaderDebuggerShaderIL::ResolveIndexRegisterToConstant(Register& reg, Inst
         return false;
     }
     reg.reg.index = nElement;
-    delete reg.reg.pIndexRegister;
-    reg.reg.pIndexRegister = nullptr;
+    SD_SAFE_DELETE(reg.reg.pIndexRegister);
     return true;
 }
 
