@@ -369,8 +369,8 @@ protected:
     bool PatchMetadataAppendValue(::CCLMetadata& metadata);
     // The dump kernel's image (or bare IL) in a block from the C allocator that the caller frees.
     bool CreateCBDumpShader(IL** ppPatchedKernel, std::size_t* pSize);
-    // The same, kept as the installed kernel's buffer for the dump's run.
-    bool CreateCBDumpShader();
+    // Installs the dump kernel's image and runs it into the dump buffer; the failure's log text, or null.
+    const char* RunCBDumpShader(IL* pImage, std::size_t nImageSize);
     bool CreateCBDumpImage(std::vector<IL>& vTokens, std::vector<char>& image);
     bool CreateCBDumpTokens(std::vector<IL>& vTokens, const std::string& strKernelName,
                             std::uint32_t nUniqueID, std::uint32_t nFuncLabel);

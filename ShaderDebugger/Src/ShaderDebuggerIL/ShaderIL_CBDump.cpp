@@ -209,19 +209,4 @@ bool CShaderDebuggerShaderIL::CreateCBDumpImage(std::vector<IL>& vTokens, std::v
     return true;
 }
 
-bool CShaderDebuggerShaderIL::CreateCBDumpShader()
-{
-    // The dump image takes the place of the patched kernel, whose buffer the dump's run installs.
-    IL* pKernel = nullptr;
-    std::size_t nSize = 0;
-    if (!CreateCBDumpShader(&pKernel, &nSize))
-    {
-        return false;
-    }
-    SD_SAFE_FREE(m_pPatchedShader);
-    m_pPatchedShader = pKernel;
-    m_nPatchedShaderSize = nSize;
-    return true;
-}
-
 } // namespace NEB_ShaderDebugger

@@ -13,13 +13,6 @@
 namespace NEB_ShaderDebugger
 {
 
-namespace
-{
-constexpr std::uint32_t g_PrivateSlotBytes = 16;
-// Each element costs a kernel run: a declaration larger than this is not expanded.
-constexpr std::uint32_t g_MaxExpandedElements = 1024;
-} // namespace
-
 bool CShaderDebuggerShaderIL::StartDebugging(Mode mode)
 {
     if (!CShaderDebuggerShader::StartDebugging(mode))
@@ -67,44 +60,51 @@ bool CShaderDebuggerShaderIL::DumpKernelABIConstantBuffer()
     m_PatchedPC = g_PC_NULL;
     m_PatchedRegs.clear();
     m_bPatchedShaderInstalled = false;
-    if (!CreateCBDumpShader())
+    IL* pImage = nullptr;
+    std::size_t nImageSize = 0;
+    if (!CreateCBDumpShader(&pImage, &nImageSize))
     {
         SD_LOG(GetHost(), logERROR, "Failed to create cb1 dump kernel.");
         return false;
     }
-    struct DumpStep
+    const char* szFailure = RunCBDumpShader(pImage, nImageSize);
+    // The host built its program from the image; the dump kernel stays installed until the next switch.
+    SD_SAFE_FREE(pImage);
+    if (szFailure != nullptr)
     {
-        bool (*run)(CShaderDebuggerShaderIL& shader);
-        const char* szFailure;
-    };
-    static constexpr DumpStep steps[] = {
-        {[](CShaderDebuggerShaderIL& s)
-         { return s.GetHost()->SetShader(s.GetShaderType(), s.m_pPatchedShader, s.m_nPatchedShaderSize); },
-         "Failed to switch to cb1 dump kernel."},
-        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->SwitchTargetBuffers(); },
-         "Failed to switch target buffer."},
-        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->SetRegisterSelectorValue(0); },
-         "Failed to set register selector value"},
-        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->BindCBDumpBuffer(); },
-         "Failed to bind cbdump device buffer."},
-        {[](CShaderDebuggerShaderIL& s) { return s.GetHost()->ExecuteShader(); },
-         "Failed to execute cb1 dump kernel."},
-        {[](CShaderDebuggerShaderIL& s) { return s.m_pDebugger->UpdateCBDumpBuffer(); },
-         "Failed to update CBDump buffer."},
-    };
-    bool bOk = true;
-    for (const DumpStep& step : steps)
-    {
-        if (!step.run(*this))
-        {
-            SD_LOG_TEXT(GetHost(), logERROR, step.szFailure);
-            bOk = false;
-            break;
-        }
+        SD_LOG_TEXT(GetHost(), logERROR, szFailure);
+        return false;
     }
-    SD_SAFE_FREE(m_pPatchedShader);
-    m_nPatchedShaderSize = 0;
-    return bOk;
+    return true;
+}
+
+const char* CShaderDebuggerShaderIL::RunCBDumpShader(IL* pImage, std::size_t nImageSize)
+{
+    if (!SwitchShaderToPatchedShader(pImage, nImageSize))
+    {
+        return "Failed to switch to cb1 dump kernel.";
+    }
+    if (!m_pDebugger->SwitchTargetBuffers())
+    {
+        return "Failed to switch target buffer.";
+    }
+    if (!m_pDebugger->SetRegisterSelectorValue(0))
+    {
+        return "Failed to set register selector value";
+    }
+    if (!m_pDebugger->BindCBDumpBuffer())
+    {
+        return "Failed to bind cbdump device buffer.";
+    }
+    if (!GetHost()->ExecuteShader())
+    {
+        return "Failed to execute cb1 dump kernel.";
+    }
+    if (!m_pDebugger->UpdateCBDumpBuffer())
+    {
+        return "Failed to update CBDump buffer.";
+    }
+    return nullptr;
 }
 
 bool CShaderDebuggerShaderIL::UpdateTargetInstruction(bool bClearExecuteList)
@@ -443,8 +443,8 @@ bool CShaderDebuggerShaderIL::ExpandIndexedRegisters(const ProgramCounter& pc,
             SD_CHECK_MSG(GetHost(), false, "Indexed reg decl not found in call stack");
             return false;
         }
-        const std::uint32_t nStep = reg.reg.type == RT_IndexableTemp ? 1 : g_PrivateSlotBytes;
-        if (nSize / nStep > g_MaxExpandedElements)
+        const std::uint32_t nStep = reg.reg.type == RT_IndexableTemp ? 1 : PRIVATE_SLOT_BYTES;
+        if (nSize / nStep > MAX_EXPANDED_ELEMENTS)
         {
             SD_LOG(GetHost(), logERROR, "Indexed register %u has too many elements to show.\n",
                    reg.reg.number);
