@@ -237,6 +237,8 @@ protected:
     bool RecordConstructRegisters(const AnalysisWalk& walk, InstructionNumber n);
     bool AnalyzeAfterWalk();
     bool RefuseArraysTooLargeToShow();
+    // What a compute kernel lacks of the declarations the debugger needs, as the refusal tells it.
+    std::string MissingKernelDeclaration() const;
     bool ReserveRegisters(std::uint32_t nMaxLoopDepth);
     bool AssignLoopCounters(const std::vector<std::uint32_t>& vLoopTempRegs,
                             const std::vector<std::uint32_t>& vLoopLiteralRegs);

@@ -64,7 +64,8 @@ bool CShaderDebuggerShaderIL::AnalyzeAfterWalk()
                       "numeric_limits<unsigned int>::max() && m_nKernelABIConstantBufferSize != "
                       "numeric_limits<unsigned int>::max() )"))
     {
-        return false;
+        // The check's text names members; the front end and the session log get what the kernel lacks.
+        return Refuse(MissingKernelDeclaration(), true);
     }
     // A larger argument buffer comes from a damaged declaration or metadata.
     if (m_nKernelABIConstantBufferSize > MAX_KERNEL_ABI_ENTRIES)
@@ -82,6 +83,24 @@ bool CShaderDebuggerShaderIL::AnalyzeAfterWalk()
     }
     m_nEndOfShader = m_nInstructionCount - 1;
     return true;
+}
+
+std::string CShaderDebuggerShaderIL::MissingKernelDeclaration() const
+{
+    if (m_maxThreadPerGroup.empty() && m_numThreadPerGroup.empty())
+    {
+        return "The kernel declares no work-group size (dcl_max_thread_per_group or "
+               "dcl_num_thread_per_group), "
+               "which the debugger needs to run it.";
+    }
+    if (m_nRuntimeABIConstantBufferSize == g_Unset)
+    {
+        return "The kernel declares no runtime constant buffer (dcl_cb cb0), which the debugger needs to "
+               "find "
+               "each work-item.";
+    }
+    return "The kernel has no argument layout (its metadata or a dcl_cb cb1 declaration), which the debugger "
+           "needs to read its arguments.";
 }
 
 bool CShaderDebuggerShaderIL::RefuseArraysTooLargeToShow()

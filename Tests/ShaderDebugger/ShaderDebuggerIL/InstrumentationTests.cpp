@@ -127,6 +127,34 @@ TEST(Instrumentation, AnArrayTooLargeToShowWrittenThroughAComputedIndexIsRefused
     }
 }
 
+TEST(Instrumentation, AKernelWithoutWhatTheDebuggerNeedsIsRefusedSayingWhatItLacks)
+{
+    struct Case
+    {
+        const char* removed;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"dcl_num_thread_per_group 4, 1, 1\n", "work-group size"},
+        {"dcl_cb cb0[10]\n", "dcl_cb cb0"},
+        {"dcl_cb cb1[1]\n", "argument layout"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text =
+            Kernel("dcl_literal l0, 0, 2, 10, 1\n", "mov r9.x, l0.z\n" + std::string(g_StoreR9)).text;
+        const std::size_t nAt = text.find(c.removed);
+        ASSERT_NE(nAt, std::string::npos) << c.removed;
+        text.erase(nAt, std::string(c.removed).size());
+        Session session(text, {BufferArgument(std::vector<std::uint32_t>(4, 0))}, LinearDispatch(4, 4));
+        ASSERT_FALSE(session.Start()) << c.removed;
+        const std::string strError = LastError(session);
+        EXPECT_NE(strError.find(c.named), std::string::npos)
+            << "without " << c.removed << ": \"" << strError << '"';
+        EXPECT_NE(session.Log().find(strError), std::string::npos) << "the session log gives the reason too";
+    }
+}
+
 TEST(Instrumentation, OnTheNewerFamilyTheResultsUAVsAvoidTheKernelsRawUAV)
 {
     // The kernel stores through raw UAV 12, the first id the debugger would otherwise take.
