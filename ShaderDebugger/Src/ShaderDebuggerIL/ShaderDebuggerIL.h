@@ -152,6 +152,8 @@ public:
     // Makes the result of the nearest earlier destination register the last touched one.
     bool FindLastResult(const ProgramCounter& pc);
     CShaderDebuggerResult* FindResult(const Register& reg);
+    // Gives the work-items that the mask leaves out the value 0, with which every register starts.
+    void ClearInactiveValues(CShaderDebuggerBuffer& values, const CShaderDebuggerBuffer& execMask);
     static CShaderDebuggerResult* FindResult(const ResultMap& results, const std::string& strName);
     // Deletes a register's result and forgets it, by the register or by the result's name.
     void EraseResult(const Register& reg);

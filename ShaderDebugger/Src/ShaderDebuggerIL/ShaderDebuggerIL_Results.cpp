@@ -266,6 +266,8 @@ CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc
         nComponents = nBytes / 4;
     }
     UpdateResultDataType(pc, slot);
+    const CShaderDebuggerResult* pKept = FindResult(slot);
+    const bool bFirstCapture = pKept == nullptr || pKept->GetResult() == nullptr;
     CShaderDebuggerResult* pResult = GetResult(slot);
     if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pResult"))
     {
@@ -277,9 +279,30 @@ CShaderDebuggerResult* CShaderDebuggerIL::UpdateResults(const ProgramCounter& pc
     const std::size_t nActive = pExecMask == nullptr           ? 0
                                 : pExecMask == m_pLastExecMask ? m_nLastExecMaskActive
                                                                : pExecMask->GetTotalActiveItemCount();
+    if (bFirstCapture && nComponents == 0 && pExecMask != nullptr &&
+        nActive != pExecMask->GetItemCount() * pExecMask->GetSubResourceCount())
+    {
+        ClearInactiveValues(*pValues, *pExecMask);
+    }
     // A private slot's capture holds the slot's word at component 0; it merges into the slot's components.
     pResult->UpdateResult(pValues.release(), std::move(pExecMask), nActive, nComponentOffset, 0, nComponents);
     return pResult;
+}
+
+void CShaderDebuggerIL::ClearInactiveValues(CShaderDebuggerBuffer& values,
+                                            const CShaderDebuggerBuffer& execMask)
+{
+    // A work-item that does not reach a register's first capture has not written the register yet: every
+    // earlier write was captured where it was made, or, made untracked, is read again at every stop until
+    // one where every work-item is active. So it holds the value with which the patched kernel starts every
+    // register, 0. The run wrote nothing for it: its bytes are what an earlier run left in the results
+    // buffer, another register's values.
+    CShaderDebuggerBuffer zeros(m_pHost);
+    if (!SD_CHECK_MSG(m_pHost, zeros.Create(values.GetDesc(), nullptr), "zeros.Create") ||
+        !SD_CHECK_MSG(m_pHost, values.Merge(zeros, execMask, true, 0, 0, 0), "values.Merge"))
+    {
+        SD_LOG(m_pHost, logERROR, "A first capture keeps the bytes of work-items that did not reach it.");
+    }
 }
 
 bool CShaderDebuggerIL::FindLastResult(const ProgramCounter& pc)

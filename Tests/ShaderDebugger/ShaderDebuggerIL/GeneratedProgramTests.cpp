@@ -60,21 +60,67 @@ public:
     }
 
     // Checks the stop the debugger stands at. `bStepped`: the stop followed a single step, so no event
-    // that had active work-items may have been passed.
+    // that had active work-items may have been passed. Where the trace cannot tell which pass of a loop a
+    // stop shows (a stop on a loop's line, or one that shows only a tracked register that the passes share),
+    // every pass that the stop matches is kept as a placement, and each later stop must match a placement
+    // that follows from one of them.
     ::testing::AssertionResult CheckStop(bool bStepped, const TrackingSet* pTracked)
+    {
+        std::vector<Placement> next;
+        ::testing::AssertionResult first = ::testing::AssertionSuccess();
+        for (std::size_t n = 0; n < m_Placements.size(); ++n)
+        {
+            m_At = m_Placements[n];
+            m_OtherPlacements.clear();
+            ::testing::AssertionResult result = CheckStopAtPlacement(bStepped, pTracked);
+            if (!result)
+            {
+                if (n == 0)
+                {
+                    first = result;
+                }
+                continue;
+            }
+            m_OtherPlacements.insert(m_OtherPlacements.begin(), m_At);
+            for (const Placement& placement : m_OtherPlacements)
+            {
+                if (std::find(next.begin(), next.end(), placement) == next.end())
+                {
+                    next.push_back(placement);
+                }
+            }
+        }
+        if (next.empty())
+        {
+            if (m_Placements.size() > 1)
+            {
+                first << " (nor does any of the other " << m_Placements.size() - 1
+                      << " placements that the earlier stops allow)";
+            }
+            return first;
+        }
+        m_Placements = std::move(next);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The lines that hold a breakpoint now; a continue must stop at the first event on one of them.
+    void SetBreakpointLines(const std::set<std::uint32_t>& lines) { m_BreakpointLines = lines; }
+
+private:
+    ::testing::AssertionResult CheckStopAtPlacement(bool bStepped, const TrackingSet* pTracked)
     {
         // Whether the checker knows the event the debugger stood at before this move: not after a continue
         // until a stop has been matched to an event, since a stop before a flow-control line is never
         // placed.
-        const bool bPlacedBefore = !m_bRunSinceLastEvent;
+        const bool bPlacedBefore = !m_At.m_bRunSinceLastEvent;
         // A move from before a flow-control statement passes it.
-        if (m_bBeforeFlowControl)
+        if (m_At.m_bBeforeFlowControl)
         {
-            m_nFlowControlFloor = m_nBeforeFlowControl + 1;
-            m_bBeforeFlowControl = false;
+            m_At.m_nFlowControlFloor = m_At.m_nBeforeFlowControl + 1;
+            m_At.m_bBeforeFlowControl = false;
         }
         // A continue may pass any number of events, also those the following steps would have shown.
-        m_bRunSinceLastEvent = m_bRunSinceLastEvent || !bStepped;
+        m_At.m_bRunSinceLastEvent = m_At.m_bRunSinceLastEvent || !bStepped;
         const std::uint32_t nLine = m_Session.Debugger().GetNextLine();
         auto statement = m_Kernel.statementOfLine.find(nLine);
         if (statement == m_Kernel.statementOfLine.end())
@@ -90,14 +136,14 @@ public:
         {
             return ::testing::AssertionSuccess();
         }
-        if (m_Kernel.firstLines.count(nLine) != 0 && m_bRunSinceLastEvent)
+        if (m_Kernel.firstLines.count(nLine) != 0 && m_At.m_bRunSinceLastEvent)
         {
             if (!bStepped && bPlacedBefore)
             {
                 // After a continue the debugger stands at the next event that some work-item reaches on a
                 // line with a breakpoint; a breakpoint on a flow-control line may or may not have stopped it
                 // before.
-                std::size_t n = m_nCursor;
+                std::size_t n = m_At.m_nCursor;
                 while (n < m_Trace.events.size() &&
                        (m_Trace.events[n].bOptional || !HasBreakpoint(m_Trace.events[n].nStatement)))
                 {
@@ -112,10 +158,10 @@ public:
                                    ? std::string("none")
                                    : "of statement " + std::to_string(m_Trace.events[n].nStatement));
                 }
-                m_nEvent = n;
-                m_nCursor = n + 1;
-                m_bHaveEvent = true;
-                m_bRunSinceLastEvent = false;
+                m_At.m_nEvent = n;
+                m_At.m_nCursor = n + 1;
+                m_At.m_bHaveEvent = true;
+                m_At.m_bRunSinceLastEvent = false;
                 return Compare(m_Trace.events[n], nLine, pTracked);
             }
             // A step after a continue that stopped on a flow-control line, or a continue from there: the
@@ -125,7 +171,8 @@ public:
                                                << "stop before line " << nLine << " (statement "
                                                << statement->second << ") has no trace event left";
             bool bCandidate = false;
-            for (std::size_t n = m_nCursor; n < m_Trace.events.size(); ++n)
+            std::vector<Placement> matching;
+            for (std::size_t n = m_At.m_nCursor; n < m_Trace.events.size(); ++n)
             {
                 if (m_Trace.events[n].nStatement != statement->second ||
                     (!bStepped && !HasBreakpoint(m_Trace.events[n].nStatement)))
@@ -135,11 +182,13 @@ public:
                 ::testing::AssertionResult result = Compare(m_Trace.events[n], nLine, pTracked);
                 if (result)
                 {
-                    m_nEvent = n;
-                    m_nCursor = n + 1;
-                    m_bHaveEvent = true;
-                    m_bRunSinceLastEvent = false;
-                    return result;
+                    Placement placement = m_At;
+                    placement.m_nEvent = n;
+                    placement.m_nCursor = n + 1;
+                    placement.m_bHaveEvent = true;
+                    placement.m_bRunSinceLastEvent = false;
+                    matching.push_back(placement);
+                    continue;
                 }
                 if (!bCandidate)
                 {
@@ -147,12 +196,18 @@ public:
                     bCandidate = true;
                 }
             }
-            return first << " (no later pass matches)";
+            if (matching.empty())
+            {
+                return first << " (no later pass matches)";
+            }
+            m_At = matching.front();
+            m_OtherPlacements.assign(matching.begin() + 1, matching.end());
+            return ::testing::AssertionSuccess();
         }
         if (m_Kernel.firstLines.count(nLine) != 0)
         {
             // A new statement: the next event of it, passing only events that no work-item reached.
-            std::size_t n = m_nCursor;
+            std::size_t n = m_At.m_nCursor;
             while (n < m_Trace.events.size() && m_Trace.events[n].nStatement != statement->second)
             {
                 if (!m_Trace.events[n].bOptional)
@@ -168,22 +223,18 @@ public:
                 return ::testing::AssertionFailure() << "stop before line " << nLine << " (statement "
                                                      << statement->second << ") has no trace event left";
             }
-            m_nEvent = n;
-            m_nCursor = n + 1;
-            m_bHaveEvent = true;
+            m_At.m_nEvent = n;
+            m_At.m_nCursor = n + 1;
+            m_At.m_bHaveEvent = true;
         }
-        else if (!m_bHaveEvent || m_Trace.events[m_nEvent].nStatement != statement->second)
+        else if (!m_At.m_bHaveEvent || m_Trace.events[m_At.m_nEvent].nStatement != statement->second)
         {
             return ::testing::AssertionFailure() << "stop inside statement " << statement->second
                                                  << " at line " << nLine << " without a stop at its start";
         }
-        return Compare(m_Trace.events[m_nEvent], nLine, pTracked);
+        return Compare(m_Trace.events[m_At.m_nEvent], nLine, pTracked);
     }
 
-    // The lines that hold a breakpoint now; a continue must stop at the first event on one of them.
-    void SetBreakpointLines(const std::set<std::uint32_t>& lines) { m_BreakpointLines = lines; }
-
-private:
     // A stop before a flow-control line shows nothing to compare, but it tells where the debugger stands when
     // the checker knew where it stood before: before the next time the statement is reached (a call: has
     // returned). After a continue it must have passed no breakpoint event on the way, and the next continue
@@ -200,10 +251,10 @@ private:
         {
             return ::testing::AssertionSuccess();
         }
-        std::size_t nReached = m_nFlowControlFloor;
+        std::size_t nReached = m_At.m_nFlowControlFloor;
         while (nReached < m_Trace.flowControl.size() &&
                (m_Trace.flowControl[nReached].nStatement != nStatement ||
-                m_Trace.flowControl[nReached].nNextEvent < m_nCursor))
+                m_Trace.flowControl[nReached].nNextEvent < m_At.m_nCursor))
         {
             ++nReached;
         }
@@ -211,15 +262,15 @@ private:
         {
             return ::testing::AssertionSuccess();
         }
-        m_bBeforeFlowControl = true;
-        m_nBeforeFlowControl = nReached;
+        m_At.m_bBeforeFlowControl = true;
+        m_At.m_nBeforeFlowControl = nReached;
         if (bStepped)
         {
             // The next statement's stop checks what the step passed.
             return ::testing::AssertionSuccess();
         }
         const std::size_t nNextEvent = m_Trace.flowControl[nReached].nNextEvent;
-        for (std::size_t n = m_nCursor; n < nNextEvent; ++n)
+        for (std::size_t n = m_At.m_nCursor; n < nNextEvent; ++n)
         {
             if (!m_Trace.events[n].bOptional && HasBreakpoint(m_Trace.events[n].nStatement))
             {
@@ -228,9 +279,9 @@ private:
                        << ") and passed the breakpoint event of statement " << m_Trace.events[n].nStatement;
             }
         }
-        m_nCursor = nNextEvent;
-        m_bHaveEvent = false;
-        m_bRunSinceLastEvent = false;
+        m_At.m_nCursor = nNextEvent;
+        m_At.m_bHaveEvent = false;
+        m_At.m_bRunSinceLastEvent = false;
         return ::testing::AssertionSuccess();
     }
 
@@ -337,13 +388,24 @@ private:
     const Trace& m_Trace;
     const ILKernelText& m_Kernel;
     Session& m_Session;
-    std::size_t m_nCursor = 0;
-    std::size_t m_nFlowControlFloor = 0;  // index into the trace's flow-control statements reached
-    bool m_bBeforeFlowControl = false;    // the debugger stands before the flow-control statement reached
-    std::size_t m_nBeforeFlowControl = 0; // at this index
-    std::size_t m_nEvent = 0;
-    bool m_bHaveEvent = false;
-    bool m_bRunSinceLastEvent = false;
+    // Where in the trace the debugger may stand.
+    struct Placement
+    {
+        std::size_t m_nCursor = 0;
+        std::size_t m_nFlowControlFloor = 0;  // index into the trace's flow-control statements reached
+        bool m_bBeforeFlowControl = false;    // the debugger stands before the flow-control statement reached
+        std::size_t m_nBeforeFlowControl = 0; // at this index
+        std::size_t m_nEvent = 0;
+        bool m_bHaveEvent = false;
+        bool m_bRunSinceLastEvent = false;
+
+        bool operator==(const Placement&) const = default;
+    };
+    // Every placement that the stops so far allow; the one being checked; further placements that the stop
+    // being checked allows besides it.
+    std::vector<Placement> m_Placements{Placement{}};
+    Placement m_At;
+    std::vector<Placement> m_OtherPlacements;
     std::set<std::uint32_t> m_BreakpointLines;
 };
 
@@ -569,6 +631,15 @@ TEST(GeneratedPrograms, SeedsThatOnceFailedStillPass)
         // A continue from a stop before a flow-control line, whose event the checker could not place.
         {"everything 2-D, mixed, older family", 23000015},
         {"everything 2-D, mixed, older family", 13644921},
+        // A register first captured inside a function, after some work-items had returned from it: they
+        // must show the value they still hold, not what an earlier run left in the results buffer.
+        {"deep and long, mixed", 80002772},
+        // Stops whose pass of a loop the trace cannot tell (a loop's line, or only a tracked register that
+        // the
+        // passes share): the pass is known only from later stops.
+        {"everything, mixed", 90001456},
+        {"deep and long, mixed", 90001425},
+        {"deep and long, mixed", 70002884},
     };
     const std::vector<MeasureCase> cases = MeasureCases();
     for (const Regression& r : regressions)
