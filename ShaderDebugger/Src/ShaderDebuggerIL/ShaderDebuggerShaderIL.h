@@ -402,6 +402,8 @@ protected:
     // declare none.
     bool ReadInputRegisters();
     bool RunInputRegister(const Register& reg, std::uint32_t nSelector);
+    // Binds the copies and the selector and runs the installed patched kernel once.
+    bool ExecuteSelected(std::uint32_t nSelector);
 
     // ---- stepping
     // What every move does first: it forgets how the last one ended.

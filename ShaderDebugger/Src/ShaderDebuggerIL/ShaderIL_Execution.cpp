@@ -193,8 +193,9 @@ bool CShaderDebuggerShaderIL::ReadInputRegisters()
     return bOk;
 }
 
-bool CShaderDebuggerShaderIL::RunInputRegister(const Register& reg, std::uint32_t nSelector)
+bool CShaderDebuggerShaderIL::ExecuteSelected(std::uint32_t nSelector)
 {
+    // A run that cannot be set up completely is not made: its results would not be this stop's.
     if (!m_pDebugger->SwitchTargetBuffers())
     {
         SD_LOG(GetHost(), logERROR, "Failed to switch buffers");
@@ -211,6 +212,15 @@ bool CShaderDebuggerShaderIL::RunInputRegister(const Register& reg, std::uint32_
         return false;
     }
     m_bHasBeenExecuted = true;
+    return true;
+}
+
+bool CShaderDebuggerShaderIL::RunInputRegister(const Register& reg, std::uint32_t nSelector)
+{
+    if (!ExecuteSelected(nSelector))
+    {
+        return false;
+    }
     const bool bRead = m_pDebugger->UpdateResults(reg);
     m_pDebugger->RestoreTargetBuffers();
     return bRead;
@@ -283,23 +293,10 @@ bool CShaderDebuggerShaderIL::ExecutePatchPoint(const PatchPoint& patchPoint, bo
 bool CShaderDebuggerShaderIL::RunRegister(const ProgramCounter& pc, const Register& reg,
                                           std::uint32_t nSelector)
 {
-    // A run that cannot be set up completely is not made: its results would not be this stop's.
-    if (!m_pDebugger->SwitchTargetBuffers())
+    if (!ExecuteSelected(nSelector))
     {
-        SD_LOG(GetHost(), logERROR, "Failed to switch buffers");
         return false;
     }
-    if (!m_pDebugger->SetRegisterSelectorValue(nSelector))
-    {
-        SD_LOG(GetHost(), logERROR, "Failed to set register selector value");
-        return false;
-    }
-    if (!GetHost()->ExecuteShader())
-    {
-        SD_LOG(GetHost(), logERROR, "Failed to execute shader");
-        return false;
-    }
-    m_bHasBeenExecuted = true;
     if (reg != g_Reg_NULL && reg.reg.type != RT_PrivateUAVAccess)
     {
         m_CapturedRegisters[ShaderDebuggerUtilsIL::GetILRegisterName(reg, true)] = reg;
