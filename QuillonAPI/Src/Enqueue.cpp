@@ -113,7 +113,14 @@ cl_int CheckDispatch(cl_command_queue queue, cl_kernel kernel, cl_device_id& dev
     {
         return NEBCLDEBUG_ENQUEUE_NOT_GPU;
     }
-    return IsKernelDebuggable(kernel, device) ? CL_SUCCESS : NEBCLDEBUG_ENQUEUE_NOT_DEBUGGABLE;
+    if (!IsKernelDebuggable(kernel, device))
+    {
+        // No session exists yet, so the usage log is the only place that can say why.
+        LogMessage("Error: The kernel's program binary for this device holds no IL text (no \".debugil\" "
+                   "section); it cannot be debugged.\n");
+        return NEBCLDEBUG_ENQUEUE_NOT_DEBUGGABLE;
+    }
+    return CL_SUCCESS;
 }
 
 // Every work-item's register and mask land in 32-bit sized result buffers; a larger dispatch cannot be shown.
