@@ -172,15 +172,15 @@ void CShaderDebuggerDX11::DeleteProfilingBuffer()
 bool CShaderDebuggerDX11::RunProfile(std::uint32_t& nCounters)
 {
     CShaderDebuggerShaderDX11* pShader = GetCurrentShader();
-    if (!pShader->AttachProfilingShader(nCounters) || !CreateProfilingBuffer(nCounters))
+    if (!pShader->AttachProfilePatchedShader(nCounters) || !CreateProfilingBuffer(nCounters))
     {
-        pShader->DetachProfilingShader();
+        pShader->DetachProfilePatchedShader();
         return false;
     }
     // Each step runs only when the one before it succeeded; what was switched is put back in any case.
     const bool bRan = SwitchTargetBuffers() && m_pHost->ExecuteShader();
     const bool bRestored = RestoreTargetBuffers();
-    pShader->DetachProfilingShader();
+    pShader->DetachProfilePatchedShader();
     CShaderDebuggerBuffer* pData = nullptr;
     const bool bRead = bRan && bRestored && GetProfilingData(&pData);
     m_pProfilingData.reset(pData);
@@ -238,7 +238,8 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
         szRefusal = ES_CanNotProfile_UnknownShader;
         break;
     }
-    if (szRefusal != nullptr || !pShader->CanProfile())
+    // The counters count the program's instructions, whichever way the shader is shown.
+    if (szRefusal != nullptr || !pShader->IsProfilingSupported(DM_Asm))
     {
         const std::string strRefusal = szRefusal != nullptr ? szRefusal : info.strDebugErrorAsm;
         SD_LOG_TEXT(m_pHost, logERROR, strRefusal);

@@ -72,7 +72,8 @@ TEST(Profiling, EveryCountingProgramIsOneThatAnIndependentCompilerAccepts)
         SCOPED_TRACE(c.szName);
         Profiler profiler(ShaderUtils::ST_Compute);
         CShaderDebuggerShaderDX11 object(profiler.pDebugger, c.shader.data(), c.shader.size());
-        ASSERT_TRUE(object.CanProfile());
+        ASSERT_TRUE(object.IsProfilingSupported(DM_Asm));
+        EXPECT_FALSE(object.IsProfilingSupported(DM_Source)); // only assembly positions are counted
         std::uint32_t nCounters = 0;
         const std::vector<std::uint32_t> chunk = object.PatchProfilingChunk(nCounters);
         EXPECT_EQ(nCounters, c.nCounters);
