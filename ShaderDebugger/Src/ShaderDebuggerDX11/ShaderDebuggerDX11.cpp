@@ -172,19 +172,23 @@ void CShaderDebuggerDX11::DeleteProfilingBuffer()
 bool CShaderDebuggerDX11::RunProfile(std::uint32_t& nCounters)
 {
     CShaderDebuggerShaderDX11* pShader = GetCurrentShader();
-    if (!pShader->AttachProfilingShader(nCounters) || !CreateProfilingBuffer(nCounters))
+    if (!pShader->AttachProfilePatchedShader(nCounters) || !CreateProfilingBuffer(nCounters))
     {
-        pShader->DetachProfilingShader();
+        pShader->DetachProfilePatchedShader();
         return false;
     }
-    // Each step runs only when the one before it succeeded; what was switched is put back in any case.
-    const bool bRan = SwitchTargetBuffers() && m_pHost->ExecuteShader();
+    // The counting program runs only with the counters at its view slot, or it would add into the
+    // application's view there; what was switched is put back in any case.
+    const bool bSwitched = SwitchTargetBuffers();
+    const bool bRan = bSwitched && m_pHost->ExecuteShader();
     const bool bRestored = RestoreTargetBuffers();
-    pShader->DetachProfilingShader();
+    pShader->DetachProfilePatchedShader();
+    // The counters are read back once the replay was tried, also when it failed: the result says whether
+    // they are those of a whole run.
     CShaderDebuggerBuffer* pData = nullptr;
-    const bool bRead = bRan && bRestored && GetProfilingData(&pData);
+    const bool bRead = bSwitched && GetProfilingData(&pData);
     m_pProfilingData.reset(pData);
-    return bRead;
+    return bRan && bRestored && bRead;
 }
 
 bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSize, ProfileResults& results,
@@ -238,7 +242,8 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
         szRefusal = ES_CanNotProfile_UnknownShader;
         break;
     }
-    if (szRefusal != nullptr || !pShader->CanProfile())
+    // The counters count the program's instructions, whichever way the shader is shown.
+    if (szRefusal != nullptr || !pShader->IsProfilingSupported(DM_Asm))
     {
         const std::string strRefusal = szRefusal != nullptr ? szRefusal : info.strDebugErrorAsm;
         SD_LOG_TEXT(m_pHost, logERROR, strRefusal);
@@ -252,19 +257,23 @@ bool CShaderDebuggerDX11::Profile(const void* pShaderData, std::size_t nShaderSi
     const bool bOk = RunProfile(nCounters);
     DeleteProfilingBuffer();
     m_bIsProfiling = false;
-    // Counters of a run that failed are no true counts: the caller gets none, and the shader is deleted.
-    if (!bOk || m_pProfilingData == nullptr ||
-        m_pProfilingData->GetSize() < std::size_t{nCounters} * g_nCounterBytes)
+    // Whatever counters came back are given, those of a failed replay too (with false); a read-back too
+    // short to hold every counter gives none, since it cannot say which ones it lost.
+    if (m_pProfilingData != nullptr &&
+        m_pProfilingData->GetSize() >= std::size_t{nCounters} * g_nCounterBytes)
     {
-        SetCurrentShader(nullptr);
-        return false;
+        const auto* pWords = static_cast<const unsigned char*>(m_pProfilingData->GetData());
+        for (std::uint32_t i = 0; i < nCounters; ++i)
+        {
+            std::uint32_t nCount = 0;
+            std::memcpy(&nCount, pWords + std::size_t{i} * g_nCounterBytes, sizeof(nCount));
+            results[i] = nCount;
+        }
     }
-    const auto* pWords = static_cast<const unsigned char*>(m_pProfilingData->GetData());
-    for (std::uint32_t i = 0; i < nCounters; ++i)
+    if (!bOk)
     {
-        std::uint32_t nCount = 0;
-        std::memcpy(&nCount, pWords + std::size_t{i} * g_nCounterBytes, sizeof(nCount));
-        results[i] = nCount;
+        SetCurrentShader(nullptr); // a failed run leaves no shader to debug or profile again
+        return false;
     }
     return true;
 }

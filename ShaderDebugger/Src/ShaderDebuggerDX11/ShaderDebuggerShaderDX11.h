@@ -40,7 +40,6 @@ public:
     // program, writes nothing of the application's: its outputs and view writes are left out.
     // Profiling counts executed instructions; only assembly positions are counted.
     bool IsProfilingSupported(Mode mode) const;
-    bool CanProfile() const { return IsProfilingSupported(DM_Asm); }
     std::uint32_t GetProfilingRegister() const { return m_nProfilingRegister; }
     // The counting program chunk written into the stream, and its counter count; false when the program
     // cannot be profiled.
@@ -57,9 +56,6 @@ public:
     // also after a failed attach.
     bool AttachProfilePatchedShader(std::uint32_t& nCounters);
     bool DetachProfilePatchedShader();
-    // The names the debugger's profile calls.
-    bool AttachProfilingShader(std::uint32_t& nCounters) { return AttachProfilePatchedShader(nCounters); }
-    void DetachProfilingShader() { DetachProfilePatchedShader(); }
 
 protected:
     bool IsStageSupported(ShaderUtils::ShaderType type, std::string& strRefusal) const override;

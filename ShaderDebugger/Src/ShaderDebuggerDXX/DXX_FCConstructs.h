@@ -56,6 +56,8 @@ public:
     std::uint32_t GetIf() const { return m_nIf; }
     std::uint32_t GetElse() const { return m_nElse; }
     std::uint32_t GetEndIf() const { return m_nEndIf; }
+    // Where the if's own block ends: its else when it has one, else its endif.
+    std::uint32_t GetElseOrEndIf() const { return m_nElse != g_INVALID_LINE_NUMBER ? m_nElse : m_nEndIf; }
     void SetElse(std::uint32_t nElse) { m_nElse = nElse; }
     void SetEndIf(std::uint32_t nEndIf) { m_nEndIf = nEndIf; }
 

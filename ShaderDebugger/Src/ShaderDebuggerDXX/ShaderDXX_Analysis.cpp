@@ -212,6 +212,8 @@ bool CShaderDebuggerShaderDXX::AnalyzeSHDRChunk(const void* pChunkHeader)
         {
             return Refuse(ES_CanNotDebug_InvalidShader);
         }
+        // The table counts an opcode that it does not know as executable; but nothing is known of its
+        // operands or its effect, so no patch could trace or replay it: the shader is refused.
         if (GetDX10OpCodeInfo(instruction.GetOpCode()) == nullptr)
         {
             return Refuse(FormatOpMessage(ES_CanNotDebug_UnsupportedOp, instruction.GetOpCode()));

@@ -726,14 +726,15 @@ bool CShaderDebuggerShaderDXX::PatchOSGNChunk()
         break;
     case ShaderUtils::ST_Vertex:
     {
-        // The host streams these out by name: value, mask, second value and position each to a buffer. The
-        // second value is streamed only by a program that writes one: the debugger binds its buffer then.
+        // The host streams these out by name: value, mask, second value and position each to a buffer. Every
+        // vertex program has the four, so that one stream-output layout serves them all; the debugger binds a
+        // second-results buffer for every vertex program, and reads it only when the program writes one.
         constexpr std::uint32_t nSystemValuePosition = 1;
         patched.ResetOutputSignature();
         bOk = add("SV_Position", 0, GetPatchedPositionRegister(), nSystemValuePosition) &&
               add("DBG_OUTPUT", 0, GetResultsOutputRegister(), 0) &&
               add("DBG_EXEC_MASK", 0, GetExecMaskOutputRegister(), 0) &&
-              (!HasTwoDestInstructions() || add("DBG_OUTPUT", 1, GetResults2OutputRegister(), 0));
+              add("DBG_OUTPUT", 1, GetResults2OutputRegister(), 0);
         break;
     }
     case ShaderUtils::ST_Compute:

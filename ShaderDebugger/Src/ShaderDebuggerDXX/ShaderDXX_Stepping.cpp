@@ -17,11 +17,6 @@ namespace NEB_ShaderDebugger
 namespace
 {
 
-std::uint32_t ElseOrEndIf(const CDXX_IfElseEndif& construct)
-{
-    return construct.GetElse() != g_INVALID_LINE_NUMBER ? construct.GetElse() : construct.GetEndIf();
-}
-
 // A run passes at most this many stops: a host whose masks never let a loop end cannot hang the caller.
 constexpr std::uint32_t g_nRunStopLimit = 1u << 16;
 
@@ -99,7 +94,7 @@ bool CShaderDebuggerShaderDXX::LeaveBlockAfterExit(std::uint32_t c)
         {
             // Some items did not take this branch: go on with the other one, or after the block.
             const bool bInElse = pIf->GetElse() != g_INVALID_LINE_NUMBER && c > pIf->GetElse();
-            m_nNextInstruction.m_nPos = bInElse ? pIf->GetEndIf() : ElseOrEndIf(*pIf);
+            m_nNextInstruction.m_nPos = bInElse ? pIf->GetEndIf() : pIf->GetElseOrEndIf();
             return true;
         }
     }
@@ -167,7 +162,7 @@ bool CShaderDebuggerShaderDXX::PostStepAsm()
         {
         case DXXOp::If:
             m_nNextInstruction.m_nPos =
-                ElseOrEndIf(*const_cast<CDXX_FCConstruct*>(pConstruct)->AsIfElseEndif());
+                const_cast<CDXX_FCConstruct*>(pConstruct)->AsIfElseEndif()->GetElseOrEndIf();
             return true;
         case DXXOp::Else:
             m_nNextInstruction.m_nPos =
@@ -195,7 +190,7 @@ bool CShaderDebuggerShaderDXX::PostStepAsm()
             {
                 const CDXX_IfElseEndif* pIf = const_cast<CDXX_FCConstruct*>(pConstruct)->AsIfElseEndif();
                 const bool bInElse = pIf->GetElse() != g_INVALID_LINE_NUMBER && c > pIf->GetElse();
-                m_nNextInstruction.m_nPos = bInElse ? pIf->GetEndIf() : ElseOrEndIf(*pIf);
+                m_nNextInstruction.m_nPos = bInElse ? pIf->GetEndIf() : pIf->GetElseOrEndIf();
                 return true;
             }
             break;

@@ -1,6 +1,7 @@
 // The patched programs: the exact tokens of a small pixel stop worked out by hand, and for every stop of
 // the test programs a container that an independent compiler of the bytecode (vkd3d-compiler) accepts,
 // whose blocks balance and whose registers are declared.
+#include "ShaderUtils/DX10/D3D10ShaderObject.h"
 #include "DXXTestPrograms.h"
 #include "PatchedProgramChecks.h"
 #include "RecordingHost.h"
@@ -89,6 +90,34 @@ TEST(Patching, AVertexStopRunsTheWholeProgramAndStreamsValueMaskAndPosition)
     expected.insert(expected.end(), tail.begin(), tail.end());
     ASSERT_EQ(expected.size(), 90u);
     EXPECT_EQ(object.PatchProgramChunk(ProgramCounter(0), g_Reg_NULL), expected);
+
+    // The streamed signature has the second value's element too, although this program writes none: every
+    // vertex program streams the same four outputs.
+    ASSERT_FALSE(object.HasTwoDestInstructions());
+    const std::unique_ptr<IBlob> pContainer = object.CreatePatchedContainer(ProgramCounter(0), g_Reg_NULL);
+    ASSERT_NE(pContainer, nullptr);
+    const D3D10ShaderObject patched(pContainer->GetBufferPointer(), pContainer->GetBufferSize());
+    ASSERT_TRUE(patched.IsValid());
+    struct Element
+    {
+        std::string strName;
+        std::uint32_t nIndex, nRegister, nSystemValue;
+    };
+    const Element elements[] = {{"SV_Position", 0, 0, 1},
+                                {"DBG_OUTPUT", 0, 1, 0},
+                                {"DBG_EXEC_MASK", 0, 2, 0},
+                                {"DBG_OUTPUT", 1, 3, 0}};
+    ASSERT_EQ(patched.GetOutputSignatures().size(), std::size(elements));
+    ASSERT_EQ(patched.GetOutputSemanticNames().size(), std::size(elements));
+    for (std::size_t i = 0; i < std::size(elements); ++i)
+    {
+        const D3D10ShaderObject::D3D10_Signature& element = patched.GetOutputSignatures()[i];
+        EXPECT_EQ(patched.GetOutputSemanticNames()[i], elements[i].strName) << i;
+        EXPECT_EQ(element.dwSemanticIndex, elements[i].nIndex) << i;
+        EXPECT_EQ(element.dwRegister, elements[i].nRegister) << i;
+        EXPECT_EQ(element.dwSystemValueType, elements[i].nSystemValue) << i;
+        EXPECT_EQ(element.nMask, 0xF) << i;
+    }
 }
 
 TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)

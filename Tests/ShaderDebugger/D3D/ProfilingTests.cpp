@@ -1,7 +1,8 @@
 // Profiles of pixel and compute programs: the counting program of every test program is one that an
 // independent compiler accepts, ends at the program's return outside every block and has one counter per
 // instruction before it; a profile puts back every binding and shader, and a host that fails, a stage that
-// is not profiled or a debug run going on give false and no counts.
+// is not profiled or a debug run going on give false, and no counts unless a replay ran and its counters
+// came back whole.
 #include "DXXTestPrograms.h"
 #include "PatchedProgramChecks.h"
 #include "RecordingHost.h"
@@ -72,7 +73,8 @@ TEST(Profiling, EveryCountingProgramIsOneThatAnIndependentCompilerAccepts)
         SCOPED_TRACE(c.szName);
         Profiler profiler(ShaderUtils::ST_Compute);
         CShaderDebuggerShaderDX11 object(profiler.pDebugger, c.shader.data(), c.shader.size());
-        ASSERT_TRUE(object.CanProfile());
+        ASSERT_TRUE(object.IsProfilingSupported(DM_Asm));
+        EXPECT_FALSE(object.IsProfilingSupported(DM_Source)); // only assembly positions are counted
         std::uint32_t nCounters = 0;
         const std::vector<std::uint32_t> chunk = object.PatchProfilingChunk(nCounters);
         EXPECT_EQ(nCounters, c.nCounters);
@@ -84,20 +86,22 @@ TEST(Profiling, EveryCountingProgramIsOneThatAnIndependentCompilerAccepts)
     }
 }
 
-TEST(Profiling, AProfilePutsBackEveryBindingAndAFailureGivesNoCounts)
+TEST(Profiling, AProfilePutsBackEveryBindingAndOnlyCountersReadBackWholeAreGiven)
 {
     struct Case
     {
         const char* szName;
         DXXTest::Failures failures;
         bool bProfiled;
+        bool bCounts;
     };
-    const Case cases[] = {{"host works", {}, true},
-                          {"replay fails", {.bExecute = true}, false},
-                          {"read-back fails", {.bReadBack = true}, false},
-                          {"read-back is short", {.bShortReadBack = true}, false},
-                          {"counting program cannot be created", {.bCreateShader = true}, false},
-                          {"counters cannot be created", {.bCreateBuffer = true}, false}};
+    // A failed replay gives the counters read back after it, with false.
+    const Case cases[] = {{"host works", {}, true, true},
+                          {"replay fails", {.bExecute = true}, false, true},
+                          {"read-back fails", {.bReadBack = true}, false, false},
+                          {"read-back is short", {.bShortReadBack = true}, false, false},
+                          {"counting program cannot be created", {.bCreateShader = true}, false, false},
+                          {"counters cannot be created", {.bCreateBuffer = true}, false, false}};
     struct Program
     {
         DXXTest::Bytes shader;
@@ -116,8 +120,8 @@ TEST(Profiling, AProfilePutsBackEveryBindingAndAFailureGivesNoCounts)
             ProfileResults results{{99, 99}};
             EXPECT_EQ(profiler.Profile(shader, results), c.bProfiled);
             // The recording host reads every counter back as 0x40404040.
-            EXPECT_EQ(results.size(), c.bProfiled ? nCounters : 0u);
-            if (c.bProfiled)
+            EXPECT_EQ(results.size(), c.bCounts ? nCounters : 0u);
+            if (c.bCounts)
             {
                 EXPECT_EQ(results.begin()->first, 0u);
                 EXPECT_EQ(results.begin()->second, 0x40404040u);

@@ -360,6 +360,11 @@ TEST(DXXConstructs, LoopDepthCountsEnclosingLoops)
     EXPECT_EQ(branch->AsIfElseEndif()->GetIf(), 7u);
     EXPECT_EQ(branch->AsIfElseEndif()->GetElse(), g_INVALID_LINE_NUMBER);
     EXPECT_EQ(branch->AsIfElseEndif()->GetEndIf(), g_INVALID_LINE_NUMBER);
+    // The if's own block ends at its endif until an else is found, then at the else.
+    branch->AsIfElseEndif()->SetEndIf(11);
+    EXPECT_EQ(branch->AsIfElseEndif()->GetElseOrEndIf(), 11u);
+    branch->AsIfElseEndif()->SetElse(9);
+    EXPECT_EQ(branch->AsIfElseEndif()->GetElseOrEndIf(), 9u);
     ASSERT_NE(inner->AsLoop(), nullptr);
     inner->AsLoop()->SetEnd(20);
     inner->AsLoop()->SetCountRegister(12);
