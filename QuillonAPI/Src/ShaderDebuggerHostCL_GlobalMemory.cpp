@@ -227,8 +227,8 @@ bool CShaderDebuggerHostCL::GetActiveRegisters(std::vector<std::string>* pRegist
     {
         return false;
     }
-    std::unique_ptr<NEB_ShaderDebugger::CShaderDebuggerVariables> pVariables(
-        GetVariables(GetCurrentThread()));
+    ShaderUtils::ThreadID threadID = GetCurrentThread();
+    std::unique_ptr<NEB_ShaderDebugger::CShaderDebuggerVariables> pVariables(GetVariables(threadID));
     if (pVariables == nullptr)
     {
         return false;

@@ -81,7 +81,7 @@ public:
     virtual void SetEnableTrackingVariables(bool bEnable) = 0;
     virtual bool GetEnableTrackingVariables() const = 0;
     // The variables of one work-item; the caller deletes the list.
-    virtual CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) = 0;
+    virtual CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID& threadID) = 0;
     // Buffers owned by the debugger, valid until its next command.
     virtual CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) = 0;
     virtual CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) = 0;

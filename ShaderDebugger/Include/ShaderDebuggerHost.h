@@ -76,7 +76,7 @@ public:
     TrackingSet GetTrackingVariables() override;
     void SetEnableTrackingVariables(bool bEnable) override;
     bool GetEnableTrackingVariables() const override;
-    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID& threadID) override;
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
     CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;

@@ -260,7 +260,7 @@ bool CShaderDebuggerHost::GetEnableTrackingVariables() const
     return m_pDebugger != nullptr && m_pDebugger->GetEnableTrackingVariables();
 }
 
-CShaderDebuggerVariables* CShaderDebuggerHost::GetVariables(const ShaderUtils::ThreadID& threadID)
+CShaderDebuggerVariables* CShaderDebuggerHost::GetVariables(ShaderUtils::ThreadID& threadID)
 {
     return m_pDebugger != nullptr ? m_pDebugger->GetVariables(threadID) : nullptr;
 }

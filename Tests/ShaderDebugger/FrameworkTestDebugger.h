@@ -124,7 +124,7 @@ public:
         return false;
     }
     std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet*) const override { return 0; }
-    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID&) override { return nullptr; }
+    CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID&) override { return nullptr; }
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID&) override { return nullptr; }
     CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID&) override { return nullptr; }
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override { return nullptr; }

@@ -215,13 +215,14 @@ ProgramCounter CShaderDebuggerDX9::GetCurrentInstruction() const
     return Shader() != nullptr ? Shader()->GetCurrentInstruction() : ProgramCounter(g_Inst_NULL);
 }
 
-CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(const ShaderUtils::ThreadID& threadID)
+CShaderDebuggerVariables* CShaderDebuggerDX9::GetVariables(ShaderUtils::ThreadID& threadID)
 {
     if (!m_bResultsValid)
     {
         return nullptr;
     }
-    ShaderUtils::ThreadID thread = threadID;
+    // The pixel chosen here is handed back to the caller.
+    ShaderUtils::ThreadID& thread = threadID;
     if (thread.x < 0 || thread.y < 0)
     {
         thread = GetCurrentThread();

@@ -77,7 +77,7 @@ public:
     // ran the first result's instruction, which becomes the current thread). A register that was never
     // written at that pixel (its one step did not run there), or whose value cannot be read there, is left
     // out. Owned by the caller; null while the last command failed.
-    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID& threadID) override;
     // The value buffer of the last touched result or of a result by name (an empty result is created for a
     // name never written, whose buffer is null); owned by the result. Null for registers by id, and while
     // the last command failed.

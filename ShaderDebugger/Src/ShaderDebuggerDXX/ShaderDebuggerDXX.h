@@ -73,7 +73,7 @@ public:
     bool ToggleBreakPointAtLineNumber(LineNumber nLineNumber, bool bSnapToNearestLine) override;
     // The caller deletes the list. An invalid thread is replaced by the current one, or by the first
     // work-item that ran the last stop.
-    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID& threadID) override;
     // Picks the work-item for an invalid thread id: the first that ran a result's stop (it becomes the
     // current thread), else the first item of a result's values. False when there is no result.
     bool SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID);

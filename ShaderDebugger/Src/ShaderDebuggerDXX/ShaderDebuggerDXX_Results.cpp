@@ -343,11 +343,10 @@ bool CShaderDebuggerDXX::SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID)
     return false;
 }
 
-CShaderDebuggerVariables* CShaderDebuggerDXX::GetVariables(const ShaderUtils::ThreadID& requested)
+CShaderDebuggerVariables* CShaderDebuggerDXX::GetVariables(ShaderUtils::ThreadID& threadID)
 {
-    // The interface takes the caller's thread id as const: the one chosen here is the list's, and, when a
-    // mask chose it, the debugger's current thread.
-    ShaderUtils::ThreadID threadID = requested;
+    // The thread chosen here is handed back to the caller; when a mask chose it, it is also the debugger's
+    // current thread.
     if (!ShaderUtils::IsValid(threadID))
     {
         threadID = GetCurrentThread();

@@ -138,7 +138,7 @@ bool CShaderDebuggerGL::ToggleBreakPointAtLineNumber(LineNumber /*nLineNumber*/,
     return false;
 }
 
-CShaderDebuggerVariables* CShaderDebuggerGL::GetVariables(const ShaderUtils::ThreadID& /*threadID*/)
+CShaderDebuggerVariables* CShaderDebuggerGL::GetVariables(ShaderUtils::ThreadID& /*threadID*/)
 {
     return nullptr;
 }

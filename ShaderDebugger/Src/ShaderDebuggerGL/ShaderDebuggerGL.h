@@ -47,7 +47,7 @@ public:
     bool AddBreakPointAtLineNumber(LineNumber nLineNumber, LineNumber lookAhead,
                                    LineNumber* pOutputLine) override;
     bool ToggleBreakPointAtLineNumber(LineNumber nLineNumber, bool bSnapToNearestLine) override;
-    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID& threadID) override;
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;
 

@@ -108,7 +108,7 @@ public:
     std::size_t GetBreakPointsAsInstructionNumbers(LineNumberSet* pBreakpoints) const override;
 
     // Results shown to the user; buffers owned by the engine, valid until the next command.
-    CShaderDebuggerVariables* GetVariables(const ShaderUtils::ThreadID& threadID) override;
+    CShaderDebuggerVariables* GetVariables(ShaderUtils::ThreadID& threadID) override;
     CShaderDebuggerBuffer* GetRegisterResultsBuffer(VariableID& variableID) override;
     CShaderDebuggerBuffer* GetGlobalResultsBuffer(const VariableID& variableID) override;
     CShaderDebuggerBuffer* GetExecutionMaskBuffer() const override;

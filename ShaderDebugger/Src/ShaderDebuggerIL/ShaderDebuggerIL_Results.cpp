@@ -492,9 +492,8 @@ bool CShaderDebuggerIL::SetThreadIDUsingResult(ShaderUtils::ThreadID& threadID)
     return false;
 }
 
-CShaderDebuggerVariables* CShaderDebuggerIL::GetVariables(const ShaderUtils::ThreadID& requested)
+CShaderDebuggerVariables* CShaderDebuggerIL::GetVariables(ShaderUtils::ThreadID& threadID)
 {
-    ShaderUtils::ThreadID threadID = requested;
     if (!ShaderUtils::IsValid(threadID))
     {
         threadID = GetCurrentThread();

@@ -56,8 +56,8 @@ struct Session
     // The value of a register at a pixel, or "none".
     std::string Value(const std::string& strName, int x, int y)
     {
-        std::unique_ptr<CShaderDebuggerVariables> pVars(
-            pDebugger->GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_2D, x, y, 0, 0)));
+        ShaderUtils::ThreadID pixel(ShaderUtils::TID_2D, x, y, 0, 0);
+        std::unique_ptr<CShaderDebuggerVariables> pVars(pDebugger->GetVariables(pixel));
         if (!pVars)
         {
             return "no variables";
@@ -214,7 +214,8 @@ TEST(DX9Debugger, AnInjectedHostFailureGivesFalseAndNoValue)
         // Failing from the start: the targets or the first capture fail.
         s.pHost->m_Fail = fail;
         ASSERT_TRUE(s.Start());
-        EXPECT_EQ(s.pDebugger->GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_2D, 0, 0, 0, 0)), nullptr);
+        ShaderUtils::ThreadID pixel(ShaderUtils::TID_2D, 0, 0, 0, 0);
+        EXPECT_EQ(s.pDebugger->GetVariables(pixel), nullptr);
         EXPECT_FALSE(s.pDebugger->Step());
         VariableID last{VID_LastTouched, ""};
         EXPECT_EQ(s.pDebugger->GetRegisterResultsBuffer(last), nullptr);
@@ -291,11 +292,13 @@ TEST(DX9Debugger, WithoutAPixelTheFirstPixelThatRanTheInstructionIsChosen)
     ASSERT_TRUE(s.pDebugger->Step());
     // The pixel comes from r1, the first result whose capture ran somewhere: (0, 0), searched along x then y;
     // r0, first in name order, is read there too.
-    std::unique_ptr<CShaderDebuggerVariables> pVars(
-        s.pDebugger->GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_2D, -1, -1, 0, 0)));
+    ShaderUtils::ThreadID chosen(ShaderUtils::TID_2D, -1, -1, 0, 0);
+    std::unique_ptr<CShaderDebuggerVariables> pVars(s.pDebugger->GetVariables(chosen));
     ASSERT_NE(pVars, nullptr);
     EXPECT_EQ(s.pDebugger->GetCurrentThread().x, 0);
     EXPECT_EQ(s.pDebugger->GetCurrentThread().y, 0);
+    EXPECT_EQ(chosen.x, 0) << "the caller gets the pixel chosen";
+    EXPECT_EQ(chosen.y, 0);
     ASSERT_EQ(pVars->GetVariables().size(), 2u);
     EXPECT_EQ(pVars->GetVariables().front().m_strName, "r0");
     EXPECT_EQ(pVars->GetVariables().back().m_strName, "r1");

@@ -24,7 +24,7 @@ public:
         const auto found = m_Results.find(id.strName);
         return found != m_Results.end() ? found->second.get() : nullptr;
     }
-    CShaderDebuggerVariables* GetVariables(const ThreadID&) override
+    CShaderDebuggerVariables* GetVariables(ThreadID&) override
     {
         auto* pVariables = new CShaderDebuggerVariables();
         const float values[4] = {};

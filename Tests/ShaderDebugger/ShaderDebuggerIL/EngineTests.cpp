@@ -247,8 +247,8 @@ TEST(Results, AWorkItemsVariablesAreItsRegistersWithWhatTheCurrentInstructionCha
     Session session(g_Increment.text, {BufferArgument({10, 20, 30, 40})}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
     ASSERT_TRUE(StepToLine(session, g_Increment.nFirstBodyLine + 3)) << session.Log();
-    std::unique_ptr<CShaderDebuggerVariables> pVariables(
-        session.Debugger().GetVariables(ShaderUtils::ThreadID(ShaderUtils::TID_1D, 2, 0, 0, 0)));
+    ShaderUtils::ThreadID workItem2(ShaderUtils::TID_1D, 2, 0, 0, 0);
+    std::unique_ptr<CShaderDebuggerVariables> pVariables(session.Debugger().GetVariables(workItem2));
     ASSERT_NE(pVariables, nullptr);
     std::map<std::string, const CShaderDebuggerVariable*> byName;
     for (const CShaderDebuggerVariable& variable : pVariables->GetVariables())
@@ -261,11 +261,14 @@ TEST(Results, AWorkItemsVariablesAreItsRegistersWithWhatTheCurrentInstructionCha
     EXPECT_EQ(byName["r2"]->m_data[0].uiValue, 31u) << "work-item 2 loaded 30 and added 1";
     EXPECT_EQ(byName["r2"]->m_ChangedMask, COMP_x) << "written by the current instruction";
     EXPECT_EQ(byName["r1"]->m_ChangedMask, 0) << "written earlier";
-    // Without a work-item given, one is chosen from the results' own shape.
-    std::unique_ptr<CShaderDebuggerVariables> pChosen(
-        session.Debugger().GetVariables(ShaderUtils::g_tID_Error));
+    // Without a work-item given, one is chosen from the results' own shape and handed back to the caller.
+    ShaderUtils::ThreadID chosen = ShaderUtils::g_tID_Error;
+    std::unique_ptr<CShaderDebuggerVariables> pChosen(session.Debugger().GetVariables(chosen));
     ASSERT_NE(pChosen, nullptr);
     EXPECT_FALSE(pChosen->GetVariables().empty());
+    EXPECT_TRUE(ShaderUtils::IsValid(chosen));
+    EXPECT_EQ(pChosen->GetThreadID().x, chosen.x);
+    EXPECT_EQ(pChosen->GetThreadID().type, chosen.type);
 }
 
 TEST(Results, TheShaderTextIsTheDisassemblyOfTheKernelsIL)
