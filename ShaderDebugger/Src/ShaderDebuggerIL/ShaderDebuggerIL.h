@@ -166,19 +166,30 @@ public:
     static std::string GetGlobalResultName(std::size_t idx);
 
 private:
-    // One distinct memory object among the arguments.
-    struct TargetCopy
+    // A host-side snapshot of one argument's contents. It deletes the buffer only while it owns it, so two
+    // entries may hold one buffer; a copy copies both fields.
+    struct BufferWithOwnership
     {
-        std::unique_ptr<CShaderDebuggerDeviceBuffer> pOriginal; // the first argument's wrapper
-        std::unique_ptr<CShaderDebuggerBuffer> pSnapshot;       // contents at the start
-        std::unique_ptr<CShaderDebuggerDeviceBuffer> pCopy;     // what the runs work on
-        std::vector<std::size_t> arguments;                     // every argument that passes it
-        bool bDirty = true;
+        BufferWithOwnership() = default;
+        BufferWithOwnership(const BufferWithOwnership&) = default;
+        BufferWithOwnership& operator=(const BufferWithOwnership&) = delete;
+        ~BufferWithOwnership();
+
+        CShaderDebuggerBuffer* m_pBufferData = nullptr;
+        bool m_hasOwnership = false;
     };
 
     bool CreateTargetBuffers();
     bool CreateResultBuffers();
     bool CreateArgumentCopies();
+    // Gives argument i the snapshot of an earlier argument that passes the same memory object, held without
+    // ownership; false when none does.
+    bool ShareEarlierSnapshot(std::size_t i);
+    // True when an earlier argument holds the same device copy as argument i.
+    bool SharesEarlierCopy(std::size_t i) const;
+    // Argument i's device copy (an earlier argument's where they share one) and its global result; false
+    // when either cannot be made.
+    bool CreateArgumentCopy(unsigned int i);
     bool CreateCBDumpBuffer();
     void DeleteTargetBuffers(bool bUpdateOriginalBuffers);
     void ReleaseSession();
@@ -188,7 +199,7 @@ private:
     bool RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer,
                                 std::shared_ptr<CShaderDebuggerBuffer>& pExecMaskBuffer);
     std::shared_ptr<CShaderDebuggerBuffer> ReadSharedExecMask();
-    bool UpdateGlobalResult(CShaderDebuggerResult* pResult);
+    bool UpdateGlobalResult(CShaderDebuggerResult* pUpdateResult);
     CShaderDebuggerShaderIL* CreateShader(const void* pShaderData, std::size_t nShaderSize);
     CShaderDebuggerResult* GetResult(ResultMap& results, const std::string& strName);
     // A valid id stays; else the first work-item that a result's mask shows active, else work-item 0 of the
@@ -197,9 +208,11 @@ private:
     bool GetASMVariables(CShaderDebuggerVariables* pVariables, ShaderUtils::ThreadID& threadID);
     bool FinishCommand(bool bShaderMove, bool bExecuted, bool bPost);
 
-    std::vector<std::unique_ptr<CShaderDebuggerDeviceBuffer>> m_vpArgumentBuffers; // per argument
-    std::vector<int> m_vArgumentCopy;                                              // argument to copy, -1
-    std::vector<TargetCopy> m_Copies;
+    // Per kernel argument i. The engine owns the wrappers of the application's buffers, each snapshot entry,
+    // and each device copy; a copy that several arguments share is deleted once.
+    std::vector<CShaderDebuggerDeviceBuffer*> m_vpOriginalTargetBuffers;
+    std::vector<BufferWithOwnership*> m_vpOriginalTargetBuffersData;     // null for a value or local memory
+    std::vector<CShaderDebuggerDeviceBuffer*> m_vpModifiedTargetBuffers; // null for a value or local memory
     std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pSwitchedTargetBuffers[2];
     std::unique_ptr<CShaderDebuggerDeviceBuffer> m_pCBBuffer;
     ResultMap m_Results;       // owned
@@ -210,6 +223,8 @@ private:
     std::shared_ptr<CShaderDebuggerBuffer> m_pLastExecMask;
     std::size_t m_nLastExecMaskActive = 0; // its active work-items
     std::unique_ptr<CShaderDebuggerBuffer> m_pExecMaskReadBuffer;
+    // Entry i: the copy of argument i may have changed since its global result was last read.
+    std::vector<bool> m_GlobalResultDirtyFlags;
     ProgramCounter m_LastUpdatedGlobalResultPC;
     bool m_bLastCommandFailed = false;
     WriteBack m_LastWriteBack = WriteBack::Done;

@@ -364,35 +364,35 @@ CShaderDebuggerBuffer* CShaderDebuggerIL::ReadCBDump()
 
 void CShaderDebuggerIL::SetGlobalResultDirtyFlag(const ProgramCounter& pc)
 {
-    for (TargetCopy& copy : m_Copies)
-    {
-        copy.bDirty = true;
-    }
+    m_GlobalResultDirtyFlags.assign(m_GlobalResultDirtyFlags.size(), true);
     m_LastUpdatedGlobalResultPC = pc;
 }
 
-bool CShaderDebuggerIL::UpdateGlobalResult(CShaderDebuggerResult* pResult)
+bool CShaderDebuggerIL::UpdateGlobalResult(CShaderDebuggerResult* pUpdateResult)
 {
-    if (!SD_CHECK_MSG(m_pHost, pResult != nullptr, "pUpdateResult"))
+    if (!SD_CHECK_MSG(m_pHost, pUpdateResult != nullptr, "pUpdateResult"))
     {
         return false;
     }
-    for (TargetCopy& copy : m_Copies)
+    for (std::size_t i = 0; i < m_vpModifiedTargetBuffers.size(); ++i)
     {
-        if (FindResult(m_GlobalResults, GetGlobalResultName(copy.arguments[0])) != pResult)
+        if (m_vpModifiedTargetBuffers[i] == nullptr ||
+            FindResult(m_GlobalResults, GetGlobalResultName(i)) != pUpdateResult)
         {
             continue;
         }
-        if (!copy.bDirty)
+        if (!m_GlobalResultDirtyFlags[i])
         {
             return true;
         }
-        CShaderDebuggerBuffer* pBuf = pResult->GetResult();
-        if (!SD_CHECK_MSG(m_pHost, pBuf != nullptr, "pBuf") || copy.pCopy->GetDataBuffer(pBuf) == nullptr)
+        CShaderDebuggerBuffer* pBuf = pUpdateResult->GetResult();
+        if (!SD_CHECK_MSG(m_pHost, pBuf != nullptr, "pBuf") ||
+            m_vpModifiedTargetBuffers[i]->GetDataBuffer(pBuf) == nullptr)
         {
             return false;
         }
-        copy.bDirty = false;
+        // Every patched run sets the flags again, so a clear flag means the copy is as read.
+        m_GlobalResultDirtyFlags[i] = false;
         return true;
     }
     return false;
@@ -400,18 +400,7 @@ bool CShaderDebuggerIL::UpdateGlobalResult(CShaderDebuggerResult* pResult)
 
 CShaderDebuggerBuffer* CShaderDebuggerIL::GetGlobalResultsBuffer(const VariableID& variableID)
 {
-    std::string strName = variableID.strName;
-    // An argument that shares its memory object with an earlier one shows that one's copy.
-    if (strName.starts_with('m') && FindResult(m_GlobalResults, strName) == nullptr)
-    {
-        const std::string digits = strName.substr(1);
-        const bool bNumber = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
-        const unsigned long nArgument = bNumber && digits.size() < 9 ? std::stoul(digits) : ~0ul;
-        if (nArgument < m_vArgumentCopy.size() && m_vArgumentCopy[nArgument] >= 0)
-        {
-            strName = GetGlobalResultName(m_Copies[std::size_t(m_vArgumentCopy[nArgument])].arguments[0]);
-        }
-    }
+    const std::string& strName = variableID.strName;
     CShaderDebuggerResult* pResult = FindResult(m_GlobalResults, strName);
     if (pResult == nullptr)
     {

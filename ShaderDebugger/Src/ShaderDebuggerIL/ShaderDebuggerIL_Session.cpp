@@ -112,6 +112,13 @@ void CShaderDebuggerIL::EndDebugging(bool bUpdateOriginalBuffers)
     m_pHost->ExitDebuggingMode();
     m_LastWriteBack = bUpdateOriginalBuffers ? WriteBackCopies() : WriteBack::Done;
     ReleaseSession();
+    SD_CHECK_MSG(m_pHost, m_vpOriginalTargetBuffers.empty(), "m_vpOriginalTargetBuffers.empty()");
+    SD_CHECK_MSG(m_pHost, m_vpOriginalTargetBuffersData.empty(), "m_vpOriginalTargetBuffersData.empty()");
+    SD_CHECK_MSG(m_pHost, m_vpModifiedTargetBuffers.empty(), "m_vpModifiedTargetBuffers.empty()");
+    for (const std::unique_ptr<CShaderDebuggerDeviceBuffer>& pSwitched : m_pSwitchedTargetBuffers)
+    {
+        SD_CHECK_MSG(m_pHost, pSwitched == nullptr, "m_pSwitchedTargetBuffers[i] == NULL");
+    }
     CShaderDebuggerBase::EndDebugging(bUpdateOriginalBuffers);
 }
 
@@ -133,6 +140,7 @@ void CShaderDebuggerIL::ReleaseSession()
         }
         pMap->clear();
     }
+    m_GlobalResultDirtyFlags.clear();
     m_LastUpdatedGlobalResultPC = ProgramCounter();
 }
 
@@ -202,70 +210,147 @@ bool CShaderDebuggerIL::CreateResultBuffers()
                         "m_pSwitchedTargetBuffers[SD_ExecMask]");
 }
 
+CShaderDebuggerIL::BufferWithOwnership::~BufferWithOwnership()
+{
+    if (m_hasOwnership)
+    {
+        delete m_pBufferData;
+    }
+    m_pBufferData = nullptr;
+}
+
+// One memory object passed as several arguments gets one snapshot and one device copy, which every one of
+// those arguments holds: with a copy each, the write-back of one argument's copy would undo the kernel's
+// stores through another. The first argument owns the snapshot; the others hold it without ownership.
+bool CShaderDebuggerIL::ShareEarlierSnapshot(std::size_t i)
+{
+    const void* pObject = MemoryObjectOf(*m_vpOriginalTargetBuffers[i]);
+    for (std::size_t j = 0; j < i && pObject != nullptr; ++j)
+    {
+        const BufferWithOwnership* pEarlier = m_vpOriginalTargetBuffersData[j];
+        if (pEarlier != nullptr && pEarlier->m_hasOwnership &&
+            MemoryObjectOf(*m_vpOriginalTargetBuffers[j]) == pObject)
+        {
+            BufferWithOwnership* pShared = new (std::nothrow) BufferWithOwnership(*pEarlier);
+            if (pShared != nullptr)
+            {
+                pShared->m_hasOwnership = false;
+            }
+            m_vpOriginalTargetBuffersData[i] = pShared;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CShaderDebuggerIL::SharesEarlierCopy(std::size_t i) const
+{
+    const CShaderDebuggerDeviceBuffer* pCopy = m_vpModifiedTargetBuffers[i];
+    for (std::size_t j = 0; j < i && pCopy != nullptr; ++j)
+    {
+        if (m_vpModifiedTargetBuffers[j] == pCopy)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CShaderDebuggerIL::CreateArgumentCopies()
 {
     const ShaderUtils::ShaderType shaderType = GetShaderType();
     const unsigned int nArguments = m_pHost->GetNumDeviceBuffers(shaderType);
-    m_vArgumentCopy.assign(nArguments, -1);
+    m_vpOriginalTargetBuffers.assign(nArguments, nullptr);
+    m_vpOriginalTargetBuffersData.assign(nArguments, nullptr);
     for (unsigned int i = 0; i < nArguments; ++i)
     {
-        std::unique_ptr<CShaderDebuggerDeviceBuffer> pArgument(m_pHost->GetDeviceBuffer(shaderType, i));
-        if (!SD_CHECK_MSG(m_pHost, pArgument != nullptr, "pOriginalBuffer != NULL"))
+        m_vpOriginalTargetBuffers[i] = m_pHost->GetDeviceBuffer(shaderType, i);
+        if (!SD_CHECK_MSG(m_pHost, m_vpOriginalTargetBuffers[i] != nullptr, "pOriginalBuffer != NULL"))
         {
             return false;
         }
-        const bool bNeedsCopy = NeedsCopy(pArgument->GetBufferType());
-        const void* pObject = bNeedsCopy ? MemoryObjectOf(*pArgument) : nullptr;
-        m_vpArgumentBuffers.push_back(std::move(pArgument));
-        if (!bNeedsCopy)
+        if (!NeedsCopy(m_vpOriginalTargetBuffers[i]->GetBufferType()) || ShareEarlierSnapshot(i))
         {
             continue;
         }
-        for (std::size_t c = 0; c < m_Copies.size() && pObject != nullptr; ++c)
+        BufferWithOwnership* pSnapshot = new (std::nothrow) BufferWithOwnership;
+        m_vpOriginalTargetBuffersData[i] = pSnapshot;
+        if (pSnapshot == nullptr)
         {
-            if (MemoryObjectOf(*m_Copies[c].pOriginal) == pObject)
+            return false;
+        }
+        pSnapshot->m_pBufferData = m_vpOriginalTargetBuffers[i]->GetDataBuffer(nullptr);
+        pSnapshot->m_hasOwnership = true;
+    }
+
+    m_vpModifiedTargetBuffers.assign(nArguments, nullptr);
+    m_GlobalResultDirtyFlags.assign(nArguments, false);
+    for (unsigned int i = 0; i < nArguments; ++i)
+    {
+        if (!SD_CHECK_MSG(m_pHost, m_vpOriginalTargetBuffers[i] != nullptr,
+                          "m_vpOriginalTargetBuffers[i] != NULL"))
+        {
+            return false;
+        }
+        if (!NeedsCopy(m_vpOriginalTargetBuffers[i]->GetBufferType()))
+        {
+            continue;
+        }
+        // A snapshot or a copy that cannot be made refuses the session: binding the application's own buffer
+        // instead would let the runs change the application's data.
+        const BufferWithOwnership* pSnapshot = m_vpOriginalTargetBuffersData[i];
+        if (!SD_CHECK_MSG(m_pHost, pSnapshot != nullptr, "m_vpOriginalTargetBuffersData[i] != NULL") ||
+            !SD_CHECK_MSG(m_pHost, pSnapshot->m_pBufferData != nullptr,
+                          "m_vpOriginalTargetBuffersData[i]->m_pBufferData != NULL") ||
+            !CreateArgumentCopy(i))
+        {
+            SD_LOG(m_pHost, logERROR, "Cannot copy kernel argument %u.\n", i);
+            return false;
+        }
+        m_GlobalResultDirtyFlags[i] = false;
+    }
+    return true;
+}
+
+bool CShaderDebuggerIL::CreateArgumentCopy(unsigned int i)
+{
+    const BufferWithOwnership& snapshot = *m_vpOriginalTargetBuffersData[i];
+    if (!snapshot.m_hasOwnership)
+    {
+        // The owner of this shared snapshot is an earlier argument, whose copy exists already.
+        for (unsigned int j = 0; j < i; ++j)
+        {
+            const BufferWithOwnership* pEarlier = m_vpOriginalTargetBuffersData[j];
+            if (pEarlier != nullptr && pEarlier->m_pBufferData == snapshot.m_pBufferData)
             {
-                m_vArgumentCopy[i] = static_cast<int>(c);
-                m_Copies[c].arguments.push_back(i);
+                m_vpModifiedTargetBuffers[i] = m_vpModifiedTargetBuffers[j];
                 break;
             }
         }
-        if (m_vArgumentCopy[i] >= 0)
-        {
-            continue;
-        }
-        // The first argument that passes this memory object owns its snapshot and copy.
-        TargetCopy copy;
-        ShaderUtils::BufferDesc desc;
-        CShaderDebuggerDeviceBuffer* pOriginal = m_vpArgumentBuffers.back().get();
-        copy.pSnapshot.reset(pOriginal->GetDataBuffer(nullptr));
-        if (copy.pSnapshot == nullptr || !m_pHost->GetDeviceBufferDesc(ShaderUtils::ST_Compute, int(i), desc))
-        {
-            SD_LOG(m_pHost, logERROR, "Cannot copy kernel argument %u.\n", i);
-            return false;
-        }
-        copy.pCopy.reset(m_pHost->CreateDeviceBuffer(desc));
-        if (copy.pCopy == nullptr)
-        {
-            SD_LOG(m_pHost, logERROR, "Cannot copy kernel argument %u.\n", i);
-            return false;
-        }
-        // The global result gets its own buffer: reading it never touches the snapshot.
-        CShaderDebuggerResult* pResult = GetResult(m_GlobalResults, GetGlobalResultName(i));
-        CShaderDebuggerBuffer* pView = new (std::nothrow) CShaderDebuggerBuffer(*copy.pSnapshot);
-        if (pResult == nullptr || pView == nullptr)
-        {
-            delete pView;
-            return false;
-        }
-        pResult->UpdateDataType(ShaderUtils::DT_UInt32, COMP_All);
-        pResult->UpdateResult(pView, nullptr, 0, 0, 0);
-        copy.arguments.push_back(i);
-        copy.pOriginal = std::move(m_vpArgumentBuffers.back());
-        m_vpArgumentBuffers.back().reset(); // the copy entry holds the wrapper now
-        m_vArgumentCopy[i] = static_cast<int>(m_Copies.size());
-        m_Copies.push_back(std::move(copy));
     }
+    else
+    {
+        ShaderUtils::BufferDesc desc;
+        if (m_pHost->GetDeviceBufferDesc(ShaderUtils::ST_Compute, int(i), desc))
+        {
+            m_vpModifiedTargetBuffers[i] = m_pHost->CreateDeviceBuffer(desc);
+        }
+    }
+    if (m_vpModifiedTargetBuffers[i] == nullptr)
+    {
+        return false;
+    }
+    // The global result gets a buffer of its own, and keeps the snapshot's ownership where it is: refreshing
+    // the result from the copy must not change the contents that every later run starts from.
+    CShaderDebuggerResult* pResult = GetResult(m_GlobalResults, GetGlobalResultName(i));
+    CShaderDebuggerBuffer* pView = new (std::nothrow) CShaderDebuggerBuffer(*snapshot.m_pBufferData);
+    if (pResult == nullptr || pView == nullptr)
+    {
+        delete pView;
+        return false;
+    }
+    pResult->UpdateDataType(ShaderUtils::DT_UInt32, COMP_All);
+    pResult->UpdateResult(pView, nullptr, 0, 0, 0);
     return true;
 }
 
@@ -310,28 +395,31 @@ CShaderDebuggerIL::WriteBack CShaderDebuggerIL::WriteBackCopies()
     bool bOk = true;
     // A write that fails may have changed part of its buffer, so it counts as begun.
     bool bWriteBegun = false;
-    for (TargetCopy& copy : m_Copies)
+    for (std::size_t i = 0; i < m_vpModifiedTargetBuffers.size(); ++i)
     {
-        std::unique_ptr<CShaderDebuggerBuffer> pFinal(copy.pCopy->GetDataBuffer(nullptr));
+        if (m_vpModifiedTargetBuffers[i] == nullptr || SharesEarlierCopy(i))
+        {
+            continue;
+        }
+        std::unique_ptr<CShaderDebuggerBuffer> pFinal(m_vpModifiedTargetBuffers[i]->GetDataBuffer(nullptr));
         if (pFinal == nullptr)
         {
-            SD_LOG(m_pHost, logERROR, "Cannot read back the copy of kernel argument %zu.\n",
-                   copy.arguments[0]);
+            SD_LOG(m_pHost, logERROR, "Cannot read back the copy of kernel argument %zu.\n", i);
             bOk = false;
             continue;
         }
         // A copy the kernel left as it found it is not written: another argument may pass the same object.
-        const bool bUnchanged =
-            pFinal->GetSize() == copy.pSnapshot->GetSize() &&
-            std::memcmp(pFinal->GetData(), copy.pSnapshot->GetData(), pFinal->GetSize()) == 0;
+        const CShaderDebuggerBuffer& snapshot = *m_vpOriginalTargetBuffersData[i]->m_pBufferData;
+        const bool bUnchanged = pFinal->GetSize() == snapshot.GetSize() &&
+                                std::memcmp(pFinal->GetData(), snapshot.GetData(), pFinal->GetSize()) == 0;
         if (bUnchanged)
         {
             continue;
         }
         bWriteBegun = true;
-        if (!copy.pOriginal->UpdateData(pFinal->GetData(), pFinal->GetSize()))
+        if (!m_vpOriginalTargetBuffers[i]->UpdateData(pFinal->GetData(), pFinal->GetSize()))
         {
-            SD_LOG(m_pHost, logERROR, "Cannot write back kernel argument %zu.\n", copy.arguments[0]);
+            SD_LOG(m_pHost, logERROR, "Cannot write back kernel argument %zu.\n", i);
             bOk = false;
         }
     }
@@ -348,9 +436,26 @@ void CShaderDebuggerIL::DeleteTargetBuffers(bool bUpdateOriginalBuffers)
     {
         WriteBackCopies();
     }
-    m_Copies.clear();
-    m_vpArgumentBuffers.clear();
-    m_vArgumentCopy.clear();
+    // Only the engine's wrappers go: the application's memory objects stay.
+    for (CShaderDebuggerDeviceBuffer* pOriginal : m_vpOriginalTargetBuffers)
+    {
+        delete pOriginal;
+    }
+    m_vpOriginalTargetBuffers.clear();
+    for (BufferWithOwnership* pSnapshot : m_vpOriginalTargetBuffersData)
+    {
+        delete pSnapshot;
+    }
+    m_vpOriginalTargetBuffersData.clear();
+    // From the last argument back, so that the earlier holders of a shared copy are still there to ask.
+    for (std::size_t i = m_vpModifiedTargetBuffers.size(); i-- > 0;)
+    {
+        if (!SharesEarlierCopy(i))
+        {
+            delete m_vpModifiedTargetBuffers[i];
+        }
+    }
+    m_vpModifiedTargetBuffers.clear();
     m_pSwitchedTargetBuffers[SD_Results].reset();
     m_pSwitchedTargetBuffers[SD_ExecMask].reset();
     m_pLastExecMask.reset();
@@ -361,9 +466,21 @@ void CShaderDebuggerIL::DeleteTargetBuffers(bool bUpdateOriginalBuffers)
 bool CShaderDebuggerIL::RefillCopies()
 {
     bool bOk = true;
-    for (TargetCopy& copy : m_Copies)
+    for (std::size_t i = 0; i < m_vpModifiedTargetBuffers.size(); ++i)
     {
-        bOk = copy.pCopy->UpdateData(copy.pSnapshot->GetData(), copy.pSnapshot->GetSize()) && bOk;
+        if (m_vpModifiedTargetBuffers[i] == nullptr || SharesEarlierCopy(i))
+        {
+            continue;
+        }
+        const BufferWithOwnership* pSnapshot = m_vpOriginalTargetBuffersData[i];
+        if (pSnapshot == nullptr ||
+            !SD_CHECK_MSG(m_pHost, pSnapshot->m_pBufferData != nullptr, "pOriginalBuffer != NULL"))
+        {
+            return false;
+        }
+        // A copy that is not refilled would start the run from an earlier run's stores.
+        CShaderDebuggerBuffer& data = *pSnapshot->m_pBufferData;
+        bOk = m_vpModifiedTargetBuffers[i]->UpdateData(data.GetData(), data.GetSize()) && bOk;
     }
     return bOk;
 }
@@ -372,11 +489,11 @@ bool CShaderDebuggerIL::BindArguments()
 {
     const ShaderUtils::ShaderType shaderType = GetShaderType();
     bool bOk = true;
-    for (std::size_t i = 0; i < m_vArgumentCopy.size(); ++i)
+    for (std::size_t i = 0; i < m_vpOriginalTargetBuffers.size(); ++i)
     {
-        CShaderDebuggerDeviceBuffer* pBuffer = m_vArgumentCopy[i] >= 0
-                                                   ? m_Copies[std::size_t(m_vArgumentCopy[i])].pCopy.get()
-                                                   : m_vpArgumentBuffers[i].get();
+        CShaderDebuggerDeviceBuffer* pBuffer = m_vpModifiedTargetBuffers[i] != nullptr
+                                                   ? m_vpModifiedTargetBuffers[i]
+                                                   : m_vpOriginalTargetBuffers[i];
         bOk = pBuffer != nullptr && m_pHost->SetDeviceBuffer(shaderType, unsigned(i), pBuffer) && bOk;
     }
     return bOk;
@@ -392,11 +509,18 @@ bool CShaderDebuggerIL::SwitchTargetBuffers()
     {
         return false;
     }
+    const std::size_t numberOfOriginalBuffersData = m_vpOriginalTargetBuffersData.size();
+    const std::size_t numberOfModifiedBuffers = m_vpModifiedTargetBuffers.size();
+    if (!SD_CHECK_MSG(m_pHost, numberOfOriginalBuffersData >= numberOfModifiedBuffers,
+                      "numberOfOriginalBuffersData >= numberOfModifiedBuffers"))
+    {
+        return false;
+    }
     // A work-item that returns before the stop writes no mask, and would keep the previous run's flag.
     const bool bCleared = m_pSwitchedTargetBuffers[SD_ExecMask]->Clear();
     const bool bRefilled = RefillCopies();
     const bool bBound = BindArguments();
-    const unsigned int n = static_cast<unsigned int>(m_vArgumentCopy.size());
+    const unsigned int n = static_cast<unsigned int>(m_vpOriginalTargetBuffers.size());
     const ShaderUtils::ShaderType shaderType = GetShaderType();
     return bCleared && bRefilled && bBound &&
            m_pHost->SetDeviceBuffer(shaderType, n, m_pSwitchedTargetBuffers[SD_Results].get()) &&
@@ -419,7 +543,7 @@ bool CShaderDebuggerIL::SetRegisterSelectorValue(std::uint32_t nRegSelector)
     {
         return false;
     }
-    const unsigned int n = static_cast<unsigned int>(m_vArgumentCopy.size());
+    const unsigned int n = static_cast<unsigned int>(m_vpOriginalTargetBuffers.size());
     return m_pHost->SetDeviceBuffer(GetShaderType(), n + 2, pValue.get());
 }
 
@@ -429,8 +553,8 @@ bool CShaderDebuggerIL::BindCBDumpBuffer()
     {
         return false;
     }
-    return m_pHost->SetDeviceBuffer(GetShaderType(), static_cast<unsigned int>(m_vArgumentCopy.size()),
-                                    m_pCBBuffer.get());
+    return m_pHost->SetDeviceBuffer(
+        GetShaderType(), static_cast<unsigned int>(m_vpOriginalTargetBuffers.size()), m_pCBBuffer.get());
 }
 
 } // namespace NEB_ShaderDebugger

@@ -63,7 +63,7 @@ TEST(TargetBuffers, MemoryShownIsTheCopysAndLookingAtItChangesNoLaterRun)
     EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), incremented);
 }
 
-TEST(TargetBuffers, OneMemoryObjectPassedTwiceEndsWithTheKernelsStores)
+TEST(TargetBuffers, OneMemoryObjectPassedTwiceShowsAndEndsWithTheKernelsStores)
 {
     // Argument 1 is written, argument 0 (the same object) only passed: a copy per argument would write the
     // untouched one back over the result.
@@ -73,17 +73,49 @@ TEST(TargetBuffers, OneMemoryObjectPassedTwiceEndsWithTheKernelsStores)
                                      "iadd r8.x, r8.x, cb1[1].x\n"
                                      "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
                                      2);
-    Argument shared = BufferArgument({1, 2, 3, 4});
+    const std::vector<std::uint32_t> initial = {1, 2, 3, 4};
+    const std::vector<std::uint32_t> stored = {0, 10, 20, 30};
+    Argument shared = BufferArgument(initial);
     Session session(kernel.text, {shared, shared}, LinearDispatch(4, 4));
     ASSERT_TRUE(session.Start()) << session.Log();
+    ASSERT_TRUE(StepToLine(session, kernel.nFirstBodyLine + 2)) << session.Log();
+    EXPECT_EQ(GlobalWords(session, "m0"), initial);
+    EXPECT_EQ(GlobalWords(session, "m1"), initial);
+    // Each argument's memory is read again after the store: reading one of them must not leave the other
+    // showing what it held before.
+    ASSERT_TRUE(StepToLine(session, kernel.nFirstBodyLine + 3)) << session.Log();
+    EXPECT_EQ(GlobalWords(session, "m0"), stored) << "the store went through the other argument";
+    EXPECT_EQ(GlobalWords(session, "m1"), stored);
     while (session.Debugger().Step())
     {
     }
     ASSERT_FALSE(session.Debugger().LastCommandFailed()) << session.Log();
     EXPECT_TRUE(session.Debugger().HasRunWholeKernel());
     session.Debugger().EndDebugging(true);
-    EXPECT_EQ(WordsOf(*shared.memory), (std::vector<std::uint32_t>{0, 10, 20, 30}));
+    EXPECT_EQ(WordsOf(*shared.memory), stored);
 }
+
+TEST(TargetBuffers, AnArgumentThatCannotBeCopiedFailsTheStartAndItsBufferIsNeverBound)
+{
+    // Binding the application's own buffer in place of the missing copy would let every run store into it.
+    const KernelText kernel = Kernel("dcl_literal l0, 10, 2, 0, 0\n",
+                                     "imul r9.x, vAbsTid0.x, l0.x\n"
+                                     "ishl r8.x, vAbsTid0.x, l0.y\n"
+                                     "iadd r8.x, r8.x, cb1[1].x\n"
+                                     "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
+                                     2);
+    const std::vector<std::uint32_t> first = {1, 2, 3, 4};
+    const std::vector<std::uint32_t> second = {5, 6, 7, 8};
+    Session session(kernel.text, {BufferArgument(first), BufferArgument(second)}, LinearDispatch(4, 4));
+    session.Device().FailDescriptionOfArgument(1);
+    EXPECT_FALSE(session.Start());
+    EXPECT_FALSE(session.Debugger().IsDebugging());
+    EXPECT_EQ(session.Device().GetLaunchCount(), 0u);
+    EXPECT_NE(session.Log().find("Cannot copy kernel argument 1."), std::string::npos) << session.Log();
+    session.Debugger().EndDebugging(true);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), first);
+    EXPECT_EQ(WordsOf(*session.Device().GetArguments()[1].memory), second);
+} // the sanitizer build finds what argument 0's snapshot and copy would leak
 
 TEST(TargetBuffers, EndingWithoutWriteBackLeavesTheApplicationsBuffers)
 {

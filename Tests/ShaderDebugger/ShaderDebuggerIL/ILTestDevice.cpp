@@ -158,6 +158,11 @@ std::uint64_t CILTestDevice::NewAddress(std::size_t nBytes)
 
 bool CILTestDevice::GetDeviceBufferDesc(ShaderUtils::ShaderType, int nIndex, ShaderUtils::BufferDesc& desc)
 {
+    return (nIndex < 0 || nIndex != m_nFailingDescription) && DescribeArgument(nIndex, desc);
+}
+
+bool CILTestDevice::DescribeArgument(int nIndex, ShaderUtils::BufferDesc& desc) const
+{
     desc = ShaderUtils::BufferDesc();
     desc.m_ShaderType = ShaderUtils::ST_Compute;
     if (nIndex < 0)
@@ -197,10 +202,10 @@ CShaderDebuggerDeviceBuffer* CILTestDevice::CreateDeviceBuffer(const ShaderUtils
     return pBuffer->Create(desc) ? pBuffer.release() : nullptr;
 }
 
-CShaderDebuggerDeviceBuffer* CILTestDevice::GetDeviceBuffer(ShaderUtils::ShaderType type, unsigned int nIndex)
+CShaderDebuggerDeviceBuffer* CILTestDevice::GetDeviceBuffer(ShaderUtils::ShaderType, unsigned int nIndex)
 {
     ShaderUtils::BufferDesc desc;
-    if (!GetDeviceBufferDesc(type, int(nIndex), desc))
+    if (!DescribeArgument(int(nIndex), desc))
     {
         return nullptr;
     }

@@ -133,6 +133,9 @@ public:
     std::string InstalledText() const { return StandIn::Machine::Disassemble(m_InstalledTokens).text; }
     // Makes the next launches fail (a failing runtime).
     void FailLaunchesAfter(std::size_t nLaunches) { m_nFailAfter = nLaunches; }
+    // Makes the description of argument nIndex fail when asked for (the runtime cannot tell its size); the
+    // argument itself can still be read and bound.
+    void FailDescriptionOfArgument(int nIndex) { m_nFailingDescription = nIndex; }
 
 private:
     struct Bound
@@ -140,6 +143,7 @@ private:
         std::shared_ptr<Memory> memory;
         std::vector<std::byte> value;
     };
+    bool DescribeArgument(int nIndex, ShaderUtils::BufferDesc& desc) const;
     bool LaunchWith(const StandIn::Machine::Program& program, const std::map<unsigned int, Bound>& bound,
                     bool bWithDebuggerArguments);
 
@@ -154,6 +158,7 @@ private:
     std::size_t m_nBuilds = 0;
     std::size_t m_nLaunches = 0;
     std::size_t m_nFailAfter = ~std::size_t(0);
+    int m_nFailingDescription = -1;
     std::string m_strLastLog;
 };
 
