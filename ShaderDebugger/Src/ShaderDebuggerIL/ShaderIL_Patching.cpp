@@ -486,6 +486,10 @@ bool CShaderDebuggerShaderIL::FinishAtTarget(PatchWalk& walk, const CShaderDebug
     const ILOpCode op = target.GetOpCode();
     const bool bReturn = IsReturn(op);
     const bool bFunctionEnd = op == IL_OP_ENDFUNC || op == IL_OP_ENDMAIN || op == IL_OP_END;
+    // A switch and a break out of one are captured where they stand, like any other stop, and not later
+    // while the switch is closed: past its endswitch, or past the next case label, the active work-items are
+    // those that leave the switch or take the next case, not those at the stop, and no register would be
+    // captured, so the stop would show other work-items with the values of an earlier stop.
     if (op == IL_OP_SWITCH || bReturn || bFunctionEnd)
     {
         // These write nothing the user can see: the stop shows the state on arrival.

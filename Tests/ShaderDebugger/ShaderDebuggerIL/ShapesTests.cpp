@@ -402,3 +402,104 @@ TEST(Shapes, SteppingBackThroughALoopAndACallThenForwardShowsTheSameStops)
     EXPECT_EQ(now.registers[1], forward[nTarget].registers[1]) << "r1 read again at its earlier stop";
     EXPECT_TRUE(now.registers[2].empty()) << "r2 was written only after that stop";
 }
+
+TEST(Shapes, AStopAtASwitchOrAtABreakOutOfOneShowsTheWorkItemsThatReachItAndTheirValues)
+{
+    // r1 starts at 10 and each case of the selector gid & 3 sets its own value. The stop at the switch shows
+    // every work-item with r1 still 10; the stop at a case's break shows every work-item's r1 as it stands
+    // there and shows active only work-items of that case. The same switch is tried at top level and inside
+    // a loop of one pass.
+    const std::string strSwitch = "and r0.x, vAbsTid0.x, l0.z\n"
+                                  "mov r1.x, l1.x\n"
+                                  "switch r0.x\n"
+                                  "case 0\n"
+                                  "iadd r1.x, r1.x, l0.w\n"
+                                  "break\n"
+                                  "case 1\n"
+                                  "mov r1.x, l1.y\n"
+                                  "break\n"
+                                  "default\n"
+                                  "mov r1.x, l1.z\n"
+                                  "break\n"
+                                  "endswitch\n";
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        std::uint32_t nSwitchLine; // offset from the body's first line
+    };
+    const Case cases[] = {
+        {"at top level", strSwitch + "mov r9.x, r1.x\n" + g_StoreR9, 2},
+        {"inside a loop",
+         "mov r2.x, l0.w\nwhileloop\nbreak_logicalz r2.x\nmov r2.x, l0.x\n" + strSwitch +
+             "endloop\nmov r9.x, r1.x\n" + g_StoreR9,
+         2 + 4},
+    };
+    constexpr std::uint32_t nItems = 8;
+    for (const Case& c : cases)
+    {
+        const KernelText kernel =
+            Kernel("dcl_literal l0, 0, 2, 3, 1\ndcl_literal l1, 10, 20, 30, 0\n", c.body);
+        const std::uint32_t nSwitch = kernel.nFirstBodyLine + c.nSwitchLine;
+        // The line of each case's break and the value that the case gives r1, from the selector gid & 3.
+        const std::uint32_t nBreakLines[3] = {nSwitch + 3, nSwitch + 6, nSwitch + 9};
+        auto caseOf = [](std::uint32_t gid) { return (gid & 3u) == 0 ? 0u : (gid & 3u) == 1 ? 1u : 2u; };
+        const std::uint32_t values[3] = {11, 20, 30};
+        Session session(kernel.text, {BufferArgument(std::vector<std::uint32_t>(nItems, 0))},
+                        LinearDispatch(nItems, 4));
+        ASSERT_TRUE(session.Start()) << c.what << "\n" << session.Log();
+        bool bSawSwitch = false;
+        std::uint32_t nBreaksSeen = 0;
+        while (session.Debugger().Step())
+        {
+            const std::uint32_t nLine = session.Debugger().GetCurrentLine();
+            if (nLine < nSwitch || nLine > nBreakLines[2])
+            {
+                continue;
+            }
+            const std::vector<Words4> r1 = session.Values("r1");
+            const std::vector<std::uint32_t> mask = session.Mask();
+            ASSERT_EQ(r1.size(), nItems) << c.what << ", line " << nLine;
+            ASSERT_EQ(mask.size(), nItems) << c.what << ", line " << nLine;
+            if (nLine == nSwitch)
+            {
+                bSawSwitch = true;
+                EXPECT_EQ(mask, std::vector<std::uint32_t>(nItems, 1))
+                    << c.what << ": every work-item reaches it";
+                for (std::uint32_t i = 0; i < nItems; ++i)
+                {
+                    EXPECT_EQ(r1[i][0], 10u) << c.what << ": r1 of work-item " << i << " at the switch";
+                }
+            }
+            for (std::uint32_t nCase = 0; nCase < 3; ++nCase)
+            {
+                if (nLine != nBreakLines[nCase])
+                {
+                    continue;
+                }
+                ++nBreaksSeen;
+                for (std::uint32_t i = 0; i < nItems; ++i)
+                {
+                    // The cases run in order: those up to this one have set r1, the later ones not yet.
+                    EXPECT_EQ(r1[i][0], caseOf(i) <= nCase ? values[caseOf(i)] : 10u)
+                        << c.what << ": r1 of work-item " << i << " at the break of case " << nCase;
+                    if (mask[i] != 0)
+                    {
+                        EXPECT_EQ(caseOf(i), nCase) << c.what << ": work-item " << i
+                                                    << " shown active at the break of case " << nCase;
+                    }
+                }
+            }
+        }
+        ASSERT_FALSE(session.Debugger().LastCommandFailed()) << c.what << "\n" << session.Log();
+        EXPECT_TRUE(bSawSwitch) << c.what;
+        EXPECT_EQ(nBreaksSeen, 3u) << c.what;
+        session.Debugger().EndDebugging(true);
+        std::vector<std::uint32_t> expected(nItems);
+        for (std::uint32_t i = 0; i < nItems; ++i)
+        {
+            expected[i] = values[caseOf(i)];
+        }
+        EXPECT_EQ(WordsOf(*session.Device().GetArguments()[0].memory), expected) << c.what;
+    }
+}
