@@ -199,6 +199,25 @@ struct BreakAt
     }
 };
 
+// Drives `session` and times its first stop from the moment it started: `stop` holds what the library and
+// the platform spent up to the first HALTED.
+SessionHandler TimingFirstStop(BreakAt& session, Mark& started, Spent& stop)
+{
+    return [&session, &started, &stop](nebclDebugContext context, nebclDebugEvent event)
+    {
+        if (event == NEBCLDEBUG_EVENT_HALTED && session.stops == 0)
+        {
+            stop = Since(started);
+        }
+        const nebclDebugCommand command = session(context, event);
+        if (event == NEBCLDEBUG_EVENT_STARTED)
+        {
+            started = Mark::Now();
+        }
+        return command;
+    };
+}
+
 // A whole session: break after the loop, read s of every work-item, continue to the end.
 void BreakpointAfterLoop(benchmark::State& state)
 {
@@ -358,19 +377,7 @@ void ManyKernels(benchmark::State& state)
     session.line = LineOf(dispatch.text, "ishl r0.z");
     Mark started;
     Spent stop;
-    const SessionHandler handler = [&](nebclDebugContext context, nebclDebugEvent event)
-    {
-        if (event == NEBCLDEBUG_EVENT_HALTED && session.stops == 0)
-        {
-            stop = Since(started);
-        }
-        const nebclDebugCommand command = session(context, event);
-        if (event == NEBCLDEBUG_EVENT_STARTED)
-        {
-            started = Mark::Now();
-        }
-        return command;
-    };
+    const SessionHandler handler = TimingFirstStop(session, started, stop);
     session.atStop = [](nebclDebugContext, int) { return NEBCLDEBUG_COMMAND_CONTINUE; };
     double library = 0, sessionLibrary = 0;
     for (auto _ : state)
@@ -431,19 +438,7 @@ void ContinueIntoNestedCode(benchmark::State& state, bool bLoops)
     session.line = LineOf(dispatch.text, "iadd r1.x, r1.x");
     Mark started;
     Spent stop;
-    const SessionHandler handler = [&](nebclDebugContext context, nebclDebugEvent event)
-    {
-        if (event == NEBCLDEBUG_EVENT_HALTED && session.stops == 0)
-        {
-            stop = Since(started);
-        }
-        const nebclDebugCommand command = session(context, event);
-        if (event == NEBCLDEBUG_EVENT_STARTED)
-        {
-            started = Mark::Now();
-        }
-        return command;
-    };
+    const SessionHandler handler = TimingFirstStop(session, started, stop);
     session.atStop = [](nebclDebugContext, int) { return NEBCLDEBUG_COMMAND_CONTINUE; };
     double library = 0, wall = 0;
     PlatformTotals platform;
