@@ -104,6 +104,10 @@ private:
 
 using VariableRegisterList = std::vector<CVariableRegisterMapping>;
 
+// The name of the result that shows register component `nComponent` of a record: the variable's name when
+// the record has one register component, else the name followed by the component's index (pos0, pos1).
+std::string GetVariableResultName(const CVariableRegisterMapping& record, std::size_t nComponent);
+
 // Owned by a Direct3D 10/11 shader object; also holds its display mode. It describes a container that the
 // caller owns and keeps alive for as long as it asks questions. It creates no thread and takes no lock.
 class CShaderDebuggerDXX_HLSLInstrumentation

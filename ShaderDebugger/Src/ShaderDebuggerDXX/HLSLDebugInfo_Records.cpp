@@ -52,6 +52,12 @@ bool CVariableRegisterMapping::operator==(const CVariableRegisterMapping& other)
     return std::equal(m_Components.begin(), m_Components.end(), other.m_Components.begin(), SameComponent);
 }
 
+std::string GetVariableResultName(const CVariableRegisterMapping& record, std::size_t nComponent)
+{
+    return record.GetComponents().size() == 1 ? record.GetName()
+                                              : record.GetName() + std::to_string(nComponent);
+}
+
 bool CVariableRegisterMapping::IsSameVariable(const CVariableRegisterMapping& other) const
 {
     return m_strName == other.m_strName && m_strScope == other.m_strScope && m_strClass == other.m_strClass &&

@@ -128,7 +128,7 @@ LineNumber CShaderDebuggerShaderDXX::GetCurrentLine()
 
 LineNumber CShaderDebuggerShaderDXX::GetNextLine()
 {
-    return GetMode() == DM_Source ? LineOfNextStop() : GetLine(m_nNextInstruction.m_nPos);
+    return GetMode() == DM_Source ? m_nNextLine.m_nPos : GetLine(m_nNextInstruction.m_nPos);
 }
 
 LineNumber CShaderDebuggerShaderDXX::GetPreviousLine()

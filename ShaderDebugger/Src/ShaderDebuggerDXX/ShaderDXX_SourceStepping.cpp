@@ -1,7 +1,8 @@
-// Moving through a Direct3D 10/11 shader by HLSL line. A source step runs the stops of one line, in the
-// order in which assembly steps would run them and with their choice of blocks and loop passes, and ends
-// before the first stop of another line. Every line that ran is kept with its stops, so that going back a
-// line shows again exactly what was seen there, without running anything.
+// Moving through a Direct3D 10/11 shader by HLSL line. A source step chooses the next line and its execute
+// list; the line then runs its stops in the order in which assembly steps would run them, with their choice
+// of blocks and loop passes, and ends before the first stop of another line. Every line that ran is kept
+// with its stops and the step history holds its line counter, so that going back a line shows again exactly
+// what was seen there, without running anything.
 #include "ShaderDebuggerShaderDXX.h"
 
 #include "DXXOpcodes.h"
@@ -29,7 +30,10 @@ bool IsBetweenLines(std::uint32_t opcode)
            opcode == DXXOp::EndLoop;
 }
 
-const std::vector<CShaderDebuggerShaderDXX::VariableWrite> g_NoWrites;
+bool IsBreak(std::uint32_t opcode)
+{
+    return opcode == DXXOp::Break || opcode == DXXOp::BreakC;
+}
 
 } // namespace
 
@@ -42,7 +46,6 @@ void CShaderDebuggerShaderDXX::RefuseSource(const std::string& strMessage)
 void CShaderDebuggerShaderDXX::AnalyzeSource()
 {
     m_SourceLines.clear();
-    m_VariableWrites.clear();
     std::string strSource;
     if (m_ShaderObject.GetSDBGChunk() == nullptr || !m_ShaderObject.GetSource(strSource))
     {
@@ -74,49 +77,11 @@ void CShaderDebuggerShaderDXX::AnalyzeSource()
             return RefuseSource(ES_CanNotDebug_HLSLInstrumentation);
         }
     }
-    m_VariableWrites.resize(m_Instructions.size());
-    VariableRegisterList lineRecords;
-    for (std::uint32_t line = 0; m_HLSLInstrumentation.GetLineRecords(lineRecords, line); ++line)
-    {
-        for (const CVariableRegisterMapping& record : lineRecords)
-        {
-            for (const RegisterComponent& component : record.GetComponents())
-            {
-                if (!record.GetName().empty() && component.pc != g_PC_NULL &&
-                    component.pc.m_nPos < m_VariableWrites.size())
-                {
-                    m_VariableWrites[component.pc.m_nPos].push_back(
-                        {record.GetName(), record.GetType(), component, record});
-                }
-            }
-        }
-    }
     m_ShaderInfo.debugModes |= DM_Source;
     // A shader whose debug information is accepted is shown by source line until a caller asks otherwise.
     SetMode(DM_Source);
     m_ShaderInfo.strFunction = m_HLSLInstrumentation.GetFunctionName();
     m_ShaderInfo.nFunctionLine = m_HLSLInstrumentation.GetFunctionLine();
-}
-
-const std::vector<CShaderDebuggerShaderDXX::VariableWrite>&
-CShaderDebuggerShaderDXX::GetVariableWrites(const ProgramCounter& pc) const
-{
-    return pc.m_nPos < m_VariableWrites.size() ? m_VariableWrites[pc.m_nPos] : g_NoWrites;
-}
-
-const CShaderDebuggerShaderDXX::VariableWrite*
-CShaderDebuggerShaderDXX::FindVariable(const std::string& strName) const
-{
-    for (const std::vector<VariableWrite>& writes : m_VariableWrites)
-    {
-        const auto it = std::find_if(writes.begin(), writes.end(),
-                                     [&](const VariableWrite& write) { return write.strName == strName; });
-        if (it != writes.end())
-        {
-            return &*it;
-        }
-    }
-    return nullptr;
 }
 
 void CShaderDebuggerShaderDXX::GetVariablesAtInstruction(VariableRegisterList& vars,
@@ -151,7 +116,83 @@ bool CShaderDebuggerShaderDXX::StartSourceDebugging()
     m_nStopsLeft = g_nCommandStopLimit;
     // The first line runs from the first instruction; no step leads to it.
     m_bLinePending = m_Instructions.size() > 1;
+    if (!m_bLinePending)
+    {
+        return false;
+    }
+    m_nCurrentLine = ProgramCounter(m_HLSLInstrumentation.GetFirstExecutableLine());
+    // A compiler may lay out an instruction of a later line first: the first line shown is the one whose
+    // stop runs first.
+    const LineNumber nFirstStop = LineOfNextStop();
+    if (nFirstStop != g_INVALID_LINE_NUMBER && nFirstStop != m_nCurrentLine.m_nPos)
+    {
+        m_nCurrentLine = ProgramCounter(nFirstStop);
+    }
+    // A first line that holds a loop begins its first pass.
+    VariableRegisterList records;
+    if (m_HLSLInstrumentation.GetLineRecords(records, m_nCurrentLine.m_nPos))
+    {
+        EnterLineLoop(m_nCurrentLine, records, m_nNextInstruction.m_nPos);
+    }
+    m_bLinePending = UpdateExecuteList(m_nCurrentLine, true);
     return m_bLinePending;
+}
+
+bool CShaderDebuggerShaderDXX::UpdateExecuteList(const ProgramCounter& line, bool bPushHistory)
+{
+    std::vector<ProgramCounter> pcs;
+    if (!m_HLSLInstrumentation.GetLineProgramCounters(pcs, line))
+    {
+        return false;
+    }
+    VariableRegisterList records;
+    const bool bRecords = m_HLSLInstrumentation.GetLineRecords(records, line.m_nPos) && !records.empty();
+    if (pcs.empty())
+    {
+        // A line whose instructions write no HLSL variable (a return that writes only outputs) has no
+        // records, yet its stops run and it is a line to stop on: its list is its own instructions.
+        for (std::uint32_t n = 0; n < m_SourceLines.size(); ++n)
+        {
+            if (m_SourceLines[n] == line.m_nPos)
+            {
+                pcs.emplace_back(n);
+                pcs.back().m_LoopStack = line.m_LoopStack;
+            }
+        }
+        if (pcs.empty())
+        {
+            return false;
+        }
+    }
+    else
+    {
+        SD_CHECK_MSG(GetHost(), bRecords, "!m_VariableList.empty()");
+    }
+    m_ExecuteList.assign(pcs.begin(), pcs.end());
+    if (bPushHistory)
+    {
+        m_ExecutedStepHistory.push(line);
+    }
+    m_VariableList = std::move(records);
+    SetCurrentFromExecuteList();
+    return true;
+}
+
+void CShaderDebuggerShaderDXX::SetCurrentFromExecuteList()
+{
+    const auto it = std::max_element(m_ExecuteList.begin(), m_ExecuteList.end(),
+                                     [](const ProgramCounter& a, const ProgramCounter& b)
+                                     { return a.m_nPos < b.m_nPos; });
+    if (it != m_ExecuteList.end())
+    {
+        m_nCurrentInstruction = *it;
+    }
+}
+
+void CShaderDebuggerShaderDXX::ShowLineStops(const std::deque<ProgramCounter>& stops)
+{
+    m_ExecuteList = stops;
+    SetCurrentFromExecuteList();
 }
 
 LineNumber CShaderDebuggerShaderDXX::LineOfNextStop() const
@@ -166,17 +207,37 @@ LineNumber CShaderDebuggerShaderDXX::LineOfNextStop() const
     return g_INVALID_LINE_NUMBER;
 }
 
+bool CShaderDebuggerShaderDXX::IsEntryLine(LineNumber nLine) const
+{
+    // The entry function ends with its last line that writes a variable, yet a return that writes only
+    // outputs after it has no records and still runs: a line with instructions is a line to stop on.
+    return nLine < m_HLSLInstrumentation.GetEntryEndLine() ||
+           std::find(m_SourceLines.begin(), m_SourceLines.end(), nLine) != m_SourceLines.end();
+}
+
 bool CShaderDebuggerShaderDXX::StepHLSL()
 {
     m_nStopsLeft = g_nCommandStopLimit;
-    return ChooseNextLine();
+    if (m_nNextLine == m_nCurrentLine || !IsEntryLine(m_nNextLine.m_nPos) || !ChooseNextLine())
+    {
+        return false;
+    }
+    const ProgramCounter previous = m_nCurrentLine;
+    m_nCurrentLine = m_nNextLine;
+    if (!UpdateExecuteList(m_nCurrentLine, true))
+    {
+        m_nCurrentLine = previous;
+        m_bLinePending = false;
+        return false;
+    }
+    return true;
 }
 
 bool CShaderDebuggerShaderDXX::ChooseNextLine()
 {
     // The last instruction is never a stop, and a line that ended without moving on cannot be left.
     if (m_Instructions.empty() || m_nNextInstruction.m_nPos + 1 >= m_Instructions.size() ||
-        m_nNextInstruction == m_nCurrentInstruction)
+        (!m_LineStops.empty() && m_nNextInstruction == m_LineStops.back().current))
     {
         return false;
     }
@@ -191,69 +252,284 @@ bool CShaderDebuggerShaderDXX::ExecuteLine()
         return true; // a move back shows what was kept; nothing runs
     }
     m_bLinePending = false;
-    const ProgramCounter current = m_nCurrentInstruction;
-    const ProgramCounter next = m_nNextInstruction;
+    const ProgramCounter start = m_nNextInstruction;
+    const LineNumber line = m_nCurrentLine.m_nPos;
     m_pDXXDebugger->BeginLineJournal();
-    LineNumber line = g_INVALID_LINE_NUMBER;
+    std::deque<ProgramCounter> stops;
     for (;;)
     {
         m_nCurrentInstruction = m_nNextInstruction;
-        const std::uint32_t c = m_nCurrentInstruction.m_nPos;
-        if (line == g_INVALID_LINE_NUMBER && !IsBetweenLines(m_Instructions[c].GetOpCode()))
-        {
-            line = GetSourceLine(c);
-            // The records of the line, whose variables the stops of the line write.
-            m_HLSLInstrumentation.GetLineRecords(m_VariableList, line);
-            SD_CHECK_MSG(GetHost(), !m_VariableList.empty(), "!m_VariableList.empty()");
-        }
         // The branch and loop pass that come next are chosen from the items this stop found active.
         if (m_nStopsLeft == 0 || !RunStop(&m_nCurrentInstruction, g_Reg_NULL, "SwitchShader(*pc)") ||
             !PostStepAsm())
         {
-            // Nothing of a line that could not run is shown: the results and the position are as before it.
+            // Nothing of a line that could not run is shown: the results, the position and the history are
+            // as before it, and the line is next again.
             m_pDXXDebugger->UndoLineJournal();
-            m_nCurrentInstruction = current;
-            m_nNextInstruction = next;
+            m_nNextInstruction = start;
+            if (m_ExecutedStepHistory.size() > m_LineStops.size())
+            {
+                m_nNextLine = m_ExecutedStepHistory.top();
+                m_ExecutedStepHistory.pop();
+            }
+            if (!m_LineStops.empty())
+            {
+                const LineStop& before = m_LineStops.back();
+                m_nCurrentLine = before.line;
+                m_HLSLInstrumentation.GetLineRecords(m_VariableList, before.line.m_nPos);
+                ShowLineStops(before.stops);
+            }
             return false;
         }
         --m_nStopsLeft;
+        stops.push_back(m_nCurrentInstruction);
         const std::uint32_t n = m_nNextInstruction.m_nPos;
         if (n + 1 >= m_Instructions.size() || m_nNextInstruction == m_nCurrentInstruction ||
-            (line != g_INVALID_LINE_NUMBER && !IsBetweenLines(m_Instructions[n].GetOpCode()) &&
-             GetSourceLine(n) != line))
+            (!IsBetweenLines(m_Instructions[n].GetOpCode()) && GetSourceLine(n) != line))
         {
             break;
         }
     }
-    m_nCurrentLine =
-        ProgramCounter(line != g_INVALID_LINE_NUMBER ? line : GetSourceLine(m_nCurrentInstruction.m_nPos));
-    m_nCurrentLine.m_LoopStack = m_nCurrentInstruction.m_LoopStack;
-    m_LineStops.push_back({m_nCurrentLine, m_nCurrentInstruction, m_nNextInstruction});
+    m_LineStops.push_back({m_nCurrentLine, m_nCurrentInstruction, m_nNextInstruction, stops});
+    // The line's stops inside its branches and loops ran in the passes and branches that the items took,
+    // which only the masks of the stops before them tell: the execute list is what ran, in that order.
+    ShowLineStops(stops);
+    return true;
+}
+
+void CShaderDebuggerShaderDXX::EnterLineLoop(ProgramCounter& line, const VariableRegisterList& records,
+                                             std::uint32_t nFirstStop) const
+{
+    const auto loop =
+        std::find_if(records.begin(), records.end(),
+                     [](const CVariableRegisterMapping& r) { return r.GetOpcode() == DXXOp::Loop; });
+    if (loop == records.end())
+    {
+        return;
+    }
+    const ProgramCounter pcTemp = loop->GetLatestProgramCounter();
+    const CDXX_Loop* pLoop = GetLoopAt(pcTemp.m_nPos);
+    if (!SD_CHECK_MSG(GetHost(), pLoop != nullptr, "pLoop != NULL") ||
+        !SD_CHECK_MSG(GetHost(), pLoop->GetStart() == pcTemp.m_nPos, "pLoop->GetStart() == pcTemp.m_nPos"))
+    {
+        return;
+    }
+    if (!line.m_LoopStack.empty() && line.m_LoopStack.back().nLoopStart == pLoop->GetStart())
+    {
+        // Inside the loop already: a line that begins after its break ends a pass, and the line counts
+        // it with the pass that follows (its records after the break belong to the pass before).
+        const auto exit = std::find_if(
+            loop, records.end(), [](const CVariableRegisterMapping& r) { return IsBreak(r.GetOpcode()); });
+        if (exit != records.end() && nFirstStop != g_Inst_NULL &&
+            nFirstStop > exit->GetLatestProgramCounter().m_nPos && nFirstStop < pLoop->GetEnd())
+        {
+            ++line.m_LoopStack.back().nLoopIteration;
+        }
+        return;
+    }
+    line.AddLoop(pLoop->GetStart(), pLoop->GetEnd());
+}
+
+bool CShaderDebuggerShaderDXX::NextLineByRecords(ProgramCounter& next) const
+{
+    const ProgramCounter& L = m_nCurrentLine;
+    next = L;
+    VariableRegisterList records;
+    if (m_HLSLInstrumentation.GetLineRecords(records, L.m_nPos))
+    {
+        // The last if, else or break of the line decides when no item went on from it.
+        const CVariableRegisterMapping* pDecides = nullptr;
+        for (const CVariableRegisterMapping& record : records)
+        {
+            const std::uint32_t op = record.GetOpcode();
+            if ((op == DXXOp::If || op == DXXOp::Else || IsBreak(op)) &&
+                (pDecides == nullptr ||
+                 record.GetLatestProgramCounter().m_nPos > pDecides->GetLatestProgramCounter().m_nPos))
+            {
+                pDecides = &record;
+            }
+        }
+        if (pDecides != nullptr)
+        {
+            ProgramCounter P = pDecides->GetLatestProgramCounter();
+            P.m_LoopStack = L.m_LoopStack;
+            const auto construct = m_FlowControl.find(P.m_nPos);
+            CDXX_FCConstruct* pConstruct = construct != m_FlowControl.end() ? construct->second : nullptr;
+            const std::uint32_t op = pDecides->GetOpcode();
+            if (GetActiveCount(P) == 0 && pConstruct != nullptr && IsBreak(op))
+            {
+                for (CDXX_FCConstruct* p = pConstruct; p != nullptr; p = p->GetParent())
+                {
+                    if (const CDXX_Loop* pLoop = p->AsLoop())
+                    {
+                        std::uint32_t nLine = 0;
+                        if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, pLoop->GetEnd()))
+                        {
+                            return false;
+                        }
+                        if (!next.m_LoopStack.empty())
+                        {
+                            next.m_LoopStack.pop_back();
+                        }
+                        if (nLine < L.m_nPos && !next.m_LoopStack.empty())
+                        {
+                            ++next.m_LoopStack.back().nLoopIteration;
+                        }
+                        next.m_nPos = nLine;
+                        VariableRegisterList nextRecords;
+                        m_HLSLInstrumentation.GetLineRecords(nextRecords, nLine);
+                        for (const CVariableRegisterMapping& record : nextRecords)
+                        {
+                            if (record.GetOpcode() != DXXOp::Loop)
+                            {
+                                continue;
+                            }
+                            const ProgramCounter pcTemp = record.GetLatestProgramCounter();
+                            const CDXX_Loop* pEntered = GetLoopAt(pcTemp.m_nPos);
+                            if (SD_CHECK_MSG(GetHost(), pEntered != nullptr, "pLoop != NULL") &&
+                                SD_CHECK_MSG(GetHost(), pEntered->GetStart() == pcTemp.m_nPos,
+                                             "pLoop->GetStart() == pcTemp.m_nPos"))
+                            {
+                                next.AddLoop(pEntered->GetStart(), pEntered->GetEnd());
+                            }
+                        }
+                        return true;
+                    }
+                    const CDXX_IfElseEndif* pIf = p->AsIfElseEndif();
+                    if (pIf == nullptr)
+                    {
+                        break; // a switch
+                    }
+                    // Whether the if split the items: its count against the count before it, as the
+                    // instructions recorded them (the counts are kept by instruction, not by line).
+                    ProgramCounter at(pIf->GetIf());
+                    at.m_LoopStack = L.m_LoopStack;
+                    ProgramCounter before(pIf->GetIf() > 0 ? pIf->GetIf() - 1 : 0);
+                    before.m_LoopStack = L.m_LoopStack;
+                    if (GetActiveCount(at) != GetActiveCount(before))
+                    {
+                        std::uint32_t nLine = 0;
+                        if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, pIf->GetElseOrEndIf()))
+                        {
+                            return false;
+                        }
+                        next.m_nPos = nLine;
+                        return true;
+                    }
+                    break;
+                }
+            }
+            else if (GetActiveCount(P) == 0 && pConstruct != nullptr &&
+                     pConstruct->AsIfElseEndif() != nullptr)
+            {
+                const CDXX_IfElseEndif* pIf = pConstruct->AsIfElseEndif();
+                std::uint32_t nLine = 0;
+                if (m_HLSLInstrumentation.GetFlowControlLine(
+                        nLine, op == DXXOp::Else ? pIf->GetEndIf() : pIf->GetElseOrEndIf()))
+                {
+                    next.m_nPos = nLine;
+                    return true;
+                }
+            }
+        }
+    }
+    // The sequential successor: the next line, where a loop's end goes back to its head with the next pass
+    // and a loop's head enters it.
+    if (!m_HLSLInstrumentation.GetNextInstrumentedLine(next, L))
+    {
+        return false;
+    }
+    VariableRegisterList nextRecords;
+    m_HLSLInstrumentation.GetLineRecords(nextRecords, next.m_nPos);
+    for (const CVariableRegisterMapping& record : nextRecords)
+    {
+        if (record.GetOpcode() == DXXOp::EndLoop && !next.m_LoopStack.empty())
+        {
+            ++next.m_LoopStack.back().nLoopIteration;
+            std::uint32_t nLine = 0;
+            if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, next.m_LoopStack.back().nLoopStart))
+            {
+                return false;
+            }
+            next.m_nPos = nLine;
+            return true;
+        }
+        if (record.GetOpcode() == DXXOp::Loop)
+        {
+            const ProgramCounter pc = record.GetLatestProgramCounter();
+            const CDXX_Loop* pLoop = GetLoopAt(pc.m_nPos);
+            if (SD_CHECK_MSG(GetHost(), pLoop != nullptr, "pLoop != NULL") &&
+                SD_CHECK_MSG(GetHost(), pLoop->GetStart() == pc.m_nPos, "pLoop->GetStart() == pc.m_nPos"))
+            {
+                next.AddLoop(pLoop->GetStart(), pLoop->GetEnd());
+            }
+            return true;
+        }
+    }
     return true;
 }
 
 bool CShaderDebuggerShaderDXX::PostStepHLSL()
 {
-    // The line has run to the first stop of the next one; that stop's line is the next line.
-    m_nNextLine = ProgramCounter(LineOfNextStop());
+    if (!IsEntryLine(m_nCurrentLine.m_nPos))
+    {
+        return false;
+    }
+    ProgramCounter byRecords;
+    const bool bByRecords = NextLineByRecords(byRecords);
+    // The line ran to the first stop of the next one, which the masks of its stops chose: that stop's line
+    // is the line the items reach.
+    const LineNumber nReached = LineOfNextStop();
+    if (nReached == g_INVALID_LINE_NUMBER)
+    {
+        // The line ran and no stop is left: the next step refuses, the one that reached the end succeeded.
+        m_nNextLine = ProgramCounter(nReached);
+        return true;
+    }
+    if (bByRecords && byRecords.m_nPos == nReached)
+    {
+        m_nNextLine = byRecords;
+        return true;
+    }
+    // The records choose a line that the items do not reach (the else of a branch that no item took, when
+    // it has no line of its own; the line after an if whose items all broke out of the loop): the next line
+    // is the one whose stop the items reach, in the loop passes they are in.
+    m_nNextLine = ProgramCounter(nReached);
     m_nNextLine.m_LoopStack = m_nNextInstruction.m_LoopStack;
+    VariableRegisterList records;
+    if (m_HLSLInstrumentation.GetLineRecords(records, nReached))
+    {
+        EnterLineLoop(m_nNextLine, records, m_nNextInstruction.m_nPos);
+    }
     return true;
 }
 
 bool CShaderDebuggerShaderDXX::BackHLSL()
 {
-    if (m_LineStops.size() < 2)
+    if (m_ExecutedStepHistory.size() < 2 || m_LineStops.size() < 2)
     {
         return false;
     }
+    m_nNextLine = m_nCurrentLine;
+    m_ExecutedStepHistory.pop();
+    m_nCurrentLine = m_ExecutedStepHistory.top();
+    // Going back shows what was seen at the earlier line: the later line's changes are undone from its
+    // journal. Running the earlier line's stops again would leave the variables that only the later line
+    // wrote with the later values.
     m_LineStops.pop_back();
     m_pDXXDebugger->UndoLineJournal();
     const LineStop& stop = m_LineStops.back();
-    m_nCurrentLine = stop.line;
-    m_nCurrentInstruction = stop.current;
     m_nNextInstruction = stop.next;
     m_bLinePending = false;
-    return PostStepHLSL();
+    const bool bOk = UpdateExecuteList(m_nCurrentLine, false);
+    // The line is shown with the stops its items reached, as it was when it ran.
+    ShowLineStops(stop.stops);
+    return bOk;
+}
+
+bool CShaderDebuggerShaderDXX::PostBackHLSL()
+{
+    return true;
 }
 
 bool CShaderDebuggerShaderDXX::RunHLSL()
@@ -262,40 +538,51 @@ bool CShaderDebuggerShaderDXX::RunHLSL()
     {
         return false;
     }
-    // Line after line until the next one has a breakpoint; the line chosen first runs in any case.
+    // Every stop that the run passes.
+    std::deque<ProgramCounter> passed;
+    auto showRun = [&]
+    {
+        m_ExecuteList = passed;
+        m_HLSLInstrumentation.GetVisibleVariables(m_VariableList, m_nCurrentLine.m_nPos);
+    };
     for (;;)
     {
+        // Each line runs as it is reached, so that the next one is chosen from the masks its items left:
+        // choosing all lines first and running them as one batch would follow branches and loop passes
+        // that no item takes.
         if (!ExecuteLine() || !PostStepHLSL())
         {
             return false;
         }
-        if (m_pDXXDebugger->HasBreakPointAtLineNumber(LineOfNextStop()))
+        passed.insert(passed.end(), m_ExecuteList.begin(), m_ExecuteList.end());
+        if (m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()))
         {
+            showRun();
             return true; // every line passed has run: the debugger's own run has nothing left to run
         }
-        if (!ChooseNextLine())
+        // The stops of the whole run are bounded, not those of each line.
+        const std::uint32_t nStopsLeft = m_nStopsLeft;
+        const bool bStepped = StepHLSL();
+        m_nStopsLeft = nStopsLeft;
+        if (!bStepped)
         {
+            showRun();
             return false; // the end, and no breakpoint was reached; every line passed has run
         }
     }
 }
 
-bool CShaderDebuggerShaderDXX::PostBackHLSL()
-{
-    return true;
-}
-
 bool CShaderDebuggerShaderDXX::RunBackHLSL()
 {
-    if (!BackHLSL())
+    bool bOk = BackHLSL();
+    // The run back ends when the line it just stepped back over has a breakpoint, or, as in assembly mode,
+    // on the first line.
+    while (bOk && GetCurrentInstruction().m_nPos != 0 &&
+           !m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) && m_ExecutedStepHistory.size() > 1)
     {
-        return false;
+        bOk = PostBackHLSL() && BackHLSL();
     }
-    // The run back ends when the line it just stepped back over has a breakpoint.
-    while (!m_pDXXDebugger->HasBreakPointAtLineNumber(GetNextLine()) && PostBackHLSL() && BackHLSL())
-    {
-    }
-    return true;
+    return bOk && PostBackHLSL();
 }
 
 LineNumber CShaderDebuggerShaderDXX::NextSourceLineAfter(LineNumber nLine) const

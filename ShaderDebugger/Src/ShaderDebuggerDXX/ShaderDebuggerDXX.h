@@ -8,6 +8,7 @@
 // read-back fails records nothing and the command reports false.
 #pragma once
 
+#include "HLSLDebugInfo.h"
 #include "ShaderDebuggerByLine.h"
 #include "ShaderDebuggerDeviceBuffer.h"
 #include "ShaderDebuggerResult.h"
@@ -26,8 +27,6 @@ namespace NEB_ShaderDebugger
 class CShaderDebuggerShaderDXX;
 class CShaderDebuggerBuffer;
 class CShaderDebuggerVariables;
-struct RegisterComponent;
-class CVariableRegisterMapping;
 
 // Indices of the debugger's target arrays.
 enum TargetIndex : std::uint32_t
@@ -250,9 +249,9 @@ protected:
     {
         std::map<std::string, SavedResult> saved;    // by result, as it was before the line
         std::map<std::string, RegisterMask> changed; // by result, the variable components the line wrote
-        // by result, the records (of the current shader's analysis, which outlives the journals) whose
-        // components the line wrote, and those components
-        std::map<std::string, std::vector<std::pair<const CVariableRegisterMapping*, RegisterMask>>> written;
+        // by result name, the records whose components the line wrote (one per variable), and those
+        // components
+        std::map<std::string, std::vector<std::pair<CVariableRegisterMapping, RegisterMask>>> written;
         std::string strLastTouched; // empty: none
     };
     std::vector<LineJournal> m_LineJournals;

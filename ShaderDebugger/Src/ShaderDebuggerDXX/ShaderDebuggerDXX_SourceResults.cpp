@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace NEB_ShaderDebugger
 {
@@ -225,33 +224,53 @@ CShaderDebuggerDXX::MergeUnderMask(const CShaderDebuggerBuffer* pBefore, Registe
 
 void CShaderDebuggerDXX::UpdateVariables(const ProgramCounter& pc, const ReadBack& readBack)
 {
-    const CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    CShaderDebuggerShaderDXX* pShader = GetCurrentShader();
+    VariableRegisterList vars;
+    pShader->GetVariablesAtInstruction(vars, pc);
     const Register reg = pShader->GetDestRegister(pc);
     const Register reg2 = pShader->GetDestRegister2(pc);
     const CShaderDebuggerDXX_HLSLInstrumentation& hlsl = pShader->GetHLSLInstrumentation();
-    for (const CShaderDebuggerShaderDXX::VariableWrite& write : pShader->GetVariableWrites(pc))
+    for (const CVariableRegisterMapping& record : vars)
     {
-        const CShaderDebuggerBuffer* pValues = nullptr;
-        if (Holds(write.component, reg))
+        const std::vector<RegisterComponent>& components = record.GetComponents();
+        for (std::size_t j = 0; j < components.size(); ++j)
         {
-            pValues = readBack.pResults.get();
-        }
-        else if (Holds(write.component, reg2))
-        {
-            pValues = readBack.pResults2.get();
-        }
-        if (pValues != nullptr)
-        {
-            const RegisterMask definedMask =
-                hlsl.GetDefinedComponents(write.record, pShader->GetSourceLine(pc.m_nPos)) |
-                WrittenByTheRun(write.strName, write.record);
-            if (UpdateResultsWithVariable(pc, write.strName, write.component.variableMask, definedMask,
-                                          write.component.channelMap, pValues,
+            const RegisterComponent& component = components[j];
+            // The second destination is matched like the first: a variable held in part of it is written
+            // by the instruction too, and would otherwise keep a value the stop has replaced.
+            const CShaderDebuggerBuffer* pValues = nullptr;
+            if (Holds(component, reg))
+            {
+                pValues = readBack.pResults.get();
+            }
+            else if (Holds(component, reg2))
+            {
+                pValues = readBack.pResults2.get();
+            }
+            if (pValues == nullptr)
+            {
+                continue;
+            }
+            const std::string strName = GetVariableResultName(record, j);
+            const RegisterMask definedMask = hlsl.GetDefinedComponents(record, pShader->GetCurrentLine()) |
+                                             WrittenByTheRun(strName, record);
+            if (UpdateResultsWithVariable(pc, strName, component.variableMask, definedMask,
+                                          component.channelMap, pValues,
                                           readBack.pExecMask.get()) != nullptr &&
                 !m_LineJournals.empty())
             {
-                m_LineJournals.back().written[write.strName].emplace_back(&write.record,
-                                                                          write.component.variableMask);
+                auto& written = m_LineJournals.back().written[strName];
+                const auto it =
+                    std::find_if(written.begin(), written.end(),
+                                 [&](const auto& entry) { return entry.first.IsSameVariable(record); });
+                if (it != written.end())
+                {
+                    it->second |= component.variableMask;
+                }
+                else
+                {
+                    written.emplace_back(record, component.variableMask);
+                }
             }
         }
     }
@@ -266,13 +285,15 @@ void CShaderDebuggerDXX::UpdateInputVariables(const Register& inputReg, const CS
     }
     for (const CVariableRegisterMapping& record : inputs)
     {
-        for (const RegisterComponent& component : record.GetComponents())
+        const std::vector<RegisterComponent>& components = record.GetComponents();
+        for (std::size_t j = 0; j < components.size(); ++j)
         {
+            const RegisterComponent& component = components[j];
             if (!record.GetName().empty() && component.reg.reg.type == inputReg.reg.type &&
                 component.reg.reg.number == inputReg.reg.number && (component.reg.mask & inputReg.mask) != 0)
             {
-                WriteVariable(nullptr, record.GetName(), component.variableMask, RegisterMask{0xF},
-                              component.channelMap, values, nullptr);
+                WriteVariable(nullptr, GetVariableResultName(record, j), component.variableMask,
+                              RegisterMask{0xF}, component.channelMap, values, nullptr);
             }
         }
     }
@@ -289,11 +310,11 @@ RegisterMask CShaderDebuggerDXX::WrittenByTheRun(const std::string& strName,
         {
             continue;
         }
-        for (const auto& [pRecord, written] : it->second)
+        for (const auto& [written, components] : it->second)
         {
-            if (pRecord->IsSameVariable(record))
+            if (written.IsSameVariable(record))
             {
-                mask |= written;
+                mask |= components;
             }
         }
     }
@@ -431,45 +452,52 @@ bool CShaderDebuggerDXX::GetHLSLVariables(CShaderDebuggerVariables* pVariables,
     // What the current line can see: the variables of its function written on the way to it, and the inputs.
     // A line past the last one that writes a variable (a return that writes only outputs) sees what that
     // last one sees.
-    std::set<std::string> visible;
-    VariableRegisterList records;
+    VariableRegisterList visible;
     const std::uint32_t line = GetCurrentLine();
     std::uint32_t previous = 0;
-    if (hlsl.GetVisibleVariables(records, line) ||
-        (hlsl.GetPreviousInstrumentedLine(previous, line) && hlsl.GetVisibleVariables(records, previous)))
+    if (!hlsl.GetVisibleVariables(visible, line) &&
+        !(hlsl.GetPreviousInstrumentedLine(previous, line) && hlsl.GetVisibleVariables(visible, previous)))
     {
-        for (const CVariableRegisterMapping& record : records)
-        {
-            visible.insert(record.GetName());
-        }
+        visible.clear();
     }
     VariableRegisterList inputs;
     hlsl.GetInputVariables(inputs);
+    // The record and register component that a result shows: visible variables first, then the inputs.
+    auto find =
+        [](const VariableRegisterList& records,
+           const std::string& strName) -> std::pair<const CVariableRegisterMapping*, const RegisterComponent*>
+    {
+        for (const CVariableRegisterMapping& record : records)
+        {
+            for (std::size_t j = 0; j < record.GetComponents().size(); ++j)
+            {
+                if (!record.GetName().empty() && GetVariableResultName(record, j) == strName)
+                {
+                    return {&record, &record.GetComponents()[j]};
+                }
+            }
+        }
+        return {nullptr, nullptr};
+    };
+    // A result is marked changed by what the current line wrote of it, at whichever of its stops: the
+    // line's last instruction is not the only one that writes variables (a loop's line sets its counter
+    // before the loop's head).
     const std::map<std::string, RegisterMask> noChanges;
     const std::map<std::string, RegisterMask>& changed =
         m_LineJournals.empty() ? noChanges : m_LineJournals.back().changed;
     for (const auto& [strName, pResult] : m_Results)
     {
-        std::string strType;
-        std::uint32_t nChannels = 4;
-        const auto input = std::find_if(inputs.begin(), inputs.end(),
-                                        [&strName = strName](const CVariableRegisterMapping& r)
-                                        { return r.GetName() == strName; });
-        if (const auto* pWrite = pShader->FindVariable(strName);
-            pWrite != nullptr && visible.count(strName) != 0)
+        auto match = find(visible, strName);
+        if (match.first == nullptr)
         {
-            strType = pWrite->strType;
-            nChannels = pWrite->component.nComponents;
+            match = find(inputs, strName);
         }
-        else if (input != inputs.end() && !input->GetComponents().empty())
-        {
-            strType = input->GetType();
-            nChannels = input->GetComponents().front().nComponents;
-        }
-        else
+        if (match.first == nullptr)
         {
             continue;
         }
+        const std::string& strType = match.first->GetType();
+        const std::uint32_t nChannels = match.second->nComponents;
         float values[4] = {0, 0, 0, 0};
         if (pResult->GetResult() != nullptr)
         {

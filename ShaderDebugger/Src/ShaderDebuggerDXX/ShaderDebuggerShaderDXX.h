@@ -78,21 +78,20 @@ public:
     bool PostStep();
     bool PostBack();
 
-    // An HLSL variable component that an instruction writes: the variable's name and where it is held.
-    struct VariableWrite
-    {
-        std::string strName;
-        std::string strType; // the HLSL type name
-        RegisterComponent component;
-        CVariableRegisterMapping record; // the line's record that this write belongs to
-    };
     // The records of the line being run whose variables the instruction at `pc` writes, each once, in the
     // line's order (a record without components by its own program counter).
     void GetVariablesAtInstruction(VariableRegisterList& vars, const ProgramCounter& pc) const;
-    // What an instruction writes of HLSL variables; empty outside source mode.
-    const std::vector<VariableWrite>& GetVariableWrites(const ProgramCounter& pc) const;
-    // The first write of a variable of that name; null when no instruction writes one.
-    const VariableWrite* FindVariable(const std::string& strName) const;
+    // Source mode: the execute list of a line (its instructions' program counters with the line's loop
+    // stack), the line's records and the current instruction (the list's last position); with
+    // bPushHistory the line is pushed on the step history. False when the line has no instructions.
+    bool UpdateExecuteList(const ProgramCounter& line, bool bPushHistory);
+    // What the next Execute runs (in source mode, after a line ran: the stops it ran, in order).
+    const std::deque<ProgramCounter>& GetExecuteList() const { return m_ExecuteList; }
+    // Source mode: the records of the current line, and the current and next line with their loop passes.
+    const VariableRegisterList& GetVariableList() const { return m_VariableList; }
+    const ProgramCounter& GetCurrentLineCounter() const { return m_nCurrentLine; }
+    const ProgramCounter& GetNextLineCounter() const { return m_nNextLine; }
+    std::size_t GetStepHistoryDepth() const { return m_ExecutedStepHistory.size(); }
     const CShaderDebuggerDXX_HLSLInstrumentation& GetHLSLInstrumentation() const
     {
         return m_HLSLInstrumentation;
@@ -347,10 +346,18 @@ protected:
     // Source stepping (ShaderDXX_SourceStepping.cpp).
     bool StartSourceDebugging();
     bool StepHLSL();
-    // The line that the next stop begins, unless the end is reached; the stops a command may still run
-    // are not renewed.
+    // Whether a line lies within the entry function or holds instructions of it.
+    bool IsEntryLine(LineNumber nLine) const;
+    // Whether the walk can begin another line: the end is not reached and the last line moved on.
     bool ChooseNextLine();
     bool PostStepHLSL();
+    // The next line as the line's records and the execution-mask history give it (the rules of a source
+    // step taken by themselves); false when a query fails.
+    bool NextLineByRecords(ProgramCounter& next) const;
+    // Enters, on a line counter, the loop of the line's first loop record; one already entered counts the
+    // pass that a line beginning at nFirstStop belongs to.
+    void EnterLineLoop(ProgramCounter& line, const VariableRegisterList& records,
+                       std::uint32_t nFirstStop) const;
     bool BackHLSL();
     bool PostBackHLSL();
     bool RunHLSL();
@@ -358,6 +365,10 @@ protected:
     // Runs the line that the last source step chose, stop by stop, until the next stop belongs to another
     // line; the flow control between two lines runs with the line before it.
     bool ExecuteLine();
+    // After a line ran or was gone back to: the stops it ran become the execute list, and the last of them
+    // by position the current instruction.
+    void ShowLineStops(const std::deque<ProgramCounter>& stops);
+    void SetCurrentFromExecuteList();
     LineNumber LineOfNextStop() const;
     LineNumber GetNearestSourceLine(LineNumber nLine, LineNumber range) const;
     // The first line after nLine on which a source step can begin; invalid when there is none.
@@ -402,18 +413,18 @@ protected:
     D3D10ShaderObject m_PatchedShaderObject;
     bool m_bDeclaresThreadID = false;
 
-    // Source mode: the line and variable writes of every instruction, and the lines run so far, newest last,
-    // each with the stops it ended between.
+    // Source mode: the HLSL tables, the source line of every instruction, and the lines run so far (newest
+    // last, beside the line counters of the step history), each with the stops it ran and ended between.
     CShaderDebuggerDXX_HLSLInstrumentation m_HLSLInstrumentation;
     // The HLSL records of the line being run.
     VariableRegisterList m_VariableList;
     std::vector<LineNumber> m_SourceLines;
-    std::vector<std::vector<VariableWrite>> m_VariableWrites;
     struct LineStop
     {
         ProgramCounter line;
-        ProgramCounter current;
-        ProgramCounter next;
+        ProgramCounter current; // the last stop that ran
+        ProgramCounter next;    // the stop that begins the next line
+        std::deque<ProgramCounter> stops;
     };
     std::vector<LineStop> m_LineStops;
     bool m_bLinePending = false;
