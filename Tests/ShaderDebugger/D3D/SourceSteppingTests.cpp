@@ -3,6 +3,7 @@
 // run leave, and which shaders are refused.
 #include "RecordingHost.h"
 #include "ShaderDebuggerDX11.h"
+#include "ShaderDebuggerShaderDX11.h"
 #include "ShaderDebuggerMessages.h"
 #include "ShaderDebuggerVariables.h"
 #include "SourceModeShader.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -344,6 +346,219 @@ TEST_F(SourceStepping, AComponentWrittenByALaterLineOfALoopKeepsItsValueOnTheNex
         EXPECT_EQ(i(), stops[n - 1].second) << "run to step " << n;
     }
     m_pDebugger->EndDebugging(false);
+}
+
+// A stop as a position and the pass of its innermost loop (-1 outside loops).
+using PassStop = std::pair<std::uint32_t, int>;
+
+PassStop AsPassStop(const ProgramCounter& pc)
+{
+    return {pc.m_nPos, pc.m_LoopStack.empty() ? -1 : int(pc.m_LoopStack.back().nLoopIteration)};
+}
+
+std::vector<PassStop> AsPassStops(const std::deque<ProgramCounter>& list)
+{
+    std::vector<PassStop> stops;
+    for (const ProgramCounter& pc : list)
+    {
+        stops.push_back(AsPassStop(pc));
+    }
+    return stops;
+}
+
+// The loop's line (its head is instruction 9, its end 14) in a given pass.
+ProgramCounter LoopLine(std::uint32_t nIteration)
+{
+    ProgramCounter line(L_For);
+    line.AddLoop(9, 14);
+    line.m_LoopStack.back().nLoopIteration = nIteration;
+    return line;
+}
+
+TEST_F(SourceStepping, ALinesExecuteListHoldsItsInstructionsInTheLinesLoopPass)
+{
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
+    CShaderDebuggerShaderDXX* pShader = static_cast<CShaderDebuggerDXX*>(m_pDebugger)->GetCurrentShader();
+    ASSERT_NE(pShader, nullptr);
+    struct Case
+    {
+        const char* szWhat;
+        ProgramCounter line;
+        std::vector<PassStop> list;
+        PassStop current;
+        std::size_t nRecords;
+    };
+    // From the debug information written out by hand: the loop's line holds the endif before it (7, placed
+    // on the next line further down), i = 0 (8), the loop's head (9), its break (11) and i++ (13); its test
+    // (10) writes no variable and has no record. The endloop (14) is placed on the next other line, the
+    // return's.
+    const Case cases[] = {
+        {"b = 0", ProgramCounter(L_B), {{1, -1}}, {1, -1}, 1},
+        {"the loop's first pass: the endif and i = 0, then the head and the break",
+         LoopLine(0),
+         {{7, 0}, {8, 0}, {9, 0}, {11, 0}},
+         {11, 0},
+         5},
+        {"a later pass: the head and the break of this pass, the step of the pass before",
+         LoopLine(2),
+         {{9, 2}, {11, 2}, {13, 1}},
+         {13, 1},
+         5},
+        {"the return's line", ProgramCounter(L_Return), {{14, -1}}, {14, -1}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const std::size_t nDepth = pShader->GetStepHistoryDepth();
+        ASSERT_TRUE(pShader->UpdateExecuteList(c.line, true)) << c.szWhat;
+        EXPECT_EQ(AsPassStops(pShader->GetExecuteList()), c.list) << c.szWhat;
+        EXPECT_EQ(AsPassStop(pShader->GetCurrentInstruction()), c.current) << c.szWhat;
+        EXPECT_EQ(pShader->GetVariableList().size(), c.nRecords) << c.szWhat;
+        EXPECT_EQ(pShader->GetStepHistoryDepth(), nDepth + 1) << c.szWhat;
+        ASSERT_TRUE(pShader->UpdateExecuteList(c.line, false)) << c.szWhat;
+        EXPECT_EQ(pShader->GetStepHistoryDepth(), nDepth + 1) << c.szWhat << ": not pushed";
+    }
+    // The loop's line without a pass has no list: nothing changes.
+    const std::size_t nDepth = pShader->GetStepHistoryDepth();
+    EXPECT_FALSE(pShader->UpdateExecuteList(ProgramCounter(L_For), true));
+    EXPECT_EQ(AsPassStops(pShader->GetExecuteList()), (std::vector<PassStop>{{14, -1}}));
+    EXPECT_EQ(pShader->GetStepHistoryDepth(), nDepth);
+    EXPECT_EQ(AsPassStop(pShader->GetCurrentInstruction()), PassStop(14, -1));
+    m_pDebugger->EndDebugging(false);
+}
+
+TEST_F(SourceStepping, TheLoopsLineEntersTheLoopAndEachPassRunsTheStopsItsItemsReach)
+{
+    ASSERT_TRUE(Start(m_Shader)) << LastError();
+    CShaderDebuggerShaderDXX* pShader = static_cast<CShaderDebuggerDXX*>(m_pDebugger)->GetCurrentShader();
+    ASSERT_NE(pShader, nullptr);
+    for (int n = 0; n < 4; ++n) // b = 0, the if, both branches (every item runs every stop)
+    {
+        ASSERT_TRUE(m_pDebugger->Step());
+    }
+    ASSERT_EQ(m_pDebugger->GetNextLine(), std::uint32_t(L_For));
+    EXPECT_EQ(pShader->GetNextLineCounter(), LoopLine(0)) << "the next line enters the loop";
+    struct Expected
+    {
+        std::uint32_t line;
+        ProgramCounter counter;
+        std::vector<PassStop> stops; // what ran, in order
+        PassStop current;
+    };
+    ProgramCounter body(L_Body);
+    body.AddLoop(9, 14);
+    const Expected steps[] = {
+        // i = 0 runs before the loop's head, the head enters the first pass.
+        {L_For, LoopLine(0), {{8, -1}, {9, 0}, {10, 0}, {11, 0}}, {11, 0}},
+        {L_Body, body, {{12, 0}}, {12, 0}},
+        // i++ ends the first pass, the endloop takes the items back to the head of the second.
+        {L_For, LoopLine(1), {{13, 0}, {9, 1}, {10, 1}, {11, 1}}, {13, 0}},
+    };
+    for (const Expected& e : steps)
+    {
+        ASSERT_TRUE(m_pDebugger->Step());
+        ASSERT_EQ(m_pDebugger->GetCurrentLine(), e.line);
+        EXPECT_EQ(pShader->GetCurrentLineCounter(), e.counter) << "line " << e.line;
+        EXPECT_EQ(AsPassStops(pShader->GetExecuteList()), e.stops) << "line " << e.line;
+        EXPECT_EQ(AsPassStop(m_pDebugger->GetCurrentInstruction()), e.current) << "line " << e.line;
+    }
+    // Back on the body: its counter, and the stop it ran.
+    ASSERT_TRUE(m_pDebugger->Back());
+    EXPECT_EQ(pShader->GetCurrentLineCounter(), body);
+    EXPECT_EQ(AsPassStops(pShader->GetExecuteList()), (std::vector<PassStop>{{12, 0}}));
+    EXPECT_EQ(m_pDebugger->GetNextLine(), std::uint32_t(L_For));
+    m_pDebugger->EndDebugging(false);
+}
+
+// The shader, with the records of the line being run chosen by the test.
+class ShaderWithRecords : public CShaderDebuggerShaderDX11
+{
+public:
+    using CShaderDebuggerShaderDX11::CShaderDebuggerShaderDX11;
+    void SetVariableList(const VariableRegisterList& records) { m_VariableList = records; }
+};
+
+// A debugger whose read-back values are (1, 2, 3, 4) at every item; the masks are the recording host's.
+class ChosenValuesDebugger : public CShaderDebuggerDX11
+{
+public:
+    using CShaderDebuggerDX11::CShaderDebuggerDX11;
+    ShaderWithRecords* GetShader() const
+    {
+        return static_cast<ShaderWithRecords*>(CShaderDebuggerDXX::GetCurrentShader());
+    }
+
+protected:
+    CShaderDebuggerShaderDXX* CreateShader(const void* pData, std::size_t nSize) override
+    {
+        return new ShaderWithRecords(this, pData, nSize);
+    }
+    bool RetrieveResultsBuffers(CShaderDebuggerBuffer*& pResultBuffer, CShaderDebuggerBuffer*& pResultBuffer2,
+                                CShaderDebuggerBuffer*& pExecMaskBuffer) override
+    {
+        if (!CShaderDebuggerDX11::RetrieveResultsBuffers(pResultBuffer, pResultBuffer2, pExecMaskBuffer))
+        {
+            return false;
+        }
+        auto* pFloats = static_cast<float*>(pResultBuffer->GetData());
+        for (std::size_t n = 0; n < pResultBuffer->GetSize() / sizeof(float); ++n)
+        {
+            pFloats[n] = float(n % 4 + 1);
+        }
+        return true;
+    }
+};
+
+TEST(SourceResults, AVariableHeldInTwoRegisterComponentsShowsOneResultPerComponentWithItsValues)
+{
+    auto* pHost = new DXXTest::RecordingHost();
+    std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    auto* pDebugger = new ChosenValuesDebugger(pHost);
+    pHost->RegisterDebugger(pDebugger);
+    pHost->Device().BindApplicationShader(ShaderUtils::ST_Pixel);
+    const DXXTest::Bytes shader = Shader();
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source));
+    // pos.x is held in r0.y, written by instruction 1, and pos.y in r1.x, written by instruction 10.
+    CVariableRegisterMapping pos;
+    pos.SetName("pos");
+    pos.SetClass("VECTOR");
+    pos.SetType("FLOAT");
+    pos.SetScope("main");
+    pos.SetElements(2);
+    RegisterComponent inR0;
+    inR0.reg = Register(RegisterID(RT_Temp, 0, 0), 0x2);
+    inR0.pc = ProgramCounter(1);
+    inR0.variableMask = 0x1;
+    inR0.nComponents = 2;
+    inR0.channelMap[0] = 1;
+    RegisterComponent inR1;
+    inR1.reg = Register(RegisterID(RT_Temp, 1, 0), 0x1);
+    inR1.pc = ProgramCounter(10);
+    inR1.variableMask = 0x2;
+    inR1.nComponents = 2;
+    inR1.channelMap[1] = 0;
+    ASSERT_TRUE(pos.MergeComponent(0, inR0));
+    ASSERT_TRUE(pos.MergeComponent(1, inR1));
+    pDebugger->GetShader()->SetVariableList({pos});
+    ASSERT_TRUE(pDebugger->UpdateResults(ProgramCounter(1)));
+    ASSERT_TRUE(pDebugger->UpdateResults(ProgramCounter(10)));
+    auto at = [&](const char* szName)
+    {
+        std::array<float, 4> point = {-1, -1, -1, -1};
+        const CShaderDebuggerResult* pResult = pDebugger->FindResult(szName);
+        ShaderUtils::ThreadID item{};
+        item.type = ShaderUtils::TID_2D;
+        item.x = 1;
+        if (pResult != nullptr && pResult->GetResult() != nullptr)
+        {
+            pResult->GetResult()->GetThreadValue(point.data(), item);
+        }
+        return point;
+    };
+    // Each register read back (1, 2, 3, 4): pos0 takes r0's y into x, pos1 r1's x into y.
+    EXPECT_EQ(at("pos0"), (std::array<float, 4>{2, 0, 0, 0}));
+    EXPECT_EQ(at("pos1"), (std::array<float, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(pDebugger->FindResult("pos"), nullptr);
+    pDebugger->EndDebugging(false);
 }
 
 TEST_F(SourceStepping, ARunBegunByInstructionsGoesOnByInstructions)
