@@ -524,18 +524,19 @@ TEST(SourceResults, AVariableHeldInTwoRegisterComponentsShowsOneResultPerCompone
     pos.SetType("FLOAT");
     pos.SetScope("main");
     pos.SetElements(2);
-    RegisterComponent inR0;
-    inR0.reg = Register(RegisterID(RT_Temp, 0, 0), 0x2);
-    inR0.pc = ProgramCounter(1);
-    inR0.variableMask = 0x1;
-    inR0.nComponents = 2;
-    inR0.channelMap[0] = 1;
-    RegisterComponent inR1;
-    inR1.reg = Register(RegisterID(RT_Temp, 1, 0), 0x1);
-    inR1.pc = ProgramCounter(10);
-    inR1.variableMask = 0x2;
-    inR1.nComponents = 2;
-    inR1.channelMap[1] = 0;
+    // Variable component `nVariable` of two, held in register component `nRegister` of temporary `nTemp`.
+    auto held = [](std::uint32_t nTemp, std::uint32_t nRegister, std::uint32_t nPC, std::uint32_t nVariable)
+    {
+        RegisterComponent component;
+        component.reg = Register(RegisterID(RT_Temp, nTemp, 0), RegisterMask(1u << nRegister));
+        component.pc = ProgramCounter(nPC);
+        component.variableMask = RegisterMask(1u << nVariable);
+        component.nComponents = 2;
+        component.channelMap[nVariable] = std::uint8_t(nRegister);
+        return component;
+    };
+    const RegisterComponent inR0 = held(0, 1, 1, 0);
+    const RegisterComponent inR1 = held(1, 0, 10, 1);
     ASSERT_TRUE(pos.MergeComponent(0, inR0));
     ASSERT_TRUE(pos.MergeComponent(1, inR1));
     pDebugger->GetShader()->SetVariableList({pos});
