@@ -477,7 +477,8 @@ public:
     void SetVariableList(const VariableRegisterList& records) { m_VariableList = records; }
 };
 
-// A debugger whose read-back values are (1, 2, 3, 4) at every item; the masks are the recording host's.
+// A debugger whose read-back values are (1, 2, 3, 4) at every item, and (5, 6, 7, 8) for second destinations;
+// the masks are the recording host's.
 class ChosenValuesDebugger : public CShaderDebuggerDX11
 {
 public:
@@ -488,6 +489,18 @@ public:
     }
 
 protected:
+    static void Fill(CShaderDebuggerBuffer* pBuffer, float fFirst)
+    {
+        if (pBuffer == nullptr)
+        {
+            return;
+        }
+        auto* pFloats = static_cast<float*>(pBuffer->GetData());
+        for (std::size_t n = 0; n < pBuffer->GetSize() / sizeof(float); ++n)
+        {
+            pFloats[n] = fFirst + float(n % 4);
+        }
+    }
     CShaderDebuggerShaderDXX* CreateShader(const void* pData, std::size_t nSize) override
     {
         return new ShaderWithRecords(this, pData, nSize);
@@ -499,11 +512,8 @@ protected:
         {
             return false;
         }
-        auto* pFloats = static_cast<float*>(pResultBuffer->GetData());
-        for (std::size_t n = 0; n < pResultBuffer->GetSize() / sizeof(float); ++n)
-        {
-            pFloats[n] = float(n % 4 + 1);
-        }
+        Fill(pResultBuffer, 1);
+        Fill(pResultBuffer2, 5);
         return true;
     }
 };
@@ -559,6 +569,101 @@ TEST(SourceResults, AVariableHeldInTwoRegisterComponentsShowsOneResultPerCompone
     EXPECT_EQ(at("pos0"), (std::array<float, 4>{2, 0, 0, 0}));
     EXPECT_EQ(at("pos1"), (std::array<float, 4>{0, 1, 0, 0}));
     EXPECT_EQ(pDebugger->FindResult("pos"), nullptr);
+    pDebugger->EndDebugging(false);
+}
+
+// A pixel shader whose first line computes two variables with one instruction's second destination:
+// sincos r0.xy, r1.xy, v0.xyxx leaves cos(pos.x) in r1.x for c and cos(pos.y) in r1.y for d.
+DXXTest::Bytes SharedSecondDestinationShader()
+{
+    using namespace DXXTest;
+    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
+    const Tokens tokens = {
+        Op(100, 4, nLinearNoPerspective),
+        0x00101032,
+        0,
+        1, // dcl_input_ps_siv v0.xy, position
+        Op(101, 3),
+        OutputMask(0xF),
+        0, // dcl_output o0.xyzw
+        Op(104, 2),
+        2, // dcl_temps 2
+        Op(77, 7),
+        TempMask(0x3),
+        0,
+        TempMask(0x3),
+        1,
+        0x00101046,
+        0, // sincos r0.xy, r1.xy, v0.xyxx
+        Op(54, 5),
+        OutputMask(0x3),
+        0,
+        0x00100046,
+        1, // mov o0.xy, r1.xyxx
+        Op(54, 8),
+        OutputMask(0xC),
+        0,
+        Imm4,
+        0,
+        0,
+        0,
+        DXXTest::FloatBits(1.0f), // mov o0.zw, l(0, 0, 0, 1)
+        Op(62, 1),                // ret
+    };
+    ContainerFixture::DebugInfo info;
+    info.strTarget = "ps_4_0";
+    info.files = {{"main.hlsl", "float4 main(float2 pos : SV_Position) : SV_Target\n"
+                                "{\n"
+                                "    float c = cos(pos.x), d = cos(pos.y);\n"
+                                "    return float4(c, d, 0, 1);\n"
+                                "}\n"}};
+    info.tokens = {{0, 3, 11, "c"}, {0, 3, 27, "d"}, {0, 4, 5, "return"}, {0, 1, 8, "main"}};
+    info.scopes = {{0, ""}, {4, "main"}};
+    const std::vector<std::uint32_t> inMain = {0, 1};
+    ContainerFixture::DebugOutput cosines = Writes(4, 1, 0, 0);
+    cosines.vars[1].nVar = 1;
+    info.instructions = {
+        {77, 0, {Writes(4, 0, -1, 0), cosines}, inMain},
+        {54, 2, {Writes(1, 0, -1, 0)}, inMain},
+        {54, 2, {Writes(1, 0, -1, 0)}, inMain},
+        {62, 2, {}, inMain},
+    };
+    info.variables = {{0, 3, 1, 0, 0, 0}, {1, 3, 1, 1, 1, 0}};
+    info.scopeVariables = {{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1}};
+    return Container({SignatureChunk("ISGN", {{"SV_Position", 0, 1, 0, 0x3}}),
+                      SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}),
+                      ProgramChunk("SHDR", PS_4_0, tokens), ContainerFixture::DebugInfoChunk(info)});
+}
+
+TEST(SourceResults, VariablesHeldInPartOfASecondDestinationTakeTheirComponentsOfIt)
+{
+    auto* pHost = new DXXTest::RecordingHost();
+    std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    auto* pDebugger = new ChosenValuesDebugger(pHost);
+    pHost->RegisterDebugger(pDebugger);
+    pHost->Device().BindApplicationShader(ShaderUtils::ST_Pixel);
+    const DXXTest::Bytes shader = SharedSecondDestinationShader();
+    ASSERT_TRUE(pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Source)) << [&]
+    {
+        std::string strError;
+        pDebugger->GetLastError(strError);
+        return strError;
+    }();
+    auto x = [&](const char* szName)
+    {
+        float point[4] = {-1, -1, -1, -1};
+        const CShaderDebuggerResult* pResult = pDebugger->FindResult(szName);
+        ShaderUtils::ThreadID item{};
+        item.type = ShaderUtils::TID_2D;
+        if (pResult != nullptr && pResult->GetResult() != nullptr)
+        {
+            pResult->GetResult()->GetThreadValue(point, item);
+        }
+        return point[0];
+    };
+    // The second destination read back (5, 6, 7, 8): c is its x, d its y.
+    EXPECT_EQ(x("c"), 5.0f);
+    EXPECT_EQ(x("d"), 6.0f);
     pDebugger->EndDebugging(false);
 }
 
