@@ -541,11 +541,13 @@ void CShaderDebuggerShaderDXX::WritePositionWrite(DXXOutputTokenStream& stream,
 void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, DXXInputTokenStream& in,
                                                   CShaderDebuggerInstructionDXX& instruction)
 {
-    // The rest of a vertex program runs as written from the instruction given (its loops limited as before
-    // the stop), so that its position is the program's own: position writes go to the patched position
+    // The rest of a vertex program runs as written from the instruction given, so that its position is the
+    // program's own: position writes go to the patched position
     // output, writes of its other outputs are dropped. It ends at the return outside every block, which the
     // caller writes with the outputs; a return inside a block writes them first, as before the stop. The
-    // constructs open where it starts are those still on the flow-control stack.
+    // constructs open where it starts are those still on the flow-control stack. A loop around the stop
+    // still ends after the stop's pass, since the stop's value and mask are those of that pass; a position
+    // that the later passes would change is that of the loop so ended.
     std::size_t nDepth = m_FlowControlStack.size();
     do
     {
