@@ -512,7 +512,7 @@ bool CShaderDebuggerShaderDXX::IsPositionOutput(const Register& reg) const
 void CShaderDebuggerShaderDXX::WritePositionWrite(DXXOutputTokenStream& stream,
                                                   const CShaderDebuggerInstructionDXX& instruction) const
 {
-    if (!m_bWritesPosition ||
+    if (GetShaderType() != ShaderUtils::ST_Vertex || !m_bWritesPosition ||
         !instruction.WritesToReg(Register(RegisterID(RT_Output, GetPositionOutputRegister(), 0, nullptr), 0)))
     {
         return;
@@ -542,12 +542,12 @@ void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, 
                                                   CShaderDebuggerInstructionDXX& instruction)
 {
     // The rest of a vertex program runs as written from the instruction given, so that its position is the
-    // program's own: position writes go to the patched position
-    // output, writes of its other outputs are dropped. It ends at the return outside every block, which the
-    // caller writes with the outputs; a return inside a block writes them first, as before the stop. The
-    // constructs open where it starts are those still on the flow-control stack. A loop around the stop
-    // still ends after the stop's pass, since the stop's value and mask are those of that pass; a position
-    // that the later passes would change is that of the loop so ended.
+    // program's own: position writes go to the patched position output, writes of its other outputs are
+    // dropped. It ends at the return outside every block, which the caller writes with the outputs; a
+    // return inside a block writes them first, as before the stop. The constructs open where it starts are
+    // those still on the flow-control stack. A loop around the stop still ends after the stop's pass, since
+    // the stop's value and mask are those of that pass; a position that the later passes would change is
+    // that of the loop so ended.
     std::size_t nDepth = m_FlowControlStack.size();
     do
     {
