@@ -548,33 +548,39 @@ void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, 
     // those still on the flow-control stack. A loop around the stop still ends after the stop's pass, since
     // the stop's value and mask are those of that pass; a position that the later passes would change is
     // that of the loop so ended.
-    std::size_t nDepth = m_FlowControlStack.size();
+    //
+    // The rest of a loop around the stop also comes before the stop in the loop's next pass: there every
+    // instruction is written as before the stop, its outputs kept in their replacements too, so that the
+    // stop shows the whole register it writes as the earlier passes left it.
+    std::vector<bool>
+        open; // the constructs open here, outermost first: whether each is a loop around the stop
+    for (const std::uint32_t nPos : m_FlowControlStack)
+    {
+        open.push_back(m_Instructions[nPos].GetOpCode() == DXXOp::Loop);
+    }
     do
     {
         const std::uint32_t opcode = instruction.GetOpCode();
-        if (opcode == DXXOp::Ret && nDepth == 0)
+        if (opcode == DXXOp::Ret && open.empty())
         {
             return;
         }
-        switch (opcode)
+        if (opcode == DXXOp::If || opcode == DXXOp::Loop)
         {
-        case DXXOp::If:
-        case DXXOp::Loop:
-            ++nDepth;
-            break;
-        case DXXOp::EndIf:
-        case DXXOp::EndLoop:
-            nDepth -= nDepth != 0 ? 1 : 0;
-            break;
-        default:
-            break;
+            open.push_back(false);
         }
+        else if ((opcode == DXXOp::EndIf || opcode == DXXOp::EndLoop) && !open.empty())
+        {
+            open.pop_back();
+        }
+        const bool bInLoopAroundStop = std::find(open.begin(), open.end(), true) != open.end();
         if (opcode == DXXOp::Loop)
         {
             DXXPatch::WriteInstruction(stream, instruction);
         }
-        else if (opcode == DXXOp::Ret)
+        else if (opcode == DXXOp::Ret || bInLoopAroundStop)
         {
+            WritePositionWrite(stream, instruction);
             WriteBeforeTarget(stream, instruction);
         }
         else if (!IsDroppedWrite(instruction))

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -228,6 +229,61 @@ DXXTest::Bytes PartsAndReturnVertexShader()
                                      Op(62, 1)});
 }
 
+// A loop whose body writes the texture coordinate in two parts, the first of them the stop:
+// 0: mov r0.x, l(0)   1: loop   2: mov o0.x, r0.x   3: mov o0.y, r0.x   4: iadd r0.x, r0.x, l(1)
+// 5: ige r0.y, r0.x, l(3)   6: breakc_nz r0.y   7: endloop   8: mov o1, l(0, 0, 0, 1.0)   9: ret
+DXXTest::Bytes LoopOutputVertexShader()
+{
+    // clang-format off
+    return PositionAtO1VertexShader({
+        Op(54, 5), TempMask(0x1), 0, DXXTest::Imm1, 0,
+        Op(48, 1),
+        Op(54, 5), OutputMask(0x1), 0, DXXTest::TempComponent(0), 0,
+        Op(54, 5), OutputMask(0x2), 0, DXXTest::TempComponent(0), 0,
+        Op(30, 7), TempMask(0x1), 0, DXXTest::TempComponent(0), 0, DXXTest::Imm1, 1,
+        Op(33, 7), TempMask(0x2), 0, DXXTest::TempComponent(0), 0, DXXTest::Imm1, 3,
+        Op(3, 3, DXXTest::TestNonZero), DXXTest::TempComponent(1), 0,
+        Op(22, 1),
+        Op(54, 8), OutputMask(0xF), 1, DXXTest::Imm4, 0, 0, 0, FloatBits(1.0f),
+        Op(62, 1)});
+    // clang-format on
+}
+
+bool Contains(const std::vector<std::uint32_t>& chunk, const std::vector<std::uint32_t>& tokens)
+{
+    return std::search(chunk.begin(), chunk.end(), tokens.begin(), tokens.end()) != chunk.end();
+}
+
+// A vertex stop in a loop's second pass: the rest of the loop also precedes the stop, in the loop's next
+// pass, so its write of o0.y still reaches o0's replacement (r3), where the stop's whole register is read;
+// outside the loop only the position is written, at the position output o0, and the texture coordinate
+// never reaches it.
+TEST(Patching, TheRestOfALoopAroundAVertexStopKeepsTheOutputsItWrites)
+{
+    Debugger debugger;
+    const DXXTest::Bytes shader = LoopOutputVertexShader();
+    CShaderDebuggerShaderDX10 object(debugger.pDebugger, shader.data(), shader.size());
+    ASSERT_TRUE(object.IsShaderDebuggable(DM_Asm));
+    ProgramCounter pc(2);
+    pc.AddLoop(1, 7);
+    pc.m_LoopStack.back().nLoopIteration = 1;
+    const std::vector<std::uint32_t> chunk = object.PatchProgramChunk(pc, g_Reg_NULL);
+    const std::vector<std::uint32_t> stop = {0x05000036, TempMask(0x1), 3, 0x0010000A, 0};
+    const std::vector<std::uint32_t> rest = {0x05000036, TempMask(0x2), 3, 0x0010000A, 0};
+    const std::vector<std::uint32_t> position = {0x08000036, OutputMask(0xF), 0, 0x00004002, 0, 0,
+                                                 0,          FloatBits(1.0f)};
+    const auto itStop = std::search(chunk.begin(), chunk.end(), stop.begin(), stop.end());
+    ASSERT_NE(itStop, chunk.end()) << "the stop, into o0's replacement";
+    EXPECT_NE(std::search(itStop, chunk.end(), rest.begin(), rest.end()), chunk.end())
+        << "o0.y after the stop";
+    EXPECT_TRUE(Contains(chunk, position));
+    for (const std::uint32_t mask : {0x1u, 0x2u})
+    {
+        EXPECT_FALSE(Contains(chunk, {0x05000036, OutputMask(mask), 0, 0x0010000A, 0}))
+            << "the texture coordinate written to the position output";
+    }
+}
+
 // What the copy of a vertex program for its position makes of an instruction (position o1, patched
 // position o0): the position moves, the program's other outputs become the null register.
 TEST(Patching, TheCopyForThePositionSendsThePositionToItsOutputAndDropsTheOtherOutputs)
@@ -340,7 +396,8 @@ TEST(Patching, EveryStopGivesAProgramThatAnIndependentCompilerAccepts)
                           {"vertex moves", DXXTest::TwoMovVertexShader()},
                           {"vertex stop reading itself", SelfReadingVertexShader()},
                           {"vertex sincos into the position", SinCosPositionVertexShader()},
-                          {"vertex position in parts", PartsAndReturnVertexShader()}};
+                          {"vertex position in parts", PartsAndReturnVertexShader()},
+                          {"vertex outputs in a loop", LoopOutputVertexShader()}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.szName);
