@@ -552,8 +552,8 @@ void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, 
     // The rest of a loop around the stop also comes before the stop in the loop's next pass: there every
     // instruction is written as before the stop, its outputs kept in their replacements too, so that the
     // stop shows the whole register it writes as the earlier passes left it.
-    std::vector<bool>
-        open; // the constructs open here, outermost first: whether each is a loop around the stop
+    // The constructs open here, outermost first: whether each is a loop around the stop.
+    std::vector<bool> open;
     for (const std::uint32_t nPos : m_FlowControlStack)
     {
         open.push_back(m_Instructions[nPos].GetOpCode() == DXXOp::Loop);
