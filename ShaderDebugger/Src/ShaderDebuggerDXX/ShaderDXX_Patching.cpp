@@ -127,18 +127,8 @@ void CShaderDebuggerShaderDXX::WritePixelOutputs(DXXOutputTokenStream& stream)
 
 void CShaderDebuggerShaderDXX::WriteVertexOutputs(DXXOutputTokenStream& stream)
 {
+    // The position needs no move here: the program's own position writes went to it directly.
     WritePixelOutputs(stream);
-    // The program's own position, from the temporary that took its writes before and after the stop (the
-    // copied rest of the program writes it there too); a program without one streams zeros there.
-    const auto it = m_OutputTempRegisters.find(m_nPositionOutputRegister);
-    if (m_bWritesPosition && it != m_OutputTempRegisters.end())
-    {
-        DXXPatch::MovToOutput(stream, GetPatchedPositionRegister(), it->second);
-    }
-    else
-    {
-        DXXPatch::MovImmediateToOutput(stream, GetPatchedPositionRegister(), 0);
-    }
 }
 
 void CShaderDebuggerShaderDXX::WriteInputCapture(DXXOutputTokenStream& stream, const Register& inputReg)
@@ -162,12 +152,11 @@ void CShaderDebuggerShaderDXX::PatchPixelInputCapture(DXXOutputTokenStream& stre
 
 void CShaderDebuggerShaderDXX::PatchVertexInputCapture(DXXOutputTokenStream& stream, const Register& inputReg)
 {
-    // Every output of the stream-output layout is written, so that each slot gets a value.
+    // Every output of the stream-output layout is declared and written, so that each slot gets a value; the
+    // caller copies the program after this for its position, then writes the outputs.
     WriteVertexDeclarations(stream);
     DXXPatch::MovFromRegister(stream, GetOutputTempRegister(), inputReg.mask, inputReg.reg);
     WriteExecMaskTempReg(stream);
-    WriteVertexOutputs(stream);
-    DXXPatch::Ret(stream);
 }
 
 bool CShaderDebuggerShaderDXX::WriteStagePrologue(DXXOutputTokenStream& out)
@@ -207,10 +196,8 @@ bool CShaderDebuggerShaderDXX::WriteStageInputCapture(DXXOutputTokenStream& out,
     case ShaderUtils::ST_Pixel:
         PatchPixelInputCapture(out, inputReg);
         return true;
-    case ShaderUtils::ST_Vertex:
-        PatchVertexInputCapture(out, inputReg);
-        return true;
     default:
+        // A vertex capture also copies the program for its position: the patch writes it (PatchProgram).
         return false;
     }
 }
@@ -480,32 +467,131 @@ bool CShaderDebuggerShaderDXX::ReadExecutable(DXXInputTokenStream& in,
     return true;
 }
 
-void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, DXXInputTokenStream& in,
-                                                  std::uint32_t nTarget)
+bool CShaderDebuggerShaderDXX::RedirectOutputWrites(CShaderDebuggerInstructionDXX& instruction) const
 {
-    // The rest of a vertex program runs as written (its loops limited as before the stop), so that its
-    // position is the program's own; it ends at the return outside every block, which the caller writes
-    // with the outputs.
-    CShaderDebuggerInstructionDXX instruction(m_pDebugger);
-    for (std::uint32_t n = nTarget + 1; n < m_Instructions.size(); ++n)
+    bool bReadable = false;
+    bool bLive = false;
+    auto redirect =
+        [&](Register reg, bool (CShaderDebuggerInstructionDXX::*set)(const RegisterID&, RegisterMask))
     {
-        if (!ReadExecutable(in, instruction))
+        bReadable = true;
+        if (!IsOutputRegister(reg))
         {
-            return;
+            bLive = true;
         }
+        else if (IsPositionOutput(reg))
+        {
+            bLive = (instruction.*set)(RegisterID(RT_Output, GetPatchedPositionRegister(), 0, nullptr),
+                                       reg.mask) ||
+                    bLive;
+        }
+        else
+        {
+            (instruction.*set)(RegisterID(RT_Null, 0, 0, nullptr), 0);
+        }
+    };
+    Register reg;
+    if (instruction.HasDestReg() && instruction.GetDestRegister(reg))
+    {
+        redirect(reg, &CShaderDebuggerInstructionDXX::SetDestRegister);
+    }
+    if (instruction.HasDestReg2() && instruction.GetDestRegister2(reg))
+    {
+        redirect(reg, &CShaderDebuggerInstructionDXX::SetDestRegister2);
+    }
+    return bLive || !bReadable;
+}
+
+bool CShaderDebuggerShaderDXX::IsPositionOutput(const Register& reg) const
+{
+    // Only a vertex program that declares a position has one; its other outputs are not the position.
+    return GetShaderType() == ShaderUtils::ST_Vertex && m_bWritesPosition && reg.reg.type == RT_Output &&
+           reg.reg.number == GetPositionOutputRegister();
+}
+
+void CShaderDebuggerShaderDXX::WritePositionWrite(DXXOutputTokenStream& stream,
+                                                  const CShaderDebuggerInstructionDXX& instruction) const
+{
+    if (GetShaderType() != ShaderUtils::ST_Vertex || !m_bWritesPosition ||
+        !instruction.WritesToReg(Register(RegisterID(RT_Output, GetPositionOutputRegister(), 0, nullptr), 0)))
+    {
+        return;
+    }
+    // The position goes straight to the patched position output, written ahead of the instruction itself,
+    // which sends it to its replacement (the traced value of a later stop at the position reads that). This
+    // copy writes nothing else: a second destination that is a register of the program would otherwise be
+    // written twice, the second time from the value that the first write left (sincos r0, o0, r0).
+    CShaderDebuggerInstructionDXX copy = instruction;
+    if (!RedirectOutputWrites(copy))
+    {
+        return;
+    }
+    Register reg;
+    if (copy.HasDestReg() && copy.GetDestRegister(reg) && reg.reg.type != RT_Output)
+    {
+        copy.SetDestRegister(RegisterID(RT_Null, 0, 0, nullptr), 0);
+    }
+    if (copy.HasDestReg2() && copy.GetDestRegister2(reg) && reg.reg.type != RT_Output)
+    {
+        copy.SetDestRegister2(RegisterID(RT_Null, 0, 0, nullptr), 0);
+    }
+    DXXPatch::WriteInstruction(stream, copy);
+}
+
+void CShaderDebuggerShaderDXX::CopyPositionWrites(DXXOutputTokenStream& stream, DXXInputTokenStream& in,
+                                                  CShaderDebuggerInstructionDXX& instruction)
+{
+    // The rest of a vertex program runs as written from the instruction given, so that its position is the
+    // program's own: position writes go to the patched position output, writes of its other outputs are
+    // dropped. It ends at the return outside every block, which the caller writes with the outputs; a
+    // return inside a block writes them first, as before the stop. The constructs open where it starts are
+    // those still on the flow-control stack. A loop around the stop still ends after the stop's pass, since
+    // the stop's value and mask are those of that pass; a position that the later passes would change is
+    // that of the loop so ended.
+    //
+    // The rest of a loop around the stop also comes before the stop in the loop's next pass: there every
+    // instruction is written as before the stop, its outputs kept in their replacements too, so that the
+    // stop shows the whole register it writes as the earlier passes left it.
+    // The constructs open here, outermost first: whether each is a loop around the stop.
+    std::vector<bool> open;
+    for (const std::uint32_t nPos : m_FlowControlStack)
+    {
+        open.push_back(m_Instructions[nPos].GetOpCode() == DXXOp::Loop);
+    }
+    do
+    {
         const std::uint32_t opcode = instruction.GetOpCode();
-        const auto it = m_FlowControl.find(n);
-        if (opcode == DXXOp::Ret && (it == m_FlowControl.end() || it->second == nullptr))
+        if (opcode == DXXOp::Ret && open.empty())
         {
             return;
         }
+        if (opcode == DXXOp::If || opcode == DXXOp::Loop)
+        {
+            open.push_back(false);
+        }
+        else if ((opcode == DXXOp::EndIf || opcode == DXXOp::EndLoop) && !open.empty())
+        {
+            open.pop_back();
+        }
+        const bool bInLoopAroundStop = std::find(open.begin(), open.end(), true) != open.end();
         if (opcode == DXXOp::Loop)
         {
             DXXPatch::WriteInstruction(stream, instruction);
-            continue;
         }
-        WriteBeforeTarget(stream, instruction);
-    }
+        else if (opcode == DXXOp::Ret || bInLoopAroundStop)
+        {
+            WritePositionWrite(stream, instruction);
+            WriteBeforeTarget(stream, instruction);
+        }
+        else if (!IsDroppedWrite(instruction))
+        {
+            CShaderDebuggerInstructionDXX copy = instruction;
+            if (RedirectOutputWrites(copy))
+            {
+                DXXPatch::WriteInstruction(stream, copy);
+            }
+        }
+    } while (ReadExecutable(in, instruction));
 }
 
 bool CShaderDebuggerShaderDXX::FinalizeFlowControl(DXXInputTokenStream& in, DXXOutputTokenStream& stream,
@@ -598,6 +684,15 @@ bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DX
         }
         if (n == 0)
         {
+            if (bInputCapture && GetShaderType() == ShaderUtils::ST_Vertex)
+            {
+                // The capture streams the program's own position too.
+                PatchVertexInputCapture(stream, targetInputReg);
+                CopyPositionWrites(stream, in, instruction);
+                WriteVertexOutputs(stream);
+                DXXPatch::Ret(stream);
+                break;
+            }
             if (bInputCapture)
             {
                 WriteStageInputCapture(stream, targetInputReg);
@@ -612,10 +707,12 @@ bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DX
         }
         else if (bTarget)
         {
+            WritePositionWrite(stream, instruction);
             WriteTarget(stream, instruction, nTargetInstruction);
         }
         else
         {
+            WritePositionWrite(stream, instruction);
             WriteBeforeTarget(stream, instruction);
         }
         if (bTarget)
@@ -624,7 +721,13 @@ bool CShaderDebuggerShaderDXX::PatchProgram(const void* pOriginalChunkHeader, DX
             WriteExecMask(stream, nTargetInstruction);
             if (GetShaderType() == ShaderUtils::ST_Vertex)
             {
-                CopyPositionWrites(stream, in, n);
+                // The copy begins after the stop, whose position write was written with it: run a second
+                // time, a stop that reads what it writes (add r0, r0, l(1)) would leave a value the program
+                // never had, and a construct's own instruction would open or close it twice.
+                if (ReadExecutable(in, instruction))
+                {
+                    CopyPositionWrites(stream, in, instruction);
+                }
             }
             else
             {

@@ -11,6 +11,8 @@
 #include "ShaderDebuggerLog.h"
 #include "ShaderDebuggerResult.h"
 
+#include <algorithm>
+
 namespace NEB_ShaderDebugger
 {
 
@@ -270,8 +272,9 @@ bool CShaderDebuggerShaderDXX::CaptureRunWrites(RunSegment& segment)
         {
             bCurrentPending = true;
         }
-        else
+        else if (std::find(m_ExecuteList.begin(), m_ExecuteList.end(), pc) == m_ExecuteList.end())
         {
+            // A stop with two destinations is the last write of both: one run captures the two.
             m_ExecuteList.push_back(pc);
         }
     }
@@ -308,10 +311,10 @@ bool CShaderDebuggerShaderDXX::RunAsm()
     {
         return false;
     }
-    // Straight-line stops are only recorded, and each register they write is captured once, at its last
-    // write before the next flow-control instruction or the end of the run; flow control (and a stop with
-    // two destinations) runs on its own, its post-step choosing the branch. Going back over a write that
-    // was not captured captures the write before it again. The run ends with a breakpoint's line as the
+    // Straight-line stops are only recorded, and each register they write (both, for a stop with two
+    // destinations) is captured once, at its last write before the next flow-control instruction or the end
+    // of the run; flow control runs on its own, its post-step choosing the branch. Going back over a write
+    // that was not captured captures the write before it again. The run ends with a breakpoint's line as the
     // next line, or at the last stop; the stop at the next position runs first, so a run begun before a
     // breakpoint goes past it.
     const bool bRecord = GetMode() == DM_Asm;
@@ -321,20 +324,40 @@ bool CShaderDebuggerShaderDXX::RunAsm()
     for (std::uint32_t nStops = 0; bOk; ++nStops)
     {
         const ProgramCounter next = m_nNextInstruction;
-        const bool bStraight = bRecord && !IsDX10FlowControlOpCode(m_Instructions[next.m_nPos].GetOpCode()) &&
-                               GetDestRegister2(next).mask == 0;
+        const bool bStraight = bRecord && !IsDX10FlowControlOpCode(m_Instructions[next.m_nPos].GetOpCode());
+        const Register regs[] = {GetDestRegister(next), GetDestRegister2(next)};
         if (nStops == g_nRunStopLimit)
         {
             bOk = false;
         }
         else if (bStraight)
         {
-            m_nCurrentInstruction = next;
-            const Register reg = GetDestRegister(next);
-            if (reg.mask != 0 && m_pDXXDebugger->RecordUncapturedStep(reg, next))
+            // A stop with two destinations captures both whenever it runs. Before one of its registers is
+            // written again, its writes are captured, so that no run shows the other register's earlier value
+            // in place of the later write, nor adds that earlier write to its steps again.
+            const bool bOverwritesTwoDestStop =
+                std::any_of(std::begin(regs), std::end(regs),
+                            [&](const Register& reg)
+                            {
+                                const auto it = segment.pending.find(GetDXXRegisterName(reg.reg));
+                                return reg.mask != 0 && it != segment.pending.end() &&
+                                       GetDestRegister2(it->second).mask != 0;
+                            });
+            if (bOverwritesTwoDestStop && !CaptureRunWrites(segment))
             {
-                segment.pending[GetDXXRegisterName(reg.reg)] = next;
-                segment.writes.emplace_back(reg, next);
+                bOk = false;
+                break;
+            }
+            m_nCurrentInstruction = next;
+            for (const Register& reg : regs)
+            {
+                // Two destinations in one register are one step of it.
+                const bool bSecondOfSame = &reg == &regs[1] && regs[0].mask != 0 && regs[0].reg == reg.reg;
+                if (reg.mask != 0 && !bSecondOfSame && m_pDXXDebugger->RecordUncapturedStep(reg, next))
+                {
+                    segment.pending[GetDXXRegisterName(reg.reg)] = next;
+                    segment.writes.emplace_back(reg, next);
+                }
             }
             if (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != next)
             {

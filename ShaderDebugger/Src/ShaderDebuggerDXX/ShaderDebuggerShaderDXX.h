@@ -206,8 +206,18 @@ protected:
     virtual void WriteVertexDeclarations(DXXOutputTokenStream& stream);
     virtual void WritePixelOutputs(DXXOutputTokenStream& stream);
     virtual void WriteVertexOutputs(DXXOutputTokenStream& stream);
+    // The instruction given and the rest of the program after it, for the position (starts with the
+    // instruction, which is read into again).
     virtual void CopyPositionWrites(DXXOutputTokenStream& stream, DXXInputTokenStream& in,
-                                    std::uint32_t nTarget);
+                                    CShaderDebuggerInstructionDXX& instruction);
+    // For the copy of a vertex program written for its position: the position destination becomes the
+    // patched position output, any other output the null register. True when the instruction is still to be
+    // written: it writes the position or a register of the program, or has no destination.
+    bool RedirectOutputWrites(CShaderDebuggerInstructionDXX& instruction) const;
+    bool IsPositionOutput(const Register& reg) const;
+    // Before the instruction of a vertex program that writes the position: its write of the position alone.
+    void WritePositionWrite(DXXOutputTokenStream& stream,
+                            const CShaderDebuggerInstructionDXX& instruction) const;
 
     bool Refuse(const std::string& strMessage);
     // The text kind that DM_Current stands for.

@@ -125,4 +125,79 @@ TEST(Analysis, AStrippedProgramsOwnTemporariesAreNotReused)
     EXPECT_EQ(object.GetPatchedTempRegisterCount(), 6u);
 }
 
+// A run captures a stop with two destinations with the other straight-line stops, each register once at its
+// last write; when one of its two registers is written again before the run ends, that register's steps end
+// with the later write, and the earlier one is not shown in its place.
+TEST(Analysis, ARunCapturesBothDestinationsOfAStopAtTheirLastWrites)
+{
+    constexpr std::uint32_t r0XYZW = DXXTest::TempXYZW;
+    // 0: mov r0, l(1, 2, 3, 4)   1: sincos r1, r2, r0   2: mov r<overwritten>, r0   3: mov r3, r1   4: ret
+    auto program = [&](std::uint32_t nOverwritten)
+    {
+        return DXXTest::ComputeShader(DXXTest::ThreadIDX, 4,
+                                      {Op(54, 8),
+                                       TempMask(0xF),
+                                       0,
+                                       DXXTest::Imm4,
+                                       1,
+                                       2,
+                                       3,
+                                       4,
+                                       Op(77, 7),
+                                       TempMask(0xF),
+                                       1,
+                                       TempMask(0xF),
+                                       2,
+                                       r0XYZW,
+                                       0,
+                                       Op(54, 5),
+                                       TempMask(0xF),
+                                       nOverwritten,
+                                       r0XYZW,
+                                       0,
+                                       Op(54, 5),
+                                       TempMask(0xF),
+                                       3,
+                                       DXXTest::TempXYZW,
+                                       1,
+                                       Op(62, 1)});
+    };
+    struct Case
+    {
+        std::uint32_t nOverwritten;
+        // Steps of r1 and r2 after the run, and the position of r2's last.
+        std::size_t nStepsR1, nStepsR2;
+        std::uint32_t nLastR2;
+    };
+    const Case cases[] = {{2, 1, 2, 2}, {1, 2, 1, 1}, {0, 1, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("r" + std::to_string(c.nOverwritten) + " written at 2");
+        Debugger debugger;
+        debugger.pHost->Device().BindApplicationShader(ShaderUtils::ST_Compute);
+        const DXXTest::Bytes shader = program(c.nOverwritten);
+        ShaderUtils::ThreadID groups{};
+        groups.type = ShaderUtils::TID_3D;
+        groups.x = groups.y = groups.z = groups.nSubResource = 1;
+        ASSERT_TRUE(
+            debugger.pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &groups, DM_Asm));
+        ASSERT_TRUE(debugger.pDebugger->Run());
+        EXPECT_EQ(debugger.pDebugger->GetCurrentInstruction().m_nPos, 3u);
+        const auto& results = debugger.pDebugger->GetResults();
+        ASSERT_EQ(results.count("r1"), 1u);
+        ASSERT_EQ(results.count("r2"), 1u);
+        EXPECT_EQ(results.at("r1")->GetStepCount(), c.nStepsR1);
+        EXPECT_EQ(results.at("r2")->GetStepCount(), c.nStepsR2);
+        EXPECT_EQ(results.at("r1")->GetLastStep().m_nPos, c.nOverwritten == 1 ? 2u : 1u);
+        EXPECT_EQ(results.at("r2")->GetLastStep().m_nPos, c.nLastR2);
+        // Back over the stops, each register shows the step before.
+        ASSERT_TRUE(debugger.pDebugger->Back());
+        ASSERT_TRUE(debugger.pDebugger->Back());
+        EXPECT_EQ(debugger.pDebugger->GetCurrentInstruction().m_nPos, 1u);
+        EXPECT_EQ(results.at("r1")->GetStepCount(), 1u);
+        EXPECT_EQ(results.at("r2")->GetStepCount(), 1u);
+        EXPECT_EQ(results.at("r2")->GetLastStep().m_nPos, 1u);
+    }
+}
+
 } // namespace

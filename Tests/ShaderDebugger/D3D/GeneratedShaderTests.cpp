@@ -56,10 +56,6 @@ TEST(GeneratedShaders, EveryStageAndEveryStopIsAProgramThatAnIndependentCompiler
             const DXXTest::Bytes shader = DXXTest::GeneratedContainer(tokens);
             EXPECT_EQ(DXXTest::CheckStructure(ProgramChunkOf(tokens)), "");
             ASSERT_TRUE(DXXTest::CompilerAccepts(shader)) << Describe(program);
-            if (c.stage == DXXStage::Vertex)
-            {
-                continue; // the stops of a vertex program are checked where the debugger takes them
-            }
             DXXTest::RecordingHost* pHost = new DXXTest::RecordingHost();
             std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
             CShaderDebuggerDX11* pDebugger = new CShaderDebuggerDX11(pHost);
@@ -70,6 +66,19 @@ TEST(GeneratedShaders, EveryStageAndEveryStopIsAProgramThatAnIndependentCompiler
             for (const ProgramCounter& pc : DXXTest::StopsOf(object))
             {
                 EXPECT_EQ(DXXTest::PatchFault(object, pc, g_Reg_NULL), "") << "stop " << pc.m_nPos;
+                if (c.stage == DXXStage::Vertex)
+                {
+                    EXPECT_EQ(DXXTest::PositionFault(object, pc, g_Reg_NULL), "") << "stop " << pc.m_nPos;
+                }
+            }
+            for (const auto& [id, mask] : object.GetInputRegisters())
+            {
+                EXPECT_EQ(DXXTest::PatchFault(object, g_PC_NULL, Register(id, mask)), "") << "input capture";
+                if (c.stage == DXXStage::Vertex)
+                {
+                    EXPECT_EQ(DXXTest::PositionFault(object, g_PC_NULL, Register(id, mask)), "")
+                        << "input capture";
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -303,6 +304,150 @@ inline std::string PatchFault(NEB_ShaderDebugger::CShaderDebuggerShaderDXX& obje
         return "the compiler refuses the patched container";
     }
     return CheckStructure(object.PatchProgramChunk(pc, input));
+}
+
+// The writes of a vertex program that decide its position, in order: each write of one of the program's own
+// temporaries, and each write of its position output together with the number of temporary writes before
+// its instruction. Sources are compared token by token. `nPosition` is the output that holds the position
+// in this chunk. Opcodes are the bytecode's: those without a destination, and those with two.
+using PositionWrites = std::pair<std::vector<std::string>, std::vector<std::string>>;
+inline PositionWrites WritesOfPosition(const std::vector<std::uint32_t>& chunk, std::uint32_t nTemps,
+                                       std::uint32_t nPosition)
+{
+    using namespace ProgramTokens;
+    static const std::set<std::uint32_t> noDestination = {2, 3, 7, 8, 13, 18, 21, 22, 31, 48, 58, 62, 63};
+    static const std::set<std::uint32_t> twoDestinations = {38, 77, 78, 81}; // imul sincos udiv umul
+    PositionWrites writes;
+    for (std::size_t i = 4; i < chunk.size();)
+    {
+        const std::uint32_t opcode = chunk[i] & 0x7FF;
+        const std::uint32_t nLength =
+            opcode == CustomData ? (i + 1 < chunk.size() ? chunk[i + 1] : 0) : (chunk[i] >> 24) & 0x7F;
+        if (nLength == 0 || i + nLength > chunk.size())
+        {
+            writes.first.push_back("an instruction runs past the end of the program");
+            return writes;
+        }
+        const std::uint32_t* p = chunk.data() + i;
+        i += nLength;
+        const bool bDeclaration = (opcode >= FirstDcl && opcode <= LastDcl) ||
+                                  (opcode >= FirstDcl5 && opcode <= LastDcl5) || opcode == DclGSInstanceCount;
+        if (opcode == CustomData || bDeclaration || noDestination.count(opcode) != 0 || (p[0] & 0x80000000u))
+        {
+            continue;
+        }
+        // The patch starts from cleared temporaries; a clear in the program itself is left out alike.
+        const std::uint32_t clear[] = {0x08000036, 0x001000F2, 0, 0x00004002, 0, 0, 0, 0};
+        if (nLength == 8 && p[0] == clear[0] && p[1] == clear[1] && std::equal(p + 3, p + 8, clear + 3))
+        {
+            continue;
+        }
+        const std::uint32_t nDestinations = twoDestinations.count(opcode) != 0 ? 2 : 1;
+        std::uint32_t nOperand = 1;
+        std::vector<std::string> temps;
+        std::vector<std::string> positions;
+        for (std::uint32_t d = 0; d < nDestinations && nOperand < nLength; ++d)
+        {
+            const std::uint32_t nOperandLength =
+                NEB_ShaderDebugger::GetDX10OperandLength(p + nOperand, nLength - nOperand);
+            if (nOperandLength == 0)
+            {
+                break;
+            }
+            const OperandName name = NameOperand(p + nOperand, nOperandLength);
+            const std::string strWrite = std::to_string(opcode) + " destination " + std::to_string(d) +
+                                         " mask " + std::to_string((p[nOperand] >> 4) & 0xF);
+            if (name.bNumbered && name.type == OperandTemp && name.number < nTemps)
+            {
+                temps.push_back(strWrite + " r" + std::to_string(name.number));
+            }
+            else if (name.bNumbered && name.type == OperandOutput && name.number == nPosition)
+            {
+                positions.push_back(strWrite + " position");
+            }
+            nOperand += nOperandLength;
+        }
+        std::string strSources;
+        for (; nOperand < nLength; ++nOperand)
+        {
+            strSources += " " + std::to_string(p[nOperand]);
+        }
+        for (const std::string& strWrite : positions)
+        {
+            writes.second.push_back("after " + std::to_string(writes.first.size()) +
+                                    " temporary writes: " + strWrite + strSources);
+        }
+        for (const std::string& strWrite : temps)
+        {
+            writes.first.push_back(strWrite + strSources);
+        }
+    }
+    return writes;
+}
+
+// The temporary count and position output that a program chunk declares (the position none: ~0u).
+inline std::pair<std::uint32_t, std::uint32_t>
+DeclaredTempsAndPosition(const std::vector<std::uint32_t>& chunk)
+{
+    std::pair<std::uint32_t, std::uint32_t> declared = {0, ~0u};
+    for (std::size_t i = 4; i < chunk.size();)
+    {
+        const std::uint32_t opcode = chunk[i] & 0x7FF;
+        const std::uint32_t nLength = opcode == ProgramTokens::CustomData
+                                          ? (i + 1 < chunk.size() ? chunk[i + 1] : 0)
+                                          : (chunk[i] >> 24) & 0x7F;
+        if (nLength == 0 || i + nLength > chunk.size())
+        {
+            break;
+        }
+        if (opcode == ProgramTokens::DclTemps && nLength == 2)
+        {
+            declared.first = chunk[i + 1];
+        }
+        if (opcode == ProgramTokens::DclOutputSIV && nLength == 4 && chunk[i + 3] == 1)
+        {
+            declared.second = chunk[i + 2];
+        }
+        i += nLength;
+    }
+    return declared;
+}
+
+// Empty when the patched vertex program of the stop (or input capture) computes the position as the
+// program does: it writes the program's temporaries exactly as the program does, each once and in order,
+// and its position output as the program writes its own, at the same points among those writes.
+inline std::string PositionFault(NEB_ShaderDebugger::CShaderDebuggerShaderDXX& object,
+                                 const NEB_ShaderDebugger::ProgramCounter& pc,
+                                 const NEB_ShaderDebugger::Register& input)
+{
+    const auto* pChunk = static_cast<const std::uint32_t*>(object.GetShaderObject().GetShaderCodeChunk());
+    const std::vector<std::uint32_t> original(pChunk,
+                                              pChunk + object.GetShaderObject().GetShaderCodeChunkSize() / 4);
+    const std::vector<std::uint32_t> patched = object.PatchProgramChunk(pc, input);
+    const auto [nTemps, nPosition] = DeclaredTempsAndPosition(original);
+    const std::uint32_t nPatchedPosition = DeclaredTempsAndPosition(patched).second;
+    if (nPosition == ~0u || nPatchedPosition == ~0u)
+    {
+        return "no position output";
+    }
+    const PositionWrites expected = WritesOfPosition(original, nTemps, nPosition);
+    const PositionWrites actual = WritesOfPosition(patched, nTemps, nPatchedPosition);
+    auto compare = [](const std::vector<std::string>& e, const std::vector<std::string>& a,
+                      const char* szWhat) -> std::string
+    {
+        for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i)
+        {
+            if (i >= e.size() || i >= a.size() || e[i] != a[i])
+            {
+                return std::string(szWhat) + " " + std::to_string(i) + ": the program's is \"" +
+                       (i < e.size() ? e[i] : "none") + "\", the patch's \"" +
+                       (i < a.size() ? a[i] : "none") + "\"";
+            }
+        }
+        return "";
+    };
+    const std::string strTemps = compare(expected.first, actual.first, "temporary write");
+    return !strTemps.empty() ? strTemps : compare(expected.second, actual.second, "position write");
 }
 
 } // namespace DXXTest

@@ -865,3 +865,120 @@ TEST(GeneratedPrograms, ABranchThatOnlyDeeperSlicesTakeIsSteppedInto)
     NumberStatements(program);
     EXPECT_TRUE(CMeasure(1, program, DXXStage::Compute).Run());
 }
+
+// A division gives its quotient and its remainder at one stop, and the quotient is then written again:
+// stepping and a run to the end show each thread's quotient, remainder and sum as plain arithmetic gives
+// them, and going back from the run shows at each stop what stepping showed there.
+TEST(GeneratedPrograms, BothResultsOfADivisionAreShownByStepsAndByARun)
+{
+    using DXXTest::Op;
+    using DXXTest::TempComponent;
+    using DXXTest::TempMask;
+    // clang-format off
+    const DXXTest::Bytes shader = DXXTest::ComputeShader(DXXTest::ThreadIDX, 4, {
+        Op(54, 4), TempMask(0x1), 0, DXXTest::ThreadIDComponent(0),            // 0: mov r0.x, vThreadID.x
+        Op(78, 9), TempMask(0x1), 1, TempMask(0x1), 2, TempComponent(0), 0,
+        DXXTest::Imm1, 3,                                                      // 1: udiv r1.x, r2.x, r0.x, l(3)
+        Op(54, 5), TempMask(0x1), 1, DXXTest::Imm1, 7,                         // 2: mov r1.x, l(7)
+        Op(30, 7), TempMask(0x1), 3, TempComponent(0), 1, TempComponent(0), 2, // 3: iadd r3.x, r1.x, r2.x
+        Op(62, 1)});                                                           // 4: ret
+    // clang-format on
+    constexpr std::uint32_t nWidth = 4; // the thread group of the program: 4 by 2
+    constexpr std::uint32_t nItems = 8;
+    auto* pHost = new D3D11Host::CD3D11Host();
+    const std::unique_ptr<CShaderDebuggerHost> pOwner(pHost);
+    ASSERT_TRUE(pHost->IsValid());
+    IShaderDebugger* pDebugger = IShaderDebugger::CreateShaderDebugger(PLT_DX11, pHost);
+    ASSERT_NE(pDebugger, nullptr);
+    ID3D11Device* pDevice = pHost->GetD3DDevice();
+    D3D11_BUFFER_DESC desc{};
+    desc.ByteWidth = nItems * 4;
+    desc.BindFlags = D3D11_BIND_UNORDERED_ACCESS;
+    desc.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS;
+    D3D11_UNORDERED_ACCESS_VIEW_DESC viewDesc{};
+    viewDesc.Format = DXGI_FORMAT_R32_TYPELESS;
+    viewDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+    viewDesc.Buffer.NumElements = nItems;
+    viewDesc.Buffer.Flags = D3D11_BUFFER_UAV_FLAG_RAW;
+    ComPtr<ID3D11Buffer> pOutput;
+    ComPtr<ID3D11UnorderedAccessView> pView;
+    ComPtr<ID3D11ComputeShader> pShader;
+    ASSERT_TRUE(SUCCEEDED(pDevice->CreateBuffer(&desc, nullptr, &pOutput)) &&
+                SUCCEEDED(pDevice->CreateUnorderedAccessView(pOutput.Get(), &viewDesc, &pView)) &&
+                SUCCEEDED(pDevice->CreateComputeShader(shader.data(), shader.size(), nullptr, &pShader)));
+    ID3D11UnorderedAccessView* pRawView = pView.Get();
+    pHost->GetContext()->CSSetUnorderedAccessViews(0, 1, &pRawView, nullptr);
+    pHost->GetContext()->CSSetShader(pShader.Get(), nullptr, 0);
+    pHost->SetReplay([](ID3D11DeviceContext* pContext) { pContext->Dispatch(1, 1, 1); });
+    ShaderUtils::ThreadID dispatch{};
+    dispatch.type = ShaderUtils::TID_3D;
+    dispatch.x = dispatch.y = dispatch.z = 1;
+    auto start = [&]
+    { return pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, &dispatch, DM_Asm); };
+    // The x components of r1, r2 and r3 of every thread.
+    auto shown = [&]
+    {
+        std::vector<std::uint32_t> values;
+        for (const char* szName : {"r1", "r2", "r3"})
+        {
+            VariableID id;
+            id.type = VID_ByName;
+            id.strName = szName;
+            CShaderDebuggerBuffer* pBuffer = pDebugger->GetRegisterResultsBuffer(id);
+            for (std::uint32_t i = 0; i < nItems; ++i)
+            {
+                ShaderUtils::ThreadID thread{};
+                thread.type = ShaderUtils::TID_2D;
+                thread.x = static_cast<std::int32_t>(i % nWidth);
+                thread.y = static_cast<std::int32_t>(i / nWidth);
+                float value[4] = {};
+                std::uint32_t bits = 0xFFFFFFFFu;
+                if (pBuffer != nullptr && pBuffer->GetThreadValue(value, thread))
+                {
+                    std::memcpy(&bits, value, 4);
+                }
+                values.push_back(bits);
+            }
+        }
+        return values;
+    };
+    // What each stop shows, by plain arithmetic of the thread's x; a register not yet written shows none.
+    auto expected = [&](std::uint32_t nStop)
+    {
+        std::vector<std::uint32_t> values(3 * nItems, 0xFFFFFFFFu);
+        for (std::uint32_t i = 0; i < nItems && nStop >= 1; ++i)
+        {
+            const std::uint32_t x = i % nWidth;
+            values[i] = nStop >= 2 ? 7 : x / 3;
+            values[nItems + i] = x % 3;
+            if (nStop >= 3)
+            {
+                values[2 * nItems + i] = 7 + x % 3;
+            }
+        }
+        return values;
+    };
+    ASSERT_TRUE(start());
+    std::map<std::uint32_t, std::vector<std::uint32_t>> stepped;
+    do
+    {
+        stepped[pDebugger->GetCurrentInstruction().m_nPos] = shown();
+    } while (pDebugger->Step());
+    pDebugger->EndDebugging(false);
+    ASSERT_EQ(stepped.size(), 4u);
+    for (std::uint32_t nStop = 1; nStop <= 3; ++nStop)
+    {
+        EXPECT_EQ(stepped[nStop], expected(nStop)) << "stepping, stop " << nStop;
+    }
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pDebugger->Run());
+    ASSERT_EQ(pDebugger->GetCurrentInstruction().m_nPos, 3u);
+    EXPECT_EQ(shown(), expected(3)) << "the run";
+    for (std::uint32_t nStop : {2u, 1u})
+    {
+        ASSERT_TRUE(pDebugger->Back());
+        ASSERT_EQ(pDebugger->GetCurrentInstruction().m_nPos, nStop);
+        EXPECT_EQ(shown(), expected(nStop)) << "back to " << nStop;
+    }
+    pDebugger->EndDebugging(false);
+}

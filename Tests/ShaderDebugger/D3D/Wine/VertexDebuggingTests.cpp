@@ -399,6 +399,68 @@ TEST_P(VertexDebugging, EveryLineShowsEachVertexsVariablesAsThePlainSourceGivesA
     app.ExpectUnchanged("second end");
 }
 
+// A loop of three passes that writes its texture coordinate in two parts, x and then y, and its position
+// after the loop. A stop at either part shows the whole output as the vertex left it: x and y of this pass
+// as far as written, y of the pass before otherwise, z and w never written (0).
+//  0: mov r0.x, l(0)   1: loop   2: iadd o1.x, r0.x, v0.x   3: iadd o1.y, r0.x, l(10)   4: iadd r0.x, r0.x,
+//  l(1) 5: ige r0.y, r0.x, l(3)   6: breakc_nz r0.y   7: endloop   8: mov o0, l(0, 0, 0, 1.0)   9: ret
+TEST_P(VertexDebugging, AnOutputWrittenInPartsInALoopShowsWhatEachPassLeftInIt)
+{
+    using DXXTest::Op;
+    using DXXTest::OutputMask;
+    using DXXTest::TempComponent;
+    using DXXTest::TempMask;
+    constexpr std::uint32_t inputX = 0x0010100A; // v#.x as a source
+    // clang-format off
+    const DXXTest::Tokens tokens = {
+        Op(96, 4), 0x00101012, 0, 6,                                      // dcl_input_sgv v0.x, vertex_id
+        Op(103, 4), OutputMask(0xF), 0, 1,                                // dcl_output_siv o0.xyzw, position
+        Op(101, 3), OutputMask(0xF), 1,                                   // dcl_output o1.xyzw
+        Op(104, 2), 1,                                                    // dcl_temps 1
+        Op(54, 5), TempMask(0x1), 0, DXXTest::Imm1, 0,                    // 0
+        Op(48, 1),                                                        // 1
+        Op(30, 7), OutputMask(0x1), 1, TempComponent(0), 0, inputX, 0,    // 2
+        Op(30, 7), OutputMask(0x2), 1, TempComponent(0), 0, DXXTest::Imm1, 10, // 3
+        Op(30, 7), TempMask(0x1), 0, TempComponent(0), 0, DXXTest::Imm1, 1,    // 4
+        Op(33, 7), TempMask(0x2), 0, TempComponent(0), 0, DXXTest::Imm1, 3,    // 5
+        Op(3, 3, DXXTest::TestNonZero), TempComponent(1), 0,              // 6
+        Op(22, 1),                                                        // 7
+        Op(54, 8), OutputMask(0xF), 0, DXXTest::Imm4, 0, 0, 0, Bits(1.0f), // 8
+        Op(62, 1),                                                        // 9
+    };
+    // clang-format on
+    const DXXTest::Bytes shader = DXXTest::Container(
+        {DXXTest::EmptyResourceDefinitions(0xFFFE0400),
+         DXXTest::SignatureChunk("ISGN", {{"SV_VertexID", 0, 6, 0, 0x1}}),
+         DXXTest::SignatureChunk("OSGN", {{"SV_Position", 0, 1, 0, 0xF}, {"TEXCOORD", 0, 0, 1, 0xF}}),
+         DXXTest::ProgramChunk("SHDR", DXXTest::VS_4_0, tokens)});
+    VertexApplication app;
+    ASSERT_TRUE(app.SetUp(*m_pHost, shader));
+    ASSERT_TRUE(m_pDebugger->StartDebugging(shader.data(), shader.size(), nullptr, nullptr, DM_Asm)) << Log();
+    std::set<Stop> visited;
+    do
+    {
+        const Stop stop = StopOf(m_pDebugger->GetCurrentInstruction());
+        if (stop.first != 2 && stop.first != 3)
+        {
+            continue;
+        }
+        visited.insert(stop);
+        const std::uint32_t p = static_cast<std::uint32_t>(stop.second);
+        for (std::uint32_t n = 0; n < g_nVertices; ++n)
+        {
+            const Value expected = {p + n, stop.first == 3 ? p + 10 : (p >= 1 ? p - 1 + 10 : 0), 0, 0};
+            EXPECT_TRUE(RanLastStop(*m_pDebugger, n));
+            EXPECT_EQ(ValueAt(*m_pDebugger, "o1", n), expected)
+                << "stop " << stop.first << " pass " << p << " vertex " << n;
+        }
+        app.ExpectUnchanged("step");
+    } while (m_pDebugger->Step());
+    EXPECT_EQ(visited, (std::set<Stop>{{2, 0}, {3, 0}, {2, 1}, {3, 1}, {2, 2}, {3, 2}}));
+    m_pDebugger->EndDebugging(false);
+    app.ExpectUnchanged("end");
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, VertexDebugging, testing::Values(PLT_DX10, PLT_DX11),
                          [](const testing::TestParamInfo<Platform>& info)
                          { return info.param == PLT_DX10 ? "Direct3D10" : "Direct3D11"; });
