@@ -332,110 +332,145 @@ void CShaderDebuggerShaderDXX::EnterLineLoop(ProgramCounter& line, const Variabl
 
 bool CShaderDebuggerShaderDXX::NextLineByRecords(ProgramCounter& next) const
 {
-    const ProgramCounter& L = m_nCurrentLine;
-    next = L;
+    next = m_nCurrentLine;
     VariableRegisterList records;
-    if (m_HLSLInstrumentation.GetLineRecords(records, L.m_nPos))
+    if (m_HLSLInstrumentation.GetLineRecords(records, m_nCurrentLine.m_nPos))
     {
-        // The last if, else or break of the line decides when no item went on from it.
-        const CVariableRegisterMapping* pDecides = nullptr;
-        for (const CVariableRegisterMapping& record : records)
+        if (const CVariableRegisterMapping* pDecides = DecidingRecord(records))
         {
-            const std::uint32_t op = record.GetOpcode();
-            if ((op == DXXOp::If || op == DXXOp::Else || IsBreak(op)) &&
-                (pDecides == nullptr ||
-                 record.GetLatestProgramCounter().m_nPos > pDecides->GetLatestProgramCounter().m_nPos))
+            const LineChoice choice = ChooseAfterDecidingRecord(*pDecides, next);
+            if (choice != LineChoice::Undecided)
             {
-                pDecides = &record;
-            }
-        }
-        if (pDecides != nullptr)
-        {
-            ProgramCounter P = pDecides->GetLatestProgramCounter();
-            P.m_LoopStack = L.m_LoopStack;
-            const auto construct = m_FlowControl.find(P.m_nPos);
-            CDXX_FCConstruct* pConstruct = construct != m_FlowControl.end() ? construct->second : nullptr;
-            const std::uint32_t op = pDecides->GetOpcode();
-            if (GetActiveCount(P) == 0 && pConstruct != nullptr && IsBreak(op))
-            {
-                for (CDXX_FCConstruct* p = pConstruct; p != nullptr; p = p->GetParent())
-                {
-                    if (const CDXX_Loop* pLoop = p->AsLoop())
-                    {
-                        std::uint32_t nLine = 0;
-                        if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, pLoop->GetEnd()))
-                        {
-                            return false;
-                        }
-                        if (!next.m_LoopStack.empty())
-                        {
-                            next.m_LoopStack.pop_back();
-                        }
-                        if (nLine < L.m_nPos && !next.m_LoopStack.empty())
-                        {
-                            ++next.m_LoopStack.back().nLoopIteration;
-                        }
-                        next.m_nPos = nLine;
-                        VariableRegisterList nextRecords;
-                        m_HLSLInstrumentation.GetLineRecords(nextRecords, nLine);
-                        for (const CVariableRegisterMapping& record : nextRecords)
-                        {
-                            if (record.GetOpcode() != DXXOp::Loop)
-                            {
-                                continue;
-                            }
-                            const ProgramCounter pcTemp = record.GetLatestProgramCounter();
-                            const CDXX_Loop* pEntered = GetLoopAt(pcTemp.m_nPos);
-                            if (SD_CHECK_MSG(GetHost(), pEntered != nullptr, "pLoop != NULL") &&
-                                SD_CHECK_MSG(GetHost(), pEntered->GetStart() == pcTemp.m_nPos,
-                                             "pLoop->GetStart() == pcTemp.m_nPos"))
-                            {
-                                next.AddLoop(pEntered->GetStart(), pEntered->GetEnd());
-                            }
-                        }
-                        return true;
-                    }
-                    const CDXX_IfElseEndif* pIf = p->AsIfElseEndif();
-                    if (pIf == nullptr)
-                    {
-                        break; // a switch
-                    }
-                    // Whether the if split the items: its count against the count before it, as the
-                    // instructions recorded them (the counts are kept by instruction, not by line).
-                    ProgramCounter at(pIf->GetIf());
-                    at.m_LoopStack = L.m_LoopStack;
-                    ProgramCounter before(pIf->GetIf() > 0 ? pIf->GetIf() - 1 : 0);
-                    before.m_LoopStack = L.m_LoopStack;
-                    if (GetActiveCount(at) != GetActiveCount(before))
-                    {
-                        std::uint32_t nLine = 0;
-                        if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, pIf->GetElseOrEndIf()))
-                        {
-                            return false;
-                        }
-                        next.m_nPos = nLine;
-                        return true;
-                    }
-                    break;
-                }
-            }
-            else if (GetActiveCount(P) == 0 && pConstruct != nullptr &&
-                     pConstruct->AsIfElseEndif() != nullptr)
-            {
-                const CDXX_IfElseEndif* pIf = pConstruct->AsIfElseEndif();
-                std::uint32_t nLine = 0;
-                if (m_HLSLInstrumentation.GetFlowControlLine(
-                        nLine, op == DXXOp::Else ? pIf->GetEndIf() : pIf->GetElseOrEndIf()))
-                {
-                    next.m_nPos = nLine;
-                    return true;
-                }
+                return choice == LineChoice::Chosen;
             }
         }
     }
-    // The sequential successor: the next line, where a loop's end goes back to its head with the next pass
-    // and a loop's head enters it.
-    if (!m_HLSLInstrumentation.GetNextInstrumentedLine(next, L))
+    return SequentialNextLine(next);
+}
+
+const CVariableRegisterMapping* CShaderDebuggerShaderDXX::DecidingRecord(const VariableRegisterList& records)
+{
+    // The last if, else or break of the line decides when no item went on from it.
+    const CVariableRegisterMapping* pDecides = nullptr;
+    for (const CVariableRegisterMapping& record : records)
+    {
+        const std::uint32_t op = record.GetOpcode();
+        if ((op == DXXOp::If || op == DXXOp::Else || IsBreak(op)) &&
+            (pDecides == nullptr ||
+             record.GetLatestProgramCounter().m_nPos > pDecides->GetLatestProgramCounter().m_nPos))
+        {
+            pDecides = &record;
+        }
+    }
+    return pDecides;
+}
+
+CShaderDebuggerShaderDXX::LineChoice
+CShaderDebuggerShaderDXX::ChooseAfterDecidingRecord(const CVariableRegisterMapping& record,
+                                                    ProgramCounter& next) const
+{
+    ProgramCounter P = record.GetLatestProgramCounter();
+    P.m_LoopStack = m_nCurrentLine.m_LoopStack;
+    const auto construct = m_FlowControl.find(P.m_nPos);
+    CDXX_FCConstruct* pConstruct = construct != m_FlowControl.end() ? construct->second : nullptr;
+    if (pConstruct == nullptr || GetActiveCount(P) != 0)
+    {
+        return LineChoice::Undecided; // some item went on from it
+    }
+    const std::uint32_t op = record.GetOpcode();
+    if (IsBreak(op))
+    {
+        return ChooseAfterBreak(*pConstruct, next);
+    }
+    const CDXX_IfElseEndif* pIf = pConstruct->AsIfElseEndif();
+    std::uint32_t nLine = 0;
+    if (pIf == nullptr || !m_HLSLInstrumentation.GetFlowControlLine(
+                              nLine, op == DXXOp::Else ? pIf->GetEndIf() : pIf->GetElseOrEndIf()))
+    {
+        return LineChoice::Undecided;
+    }
+    next.m_nPos = nLine;
+    return LineChoice::Chosen;
+}
+
+CShaderDebuggerShaderDXX::LineChoice CShaderDebuggerShaderDXX::ChooseAfterBreak(CDXX_FCConstruct& construct,
+                                                                                ProgramCounter& next) const
+{
+    for (CDXX_FCConstruct* p = &construct; p != nullptr; p = p->GetParent())
+    {
+        if (const CDXX_Loop* pLoop = p->AsLoop())
+        {
+            return LeaveLoop(*pLoop, next) ? LineChoice::Chosen : LineChoice::Failed;
+        }
+        const CDXX_IfElseEndif* pIf = p->AsIfElseEndif();
+        if (pIf == nullptr)
+        {
+            return LineChoice::Undecided; // a switch
+        }
+        // Whether the if split the items: its count against the count before it, as the instructions
+        // recorded them (the counts are kept by instruction, not by line).
+        ProgramCounter at(pIf->GetIf());
+        at.m_LoopStack = m_nCurrentLine.m_LoopStack;
+        ProgramCounter before(pIf->GetIf() > 0 ? pIf->GetIf() - 1 : 0);
+        before.m_LoopStack = m_nCurrentLine.m_LoopStack;
+        if (GetActiveCount(at) == GetActiveCount(before))
+        {
+            return LineChoice::Undecided; // unlike an instruction step, the parents are not examined
+        }
+        std::uint32_t nLine = 0;
+        if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, pIf->GetElseOrEndIf()))
+        {
+            return LineChoice::Failed;
+        }
+        next.m_nPos = nLine;
+        return LineChoice::Chosen;
+    }
+    return LineChoice::Undecided;
+}
+
+bool CShaderDebuggerShaderDXX::LeaveLoop(const CDXX_Loop& loop, ProgramCounter& next) const
+{
+    // Every item broke out: the next line is the loop's end, outside its pass, and a loop that begins on
+    // that line is entered.
+    std::uint32_t nLine = 0;
+    if (!m_HLSLInstrumentation.GetFlowControlLine(nLine, loop.GetEnd()))
+    {
+        return false;
+    }
+    if (!next.m_LoopStack.empty())
+    {
+        next.m_LoopStack.pop_back();
+    }
+    if (nLine < m_nCurrentLine.m_nPos && !next.m_LoopStack.empty())
+    {
+        ++next.m_LoopStack.back().nLoopIteration;
+    }
+    next.m_nPos = nLine;
+    VariableRegisterList nextRecords;
+    m_HLSLInstrumentation.GetLineRecords(nextRecords, nLine);
+    for (const CVariableRegisterMapping& record : nextRecords)
+    {
+        if (record.GetOpcode() != DXXOp::Loop)
+        {
+            continue;
+        }
+        const ProgramCounter pcTemp = record.GetLatestProgramCounter();
+        const CDXX_Loop* pEntered = GetLoopAt(pcTemp.m_nPos);
+        if (SD_CHECK_MSG(GetHost(), pEntered != nullptr, "pLoop != NULL") &&
+            SD_CHECK_MSG(GetHost(), pEntered->GetStart() == pcTemp.m_nPos,
+                         "pLoop->GetStart() == pcTemp.m_nPos"))
+        {
+            next.AddLoop(pEntered->GetStart(), pEntered->GetEnd());
+        }
+    }
+    return true;
+}
+
+bool CShaderDebuggerShaderDXX::SequentialNextLine(ProgramCounter& next) const
+{
+    // The next line, where a loop's end goes back to its head with the next pass and a loop's head enters
+    // it.
+    if (!m_HLSLInstrumentation.GetNextInstrumentedLine(next, m_nCurrentLine))
     {
         return false;
     }

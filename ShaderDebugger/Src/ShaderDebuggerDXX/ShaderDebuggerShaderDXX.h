@@ -364,6 +364,19 @@ protected:
     // The next line as the line's records and the execution-mask history give it (the rules of a source
     // step taken by themselves); false when a query fails.
     bool NextLineByRecords(ProgramCounter& next) const;
+    // What the line's deciding record says of the next line: nothing (the line goes on in sequence), a
+    // line chosen, or a query that failed.
+    enum class LineChoice
+    {
+        Undecided,
+        Chosen,
+        Failed
+    };
+    static const CVariableRegisterMapping* DecidingRecord(const VariableRegisterList& records);
+    LineChoice ChooseAfterDecidingRecord(const CVariableRegisterMapping& record, ProgramCounter& next) const;
+    LineChoice ChooseAfterBreak(CDXX_FCConstruct& construct, ProgramCounter& next) const;
+    bool LeaveLoop(const CDXX_Loop& loop, ProgramCounter& next) const;
+    bool SequentialNextLine(ProgramCounter& next) const;
     // Enters, on a line counter, the loop of the line's first loop record; one already entered counts the
     // pass that a line beginning at nFirstStop belongs to.
     void EnterLineLoop(ProgramCounter& line, const VariableRegisterList& records,
