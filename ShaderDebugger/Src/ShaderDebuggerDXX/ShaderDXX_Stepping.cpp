@@ -304,6 +304,43 @@ bool CShaderDebuggerShaderDXX::CaptureRunWrites(RunSegment& segment)
     return bOk;
 }
 
+bool CShaderDebuggerShaderDXX::RecordStraightStop(RunSegment& segment, const ProgramCounter& next)
+{
+    const Register regs[] = {GetDestRegister(next), GetDestRegister2(next)};
+    // A stop with two destinations captures both whenever it runs. Before one of its registers is
+    // written again, its writes are captured, so that no run shows the other register's earlier value
+    // in place of the later write, nor adds that earlier write to its steps again.
+    const bool bOverwritesTwoDestStop = std::any_of(
+        std::begin(regs), std::end(regs),
+        [&](const Register& reg)
+        {
+            const auto it = segment.pending.find(GetDXXRegisterName(reg.reg));
+            return reg.mask != 0 && it != segment.pending.end() && GetDestRegister2(it->second).mask != 0;
+        });
+    if (bOverwritesTwoDestStop && !CaptureRunWrites(segment))
+    {
+        return false;
+    }
+    m_nCurrentInstruction = next;
+    for (const Register& reg : regs)
+    {
+        // Two destinations in one register are one step of it.
+        const bool bSecondOfSame = &reg == &regs[1] && regs[0].mask != 0 && regs[0].reg == reg.reg;
+        if (reg.mask != 0 && !bSecondOfSame && m_pDXXDebugger->RecordUncapturedStep(reg, next))
+        {
+            segment.pending[GetDXXRegisterName(reg.reg)] = next;
+            segment.writes.emplace_back(reg, next);
+        }
+    }
+    if (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != next)
+    {
+        m_ExecutedStepHistory.push(next);
+    }
+    SequentialSuccessor(next.m_nPos);
+    segment.bCurrentRan = false;
+    return true;
+}
+
 bool CShaderDebuggerShaderDXX::RunAsm()
 {
     if (m_Instructions.empty() || m_nNextInstruction == m_nCurrentInstruction ||
@@ -325,46 +362,17 @@ bool CShaderDebuggerShaderDXX::RunAsm()
     {
         const ProgramCounter next = m_nNextInstruction;
         const bool bStraight = bRecord && !IsDX10FlowControlOpCode(m_Instructions[next.m_nPos].GetOpCode());
-        const Register regs[] = {GetDestRegister(next), GetDestRegister2(next)};
         if (nStops == g_nRunStopLimit)
         {
             bOk = false;
         }
         else if (bStraight)
         {
-            // A stop with two destinations captures both whenever it runs. Before one of its registers is
-            // written again, its writes are captured, so that no run shows the other register's earlier value
-            // in place of the later write, nor adds that earlier write to its steps again.
-            const bool bOverwritesTwoDestStop =
-                std::any_of(std::begin(regs), std::end(regs),
-                            [&](const Register& reg)
-                            {
-                                const auto it = segment.pending.find(GetDXXRegisterName(reg.reg));
-                                return reg.mask != 0 && it != segment.pending.end() &&
-                                       GetDestRegister2(it->second).mask != 0;
-                            });
-            if (bOverwritesTwoDestStop && !CaptureRunWrites(segment))
+            if (!RecordStraightStop(segment, next))
             {
                 bOk = false;
                 break;
             }
-            m_nCurrentInstruction = next;
-            for (const Register& reg : regs)
-            {
-                // Two destinations in one register are one step of it.
-                const bool bSecondOfSame = &reg == &regs[1] && regs[0].mask != 0 && regs[0].reg == reg.reg;
-                if (reg.mask != 0 && !bSecondOfSame && m_pDXXDebugger->RecordUncapturedStep(reg, next))
-                {
-                    segment.pending[GetDXXRegisterName(reg.reg)] = next;
-                    segment.writes.emplace_back(reg, next);
-                }
-            }
-            if (m_ExecutedStepHistory.empty() || m_ExecutedStepHistory.top() != next)
-            {
-                m_ExecutedStepHistory.push(next);
-            }
-            SequentialSuccessor(next.m_nPos);
-            segment.bCurrentRan = false;
         }
         else
         {

@@ -347,6 +347,9 @@ protected:
     // current stop unless it ran already. When that fails, the segment's records are undone and the run
     // stands where it last ran a stop.
     bool CaptureRunWrites(RunSegment& segment);
+    // Records a straight-line stop of a run without running it: its registers' steps, the history and the
+    // next position. False when the writes recorded before it had to be captured first and that failed.
+    bool RecordStraightStop(RunSegment& segment, const ProgramCounter& next);
     bool RunBackAsm();
     void SequentialSuccessor(std::uint32_t c);
     bool LeaveBlockAfterExit(std::uint32_t c);
