@@ -3,7 +3,6 @@
 #include "ShaderUtils/KeyWords/KeyWordText.h"
 
 #include <array>
-#include <initializer_list>
 
 namespace ShaderUtils
 {
@@ -385,11 +384,9 @@ constexpr std::array<SwizzleRow, 30> s_Swizzles = {{
 // clang-format on
 
 // Modifier sets of the saturating instructions of the first versions.
-constexpr std::initializer_list<const char*> s_ModifiersOf1_1 = {"_sat",    "_x2", "_x2_sat", "_x4",
-                                                                 "_x4_sat", "_d2", "_d2_sat"};
-constexpr std::initializer_list<const char*> s_ModifiersOf1_4 = {
-    "_sat", "_x2",     "_x2_sat", "_x4",     "_x4_sat", "_x8",    "_x8_sat",
-    "_d2",  "_d2_sat", "_d4",     "_d4_sat", "_d8",     "_d8_sat"};
+constexpr const char* s_szModifiersOf1_1 = "%s_sat %s_x2 %s_x2_sat %s_x4 %s_x4_sat %s_d2 %s_d2_sat ";
+constexpr const char* s_szModifiersOf1_4 =
+    "%s_sat %s_x2 %s_x2_sat %s_x4 %s_x4_sat %s_x8 %s_x8_sat %s_d2 %s_d2_sat %s_d4 %s_d4_sat %s_d8 %s_d8_sat ";
 
 template <std::size_t N>
 const VersionRow* FindVersion(const std::array<VersionRow, N>& versions, std::uint32_t major,
@@ -410,61 +407,77 @@ bool IsModern(std::uint32_t versionBit)
     return (versionBit & VERSIONS_2_0_AND_LATER) != 0;
 }
 
-// The name, an optional number and each suffix, one word per suffix.
+// Words from a format of this file's own, where "%s" stands for a row's name and "%i" for the number of a
+// numbered form; everything else is copied as it stands.
 class CWordWriter
 {
 public:
     explicit CWordWriter(std::string& strText) : m_strText(strText) {}
 
-    void Add(const char* szName, std::initializer_list<const char*> suffixes)
-    {
-        for (const char* szSuffix : suffixes)
-        {
-            ((m_strText += szName) += szSuffix) += ' ';
-        }
-    }
+    void Add(const char* szFormat, const char* szName) { Expand(szFormat, szName, nullptr); }
 
-    void AddNumbered(const char* szName, std::uint32_t nNumber, std::initializer_list<const char*> suffixes)
+    void AddNumbered(const char* szFormat, const char* szName, std::uint32_t nNumber)
     {
-        const std::string strName = szName + std::to_string(nNumber);
-        Add(strName.c_str(), suffixes);
+        const std::string strNumber = std::to_string(nNumber);
+        Expand(szFormat, szName, strNumber.c_str());
     }
 
     void AddText(const std::string& strWords) { m_strText += strWords; }
 
 private:
+    void Expand(const char* szFormat, const char* szName, const char* szNumber)
+    {
+        for (const char* p = szFormat; *p != '\0'; ++p)
+        {
+            if (p[0] == '%' && p[1] == 's')
+            {
+                m_strText += szName;
+                ++p;
+            }
+            else if (p[0] == '%' && p[1] == 'i' && szNumber != nullptr)
+            {
+                m_strText += szNumber;
+                ++p;
+            }
+            else
+            {
+                m_strText += *p;
+            }
+        }
+    }
+
     std::string& m_strText;
 };
 
 void AddPixelOpPlain(CWordWriter& writer, const PixelOpRow& row, std::uint32_t versionBit)
 {
-    writer.Add(row.szName, {""});
+    writer.Add("%s ", row.szName);
     if (IsModern(versionBit) && row.bCentroid)
     {
-        writer.Add(row.szName, {"_centroid"});
+        writer.Add("%s_centroid ", row.szName);
     }
     else if (IsModern(versionBit) && row.bSaturate)
     {
-        writer.Add(row.szName, {"_sat"});
+        writer.Add("%s_sat ", row.szName);
     }
     if (row.bSaturate && versionBit == VERSION_1_4)
     {
-        writer.Add(row.szName, s_ModifiersOf1_4);
+        writer.Add(s_szModifiersOf1_4, row.szName);
     }
     else if (row.bSaturate && (versionBit & VERSIONS_1_1_TO_1_3) != 0)
     {
-        writer.Add(row.szName, s_ModifiersOf1_1);
+        writer.Add(s_szModifiersOf1_1, row.szName);
     }
     for (std::uint32_t i = 0; i < row.nNumbered; ++i)
     {
-        writer.AddNumbered(row.szName, i, {""});
+        writer.AddNumbered("%s%i ", row.szName, i);
         if (IsModern(versionBit) && row.bCentroid)
         {
-            writer.AddNumbered(row.szName, i, {"_centroid"});
+            writer.AddNumbered("%s%i_centroid ", row.szName, i);
         }
         else if (IsModern(versionBit) && row.bSaturate)
         {
-            writer.AddNumbered(row.szName, i, {"_sat"});
+            writer.AddNumbered("%s%i_sat ", row.szName, i);
         }
     }
 }
@@ -475,25 +488,25 @@ void AddPixelOpPartialPrecision(CWordWriter& writer, const PixelOpRow& row, std:
     {
         return;
     }
-    writer.Add(row.szName, {"_pp"});
+    writer.Add("%s_pp ", row.szName);
     if (row.bCentroid)
     {
-        writer.Add(row.szName, {"_centroid_pp", "_pp_centroid"});
+        writer.Add("%s_centroid_pp %s_pp_centroid ", row.szName);
     }
     else if (row.bSaturate)
     {
-        writer.Add(row.szName, {"_sat_pp", "_pp_sat"});
+        writer.Add("%s_sat_pp %s_pp_sat ", row.szName);
     }
     for (std::uint32_t i = 0; i < row.nNumbered; ++i)
     {
-        writer.AddNumbered(row.szName, i, {"_pp"});
+        writer.AddNumbered("%s%i_pp ", row.szName, i);
         if (row.bCentroid)
         {
-            writer.AddNumbered(row.szName, i, {"_centroid_pp", "_pp_centroid"});
+            writer.AddNumbered("%s%i_centroid_pp %s%i_pp_centroid ", row.szName, i);
         }
         else if (row.bSaturate)
         {
-            writer.AddNumbered(row.szName, i, {"_sat_pp", "_pp_sat"});
+            writer.AddNumbered("%s%i_sat_pp %s%i_pp_sat ", row.szName, i);
         }
     }
 }
@@ -501,39 +514,52 @@ void AddPixelOpPartialPrecision(CWordWriter& writer, const PixelOpRow& row, std:
 void AddPixelRegister(CWordWriter& writer, const PixelRegRow& row, std::uint32_t nNumber,
                       std::uint32_t column)
 {
-    writer.AddNumbered(row.szName, nNumber, {""});
+    writer.AddNumbered("%s%i ", row.szName, nNumber);
     if (column == 0 && row.bBias)
     {
-        writer.AddNumbered(row.szName, nNumber, {"_bias", "_bx2"});
+        writer.AddNumbered("%s%i_bias %s%i_bx2 ", row.szName, nNumber);
     }
     else if (column == 1 && row.bBias)
     {
-        writer.AddNumbered(row.szName, nNumber, {"_bias", "_bx2", "_x2"});
+        writer.AddNumbered("%s%i_bias %s%i_bx2 %s%i_x2 ", row.szName, nNumber);
     }
     else if (column == 1 && row.bTexture)
     {
-        writer.AddNumbered(row.szName, nNumber, {"_dz", "_db", "_dw", "_da"});
+        writer.AddNumbered("%s%i_dz %s%i_db %s%i_dw %s%i_da ", row.szName, nNumber);
     }
     else if (column == 4 && row.bAbs)
     {
-        writer.AddNumbered(row.szName, nNumber, {"_abs"});
+        writer.AddNumbered("%s%i_abs ", row.szName, nNumber);
     }
 }
 
 constexpr std::uint32_t VERTEX_COLUMN_1_1 = 0;
 constexpr std::uint32_t VERTEX_COLUMN_3_0 = 3;
 
-void AddVertexRegister(CWordWriter& writer, const VertexRegRow& row, const std::string& strName,
-                       std::uint32_t column)
+void AddVertexRegister(CWordWriter& writer, const VertexRegRow& row, std::uint32_t column)
 {
-    writer.Add(strName.c_str(), {""});
+    writer.Add("%s ", row.szName);
     if (column == VERTEX_COLUMN_1_1 && row.bBias)
     {
-        writer.Add(strName.c_str(), {"_bias", "_bx2"});
+        writer.Add("%s_bias %s_bx2 ", row.szName);
     }
     else if (column == VERTEX_COLUMN_3_0 && row.bAbs)
     {
-        writer.Add(strName.c_str(), {"_abs"});
+        writer.Add("%s_abs ", row.szName);
+    }
+}
+
+void AddNumberedVertexRegister(CWordWriter& writer, const VertexRegRow& row, std::uint32_t nNumber,
+                               std::uint32_t column)
+{
+    writer.AddNumbered("%s%i ", row.szName, nNumber);
+    if (column == VERTEX_COLUMN_1_1 && row.bBias)
+    {
+        writer.AddNumbered("%s%i_bias %s%i_bx2 ", row.szName, nNumber);
+    }
+    else if (column == VERTEX_COLUMN_3_0 && row.bAbs)
+    {
+        writer.AddNumbered("%s%i_abs ", row.szName, nNumber);
     }
 }
 
@@ -599,21 +625,21 @@ bool AddDX9VertexOpKeyWords(std::string& strText, std::uint32_t major, std::uint
             continue;
         }
         const bool bModernSaturate = IsModern(versionBit) && row.bSaturate;
-        writer.Add(row.szName, {""});
+        writer.Add("%s ", row.szName);
         if (bModernSaturate)
         {
-            writer.Add(row.szName, {"_sat"});
+            writer.Add("%s_sat ", row.szName);
         }
         if (row.bSaturate && versionBit == VERSION_1_1)
         {
-            writer.Add(row.szName, s_ModifiersOf1_1);
+            writer.Add(s_szModifiersOf1_1, row.szName);
         }
         for (std::uint32_t i = 0; i < row.nNumbered; ++i)
         {
-            writer.AddNumbered(row.szName, i, {""});
+            writer.AddNumbered("%s%i ", row.szName, i);
             if (bModernSaturate)
             {
-                writer.AddNumbered(row.szName, i, {"_sat"});
+                writer.AddNumbered("%s%i_sat ", row.szName, i);
             }
         }
     }
@@ -655,8 +681,8 @@ bool AddDX9PixelRegKeyWords(std::string& strText, std::uint32_t major, std::uint
     {
         if (((row.versionsA | row.versionsB) & versionBit) != 0)
         {
-            writer.Add(row.szColour, {""});
-            writer.Add(row.szComponent, {""});
+            writer.Add("%s ", row.szColour);
+            writer.Add("%s ", row.szComponent);
         }
     }
     return !strText.empty();
@@ -675,12 +701,12 @@ bool AddDX9VertexRegKeyWords(std::string& strText, std::uint32_t major, std::uin
     {
         if (row.bUnnumbered)
         {
-            AddVertexRegister(writer, row, row.szName, column);
+            AddVertexRegister(writer, row, column);
             continue;
         }
         for (std::uint32_t i = 0; i < row.counts[column]; ++i)
         {
-            AddVertexRegister(writer, row, row.szName + std::to_string(i), column);
+            AddNumberedVertexRegister(writer, row, i, column);
         }
     }
     writer.AddText(GetComponentSwizzleWords());
