@@ -218,6 +218,11 @@ bool CShaderDebuggerShaderDXX::IsEntryLine(LineNumber nLine) const
 bool CShaderDebuggerShaderDXX::StepHLSL()
 {
     m_nStopsLeft = g_nCommandStopLimit;
+    return MoveToNextLine();
+}
+
+bool CShaderDebuggerShaderDXX::MoveToNextLine()
+{
     if (m_nNextLine == m_nCurrentLine || !IsEntryLine(m_nNextLine.m_nPos) || !ChooseNextLine())
     {
         return false;
@@ -510,8 +515,6 @@ bool CShaderDebuggerShaderDXX::PostStepHLSL()
     {
         return false;
     }
-    ProgramCounter byRecords;
-    const bool bByRecords = NextLineByRecords(byRecords);
     // The line ran to the first stop of the next one, which the masks of its stops chose: that stop's line
     // is the line the items reach.
     const LineNumber nReached = LineOfNextStop();
@@ -521,7 +524,8 @@ bool CShaderDebuggerShaderDXX::PostStepHLSL()
         m_nNextLine = ProgramCounter(nReached);
         return true;
     }
-    if (bByRecords && byRecords.m_nPos == nReached)
+    ProgramCounter byRecords;
+    if (NextLineByRecords(byRecords) && byRecords.m_nPos == nReached)
     {
         m_nNextLine = byRecords;
         return true;
@@ -596,10 +600,7 @@ bool CShaderDebuggerShaderDXX::RunHLSL()
             return true; // every line passed has run: the debugger's own run has nothing left to run
         }
         // The stops of the whole run are bounded, not those of each line.
-        const std::uint32_t nStopsLeft = m_nStopsLeft;
-        const bool bStepped = StepHLSL();
-        m_nStopsLeft = nStopsLeft;
-        if (!bStepped)
+        if (!MoveToNextLine())
         {
             showRun();
             return false; // the end, and no breakpoint was reached; every line passed has run

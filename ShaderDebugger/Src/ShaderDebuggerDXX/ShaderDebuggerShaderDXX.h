@@ -359,6 +359,9 @@ protected:
     // Source stepping (ShaderDXX_SourceStepping.cpp).
     bool StartSourceDebugging();
     bool StepHLSL();
+    // The source step itself, within the stops left to the command: the next line becomes the current one
+    // with its execute list. A run moves line after line on one budget.
+    bool MoveToNextLine();
     // Whether a line lies within the entry function or holds instructions of it.
     bool IsEntryLine(LineNumber nLine) const;
     // Whether the walk can begin another line: the end is not reached and the last line moved on.
