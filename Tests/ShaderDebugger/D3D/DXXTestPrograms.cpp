@@ -502,10 +502,10 @@ Bytes EarlyReturnComputeShader()
     return ComputeShader(ThreadIDX, 1, body);
 }
 
-Bytes PositionPixelShader()
+Tokens PositionPixelProgram(std::uint32_t nTemps, const Tokens& body)
 {
     constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
-    const Tokens tokens = {
+    Tokens tokens = {
         Op(100, 4, nLinearNoPerspective),
         0x00101032,
         0,
@@ -514,7 +514,15 @@ Bytes PositionPixelShader()
         OutputMask(0xF),
         0, // dcl_output o0.xyzw
         Op(104, 2),
-        1, // dcl_temps 1
+        nTemps, // dcl_temps
+    };
+    tokens.insert(tokens.end(), body.begin(), body.end());
+    return tokens;
+}
+
+Bytes PositionPixelShader()
+{
+    const Tokens body = {
         Op(56, 10),
         TempMask(0x3),
         0,
@@ -544,6 +552,7 @@ Bytes PositionPixelShader()
         FloatBits(1.0f),
         Op(62, 1),
     };
+    const Tokens tokens = PositionPixelProgram(1, body);
     return Container(
         {EmptyResourceDefinitions(0xFFFF0400), SignatureChunk("ISGN", {{"SV_Position", 0, 1, 0, 0xF}}),
          SignatureChunk("OSGN", {{"SV_Target", 0, 0, 0, 0xF}}), ProgramChunk("SHDR", PS_4_0, tokens)});

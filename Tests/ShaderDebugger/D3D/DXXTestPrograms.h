@@ -81,6 +81,9 @@ Bytes Container(const std::vector<Bytes>& chunks);
 // The thread-id components that a compute program reads.
 constexpr std::uint32_t ThreadIDX = 0x1;
 constexpr std::uint32_t ThreadIDXY = 0x3;
+// A pixel program that reads the position's x and y in v0 and writes o0: those declarations, dcl_temps
+// nTemps, then `body`.
+Tokens PositionPixelProgram(std::uint32_t nTemps, const Tokens& body);
 // A compute program over a raw view u0 with thread group (4, 2, 1), in its container: the declarations of the
 // view, of the thread id's components in `nThreadIDMask` as input and of nTemps temporaries, then `body`.
 // `extraChunks` (debug information, say) follow the program chunk.

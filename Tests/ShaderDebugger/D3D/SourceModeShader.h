@@ -79,19 +79,9 @@ inline ContainerFixture::DebugOutput Writes(std::uint32_t nSet, std::uint32_t nR
 inline DXXTest::Bytes Shader(const std::function<void(ContainerFixture::DebugInfo&)>& edit = {})
 {
     using namespace DXXTest;
-    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
     constexpr std::uint32_t InputX = 0x0010100A;
     constexpr std::uint32_t InputY = 0x0010101A;
-    const Tokens tokens = {
-        Op(100, 4, nLinearNoPerspective),
-        0x00101032,
-        0,
-        1, // dcl_input_ps_siv v0.xy, position
-        Op(101, 3),
-        OutputMask(0xF),
-        0, // dcl_output o0.xyzw
-        Op(104, 2),
-        2, // dcl_temps 2
+    const Tokens body = {
         Op(56, 7),
         TempMask(0x1),
         0,
@@ -176,6 +166,7 @@ inline DXXTest::Bytes Shader(const std::function<void(ContainerFixture::DebugInf
         DXXTest::FloatBits(1.0f),
         Op(62, 1),
     };
+    const Tokens tokens = PositionPixelProgram(2, body);
 
     ContainerFixture::DebugInfo info;
     info.strTarget = "ps_4_0";
@@ -520,19 +511,9 @@ enum Line : std::uint32_t
 inline DXXTest::Bytes Shader()
 {
     using namespace DXXTest;
-    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
     constexpr std::uint32_t InputX = 0x0010100A;
     constexpr std::uint32_t InputY = 0x0010101A;
-    const Tokens tokens = {
-        Op(100, 4, nLinearNoPerspective),
-        0x00101032,
-        0,
-        1, // dcl_input_ps_siv v0.xy, position
-        Op(101, 3),
-        OutputMask(0xF),
-        0, // dcl_output o0.xyzw
-        Op(104, 2),
-        1, // dcl_temps 1
+    const Tokens body = {
         Op(54, 5),
         TempMask(0x1),
         0,
@@ -628,6 +609,7 @@ inline DXXTest::Bytes Shader()
         0,
         Op(62, 1),
     };
+    const Tokens tokens = PositionPixelProgram(1, body);
 
     ContainerFixture::DebugInfo info;
     info.strTarget = "ps_4_0";

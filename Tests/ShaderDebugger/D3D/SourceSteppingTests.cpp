@@ -577,17 +577,7 @@ TEST(SourceResults, AVariableHeldInTwoRegisterComponentsShowsOneResultPerCompone
 DXXTest::Bytes SharedSecondDestinationShader()
 {
     using namespace DXXTest;
-    constexpr std::uint32_t nLinearNoPerspective = 4u << 11;
-    const Tokens tokens = {
-        Op(100, 4, nLinearNoPerspective),
-        0x00101032,
-        0,
-        1, // dcl_input_ps_siv v0.xy, position
-        Op(101, 3),
-        OutputMask(0xF),
-        0, // dcl_output o0.xyzw
-        Op(104, 2),
-        2, // dcl_temps 2
+    const Tokens body = {
         Op(77, 7),
         TempMask(0x3),
         0,
@@ -610,6 +600,7 @@ DXXTest::Bytes SharedSecondDestinationShader()
         DXXTest::FloatBits(1.0f), // mov o0.zw, l(0, 0, 0, 1)
         Op(62, 1),                // ret
     };
+    const Tokens tokens = PositionPixelProgram(2, body);
     ContainerFixture::DebugInfo info;
     info.strTarget = "ps_4_0";
     info.files = {{"main.hlsl", "float4 main(float2 pos : SV_Position) : SV_Target\n"

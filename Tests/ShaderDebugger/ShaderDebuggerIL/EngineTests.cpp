@@ -36,6 +36,14 @@ const KernelText g_Increment = Kernel("dcl_literal l0, 1, 2, 0, 0\n",
                                       "iadd r2.x, r2.x, l0.x\n"                   // +3
                                       "uav_raw_store_id(11) mem0.x, r1.x, r2.x\n" // +4
                                       "mov r3.x, r2.x\n");                        // +5
+
+// A kernel of two arguments that stores out[gid] = 10 * gid through argument 1's memory.
+const KernelText g_StoreThroughSecondArgument = Kernel("dcl_literal l0, 10, 2, 0, 0\n",
+                                                       "imul r9.x, vAbsTid0.x, l0.x\n"
+                                                       "ishl r8.x, vAbsTid0.x, l0.y\n"
+                                                       "iadd r8.x, r8.x, cb1[1].x\n"
+                                                       "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
+                                                       2);
 } // namespace
 
 TEST(TargetBuffers, MemoryShownIsTheCopysAndLookingAtItChangesNoLaterRun)
@@ -67,12 +75,7 @@ TEST(TargetBuffers, OneMemoryObjectPassedTwiceShowsAndEndsWithTheKernelsStores)
 {
     // Argument 1 is written, argument 0 (the same object) only passed: a copy per argument would write the
     // untouched one back over the result.
-    const KernelText kernel = Kernel("dcl_literal l0, 10, 2, 0, 0\n",
-                                     "imul r9.x, vAbsTid0.x, l0.x\n"
-                                     "ishl r8.x, vAbsTid0.x, l0.y\n"
-                                     "iadd r8.x, r8.x, cb1[1].x\n"
-                                     "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
-                                     2);
+    const KernelText& kernel = g_StoreThroughSecondArgument;
     const std::vector<std::uint32_t> initial = {1, 2, 3, 4};
     const std::vector<std::uint32_t> stored = {0, 10, 20, 30};
     Argument shared = BufferArgument(initial);
@@ -98,12 +101,7 @@ TEST(TargetBuffers, OneMemoryObjectPassedTwiceShowsAndEndsWithTheKernelsStores)
 TEST(TargetBuffers, AnArgumentThatCannotBeCopiedFailsTheStartAndItsBufferIsNeverBound)
 {
     // Binding the application's own buffer in place of the missing copy would let every run store into it.
-    const KernelText kernel = Kernel("dcl_literal l0, 10, 2, 0, 0\n",
-                                     "imul r9.x, vAbsTid0.x, l0.x\n"
-                                     "ishl r8.x, vAbsTid0.x, l0.y\n"
-                                     "iadd r8.x, r8.x, cb1[1].x\n"
-                                     "uav_raw_store_id(11) mem0.x, r8.x, r9.x\n",
-                                     2);
+    const KernelText& kernel = g_StoreThroughSecondArgument;
     const std::vector<std::uint32_t> first = {1, 2, 3, 4};
     const std::vector<std::uint32_t> second = {5, 6, 7, 8};
     Session session(kernel.text, {BufferArgument(first), BufferArgument(second)}, LinearDispatch(4, 4));
